@@ -1,0 +1,72 @@
+#include "PlayerLocator.h"
+
+#include "OleError.h"
+#include "PlayerInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QPluginLoader>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QStringList& overridePaths() {
+    static QStringList paths;
+    return paths;
+}
+
+// Loaded modules stay loaded until the program ends.
+std::vector<std::unique_ptr<QPluginLoader>>& loaded() {
+    static std::vector<std::unique_ptr<QPluginLoader>> loaders;
+    return loaders;
+}
+
+} // namespace
+
+namespace PlayerLocator {
+
+QStringList searchPaths() {
+    if (!overridePaths().isEmpty()) {
+        return overridePaths();
+    }
+    const QString here = QCoreApplication::applicationDirPath();
+    return {here, QDir::cleanPath(here + QStringLiteral("/../lib/quvantel/plugins"))};
+}
+
+void setSearchPaths(const QStringList& folders) {
+    overridePaths() = folders;
+}
+
+PreviewPlayerFactory* load(const QString& classId) {
+    for (const QString& folder : searchPaths()) {
+        const QDir dir(folder);
+        const auto files = dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            auto loader = std::make_unique<QPluginLoader>(dir.filePath(file));
+            const QJsonObject meta = loader->metaData();
+            if (meta.value(QStringLiteral("IID")).toString() !=
+                    QLatin1String(PreviewPlayerFactory_iid) ||
+                meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("ClassId"))
+                        .toString()
+                        .compare(classId, Qt::CaseInsensitive) != 0) {
+                continue;
+            }
+            QObject* root = loader->instance();
+            if (!root) {
+                throw EOleSysError(EOleSysError::errorInModule);
+            }
+            auto* factory = qobject_cast<PreviewPlayerFactory*>(root);
+            if (!factory) {
+                throw EOleSysError(EOleSysError::noInterface);
+            }
+            loaded().push_back(std::move(loader));
+            return factory;
+        }
+    }
+    throw EOleSysError(EOleSysError::classNotRegistered);
+}
+
+} // namespace PlayerLocator

@@ -1,0 +1,73 @@
+#include "Glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+
+namespace {
+
+using Drawing = std::function<void(QPainter&, const QColor& main, const QColor& dark)>;
+
+QPixmap render(const Drawing& draw, const QColor& main, const QColor& dark, QPoint offset = {}) {
+    QPixmap pixmap(Glyphs::size, Glyphs::size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(offset);
+    draw(painter, main, dark);
+    return pixmap;
+}
+
+// The disabled twin: the shape in grey, with a white copy one pixel down and right behind it,
+// so it looks pressed into the button face.
+QPixmap disabledTwin(const Drawing& draw) {
+    QPixmap pixmap(Glyphs::size, Glyphs::size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.drawPixmap(0, 0, render(draw, Qt::white, Qt::white, {1, 1}));
+    painter.drawPixmap(0, 0, render(draw, QColor(128, 128, 128), QColor(128, 128, 128)));
+    return pixmap;
+}
+
+QIcon icon(const Drawing& draw, const QColor& main, const QColor& dark) {
+    QIcon result;
+    result.addPixmap(render(draw, main, dark), QIcon::Normal);
+    result.addPixmap(disabledTwin(draw), QIcon::Disabled);
+    return result;
+}
+
+void checkMark(QPainter& painter, const QColor& main, const QColor& dark) {
+    QPainterPath path;
+    path.moveTo(2, 9);
+    path.lineTo(7, 14);
+    path.lineTo(16, 4);
+    painter.setPen(QPen(dark, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+    painter.setPen(QPen(main, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+}
+
+void noEntry(QPainter& painter, const QColor& main, const QColor& dark) {
+    painter.setPen(QPen(dark, 1.0));
+    painter.setBrush(main);
+    painter.drawEllipse(QRectF(1.5, 1.0, 15.0, 15.0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(main == dark ? dark : QColor(Qt::white));
+    painter.drawRect(QRectF(4.5, 7.0, 9.0, 3.0));
+}
+
+} // namespace
+
+namespace Glyphs {
+
+QIcon yes() {
+    return icon(checkMark, QColor(0, 160, 0), QColor(0, 96, 0));
+}
+
+QIcon no() {
+    return icon(noEntry, QColor(220, 0, 0), QColor(128, 0, 0));
+}
+
+} // namespace Glyphs

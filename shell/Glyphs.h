@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QIcon>
+
+// The stock glyphs of bitmap buttons, drawn by this program: 18 x 18 pixels, each with a
+// disabled twin. The bottom-left pixel is the transparent colour, so it is left clear.
+namespace Glyphs {
+
+constexpr int size = 18;
+
+QIcon yes(); // green check mark
+QIcon no();  // red no-entry sign
+
+} // namespace Glyphs

@@ -1,0 +1,76 @@
+#include "Program.h"
+
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+// The window's program-wide reference is set by its constructor before the form is built, and
+// cleared here when building fails.
+template <class Window> void createWindow(Window*& reference) {
+    try {
+        new Window();
+    } catch (...) {
+        reference = nullptr;
+        throw;
+    }
+    Application::instance().addWindow(reference);
+}
+
+template <class Window> void destroyWindow(Window*& reference) {
+    if (reference) {
+        Application::instance().removeWindow(reference);
+        delete reference;
+        reference = nullptr;
+    }
+}
+
+} // namespace
+
+namespace Program {
+
+void createWindows() {
+    createWindow(Form1);
+    createWindow(Form2);
+    createWindow(Form3);
+    createWindow(Form4);
+    createWindow(Form5);
+    createWindow(Form6);
+}
+
+void destroyWindows() {
+    destroyWindow(Form1);
+    destroyWindow(Form2);
+    destroyWindow(Form3);
+    destroyWindow(Form4);
+    destroyWindow(Form5);
+    destroyWindow(Form6);
+}
+
+int run() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Quvantel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quvantel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    Application application(QCoreApplication::applicationFilePath());
+    try {
+        createWindows();
+        application.show(Form1);
+    } catch (const std::exception& failure) {
+        application.showStartupFailure(failure);
+        destroyWindows();
+        return 1;
+    }
+    const int code = application.terminated() ? 0 : QApplication::exec();
+    destroyWindows();
+    return code;
+}
+
+} // namespace Program

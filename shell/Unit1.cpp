@@ -1,0 +1,42 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "Binding.h"
+#include "Unit2.h"
+#include "ui_Unit1.h"
+
+#include <QMessageBox>
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent) : Form(parent), ui(std::make_unique<Ui::TForm1>()) {
+    Form1 = this;
+    ui->setupUi(this);
+    finishLayout();
+    bindClick(ui->BitBtn1, this, &TForm1::BitBtn1Click);
+    bindClick(ui->BitBtn2, this, &TForm1::BitBtn2Click);
+    bindClick(ui->BitBtn3, this, &TForm1::BitBtn3Click);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::beforeFirstShow() {
+    ui->ShockwaveFlash1->activate();
+}
+
+void TForm1::BitBtn1Click(QObject*) {
+    Application::instance().hide(Form1);
+    Application::instance().show(Form2);
+}
+
+void TForm1::BitBtn2Click(QObject*) {
+    Application::instance().close(Form1);
+}
+
+// The maker's note, owned by the start screen, which waits until it is dismissed.
+void TForm1::BitBtn3Click(QObject*) {
+    QMessageBox note(QMessageBox::Warning, QStringLiteral("Merivond資管系"),
+                     QStringLiteral("Ostrabe"), QMessageBox::Ok, this);
+    note.setWindowModality(Qt::WindowModal);
+    note.exec();
+}
