@@ -103,10 +103,7 @@ SavedState SavedState::parse(const QByteArray& block) {
             if (bytes < 2 || bytes % 2 != 0) {
                 corrupt(QStringLiteral("a text of %1 bytes").arg(bytes), start);
             }
-            // The byte count is bounded by the block (checked by the read), not trusted.
-            if (bytes > static_cast<std::uint32_t>(block.size())) {
-                corrupt(QStringLiteral("a text runs past the end"), start);
-            }
+            // The count is not trusted: the read below checks it against the block first.
             const QString text = in.utf16LE(bytes / 2 - 1, "a text");
             if (in.u16LE("a text's terminator") != 0) {
                 corrupt(QStringLiteral("a text without its terminator"), start);

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QMessageBox>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -74,6 +73,7 @@ void Application::show(Form* window) {
             window->resize(window->outerRect().size());
         }
         window->show();
+        window->fitOuterSize();
     }
     if (!(window->windowState() & Qt::WindowMinimized)) {
         window->raise();
@@ -106,7 +106,7 @@ void Application::close(Form* window) {
     for (Form* w : std::as_const(windows_)) {
         w->hide();
     }
-    QCoreApplication::exit(0);
+    emit ended();
 }
 
 void Application::windowStateChanged(Form* window, Qt::WindowStates before,
@@ -147,15 +147,19 @@ QString Application::messageOf(const std::exception& failure) {
     return QString::fromUtf8(failure.what());
 }
 
-void Application::showFailure(const std::exception& failure) {
+void Application::messageBox(QWidget* owner, const QString& caption, const QString& text,
+                             QMessageBox::Icon icon) {
     const QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, title_, failureText(messageOf(failure)),
-                    QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
     if (active && active->isVisible()) {
         active->activateWindow();
     }
+}
+
+void Application::showFailure(const std::exception& failure) {
+    messageBox(nullptr, title_, failureText(messageOf(failure)), QMessageBox::Critical);
 }
 
 void Application::showUnknownFailure() {
@@ -174,11 +178,9 @@ void Application::showStartupFailure(const std::exception& failure) {
     const auto* own = dynamic_cast<const rt::Exception*>(&failure);
     const ModuleLocation where = locateCode(own ? own->raisedAt() : nullptr);
     const QString kind = own ? QString::fromLatin1(own->kindName()) : QStringLiteral("Exception");
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    startupFailureText(kind, where.moduleName, where.offset, messageOf(failure)),
-                    QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    messageBox(nullptr, QStringLiteral("Application Error"),
+               startupFailureText(kind, where.moduleName, where.offset, messageOf(failure)),
+               QMessageBox::Critical);
 }
 
 void Application::readDecimalSeparator() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -47,8 +48,20 @@ public:
     void close(Form* window);
     bool terminated() const { return terminated_; }
 
+signals:
+    // The program is to end: the main loop leaves when this is emitted.
+    void ended();
+
+public:
+
     // Minimising the main window minimises every visible window; restoring it restores them.
     void windowStateChanged(Form* window, Qt::WindowStates before, Qt::WindowStates now);
+
+    // A message box with one OK button, modal for its owner's window (or, without an owner,
+    // for the whole program). Returns when it is dismissed; the window that was active before
+    // is active again.
+    static void messageBox(QWidget* owner, const QString& caption, const QString& text,
+                           QMessageBox::Icon icon);
 
     // The text a failure display shows: the message with "." added unless it is empty or ends
     // in a control character, a space or one of "!" ... "." (0x21 to 0x2E).

@@ -119,10 +119,9 @@ void Form::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-// The window opened with its outer size as the client size, which is right where the platform
-// reports no frame. Once the window manager has framed the window and the frame is known, the
-// client shrinks by the frame so that the outer rectangle is the stored one. Done once: later
-// the user's own moves and sizes stand.
+// Called after the first showing and on the moves and resizes that follow it, since a window
+// manager reports the frame only once it has framed the window. Done once: later the user's own
+// moves and sizes stand.
 void Form::fitOuterSize() {
     if (outerFitted_ || !isVisible() || !windowHandle()) {
         return;

@@ -52,6 +52,9 @@ public:
     virtual void beforeFirstShow() {}
     bool shownBefore() const { return shownBefore_; }
     void markShown() { shownBefore_ = true; }
+    // Once the platform reports the window's frame, shrinks the client so that the outer
+    // rectangle is the stored one; until then the outer size serves as the client size.
+    void fitOuterSize();
 
 protected:
     explicit Form(QWidget* parent = nullptr);
@@ -65,8 +68,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fitOuterSize();
-
     QRect outer_;
     QPointer<Button> defaultButton_;
     QPointer<Button> cancelButton_;

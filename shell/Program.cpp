@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 namespace {
 
@@ -68,9 +69,14 @@ int run() {
         destroyWindows();
         return 1;
     }
-    const int code = application.terminated() ? 0 : QApplication::exec();
+    // The main loop runs until the start screen is closed (or the session ends the program).
+    if (!application.terminated()) {
+        QEventLoop loop;
+        QObject::connect(&application, &Application::ended, &loop, [&loop] { loop.exit(0); });
+        loop.exec();
+    }
     destroyWindows();
-    return code;
+    return 0;
 }
 
 } // namespace Program

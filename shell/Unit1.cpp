@@ -5,8 +5,6 @@
 #include "Unit2.h"
 #include "ui_Unit1.h"
 
-#include <QMessageBox>
-
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* parent) : Form(parent), ui(std::make_unique<Ui::TForm1>()) {
@@ -35,8 +33,6 @@ void TForm1::BitBtn2Click(QObject*) {
 
 // The maker's note, owned by the start screen, which waits until it is dismissed.
 void TForm1::BitBtn3Click(QObject*) {
-    QMessageBox note(QMessageBox::Warning, QStringLiteral("Merivond資管系"),
-                     QStringLiteral("Ostrabe"), QMessageBox::Ok, this);
-    note.setWindowModality(Qt::WindowModal);
-    note.exec();
+    Application::messageBox(this, QStringLiteral("Merivond資管系"), QStringLiteral("Ostrabe"),
+                            QMessageBox::Warning);
 }
