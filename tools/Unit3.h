@@ -15,6 +15,11 @@ public:
     explicit TForm3(QWidget* parent = nullptr);
     ~TForm3() override;
 
+    void Button1Click(QObject* sender);
+    void Button2Click(QObject* sender);
+    void Button3Click(QObject* sender);
+    void Button4Click(QObject* sender);
+    void Button5Click(QObject* sender);
     void Button6Click(QObject* sender);
     void Button7Click(QObject* sender);
 

@@ -15,10 +15,15 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
+    void Edit1Change(QObject* sender);
+    void Edit2Change(QObject* sender);
     void Button1Click(QObject* sender);
     void Button2Click(QObject* sender);
+    void Button3Click(QObject* sender);
 
 private:
+    void join();
+
     std::unique_ptr<Ui::TForm4> ui;
 };
 

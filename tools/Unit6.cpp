@@ -2,8 +2,12 @@
 
 #include "Application.h"
 #include "Binding.h"
+#include "IntegerText.h"
+#include "Text.h"
 #include "Unit2.h"
 #include "ui_Unit6.h"
+
+#include <cstdint>
 
 TForm6* Form6 = nullptr;
 
@@ -11,15 +15,41 @@ TForm6::TForm6(QWidget* parent) : Form(parent), ui(std::make_unique<Ui::TForm6>(
     Form6 = this;
     ui->setupUi(this);
     finishLayout();
+    bindClick(ui->Button1, this, &TForm6::Button1Click);
     bindClick(ui->Button2, this, &TForm6::Button2Click);
+    bindClick(ui->Button3, this, &TForm6::Button3Click);
     bindClick(ui->Button4, this, &TForm6::Button4Click);
 }
 
 TForm6::~TForm6() = default;
 
+// a is converted before b; the phrase is written before the sign, and neither is written
+// unless both numbers converted.
+void TForm6::Button1Click(QObject*) {
+    const std::int32_t a = rt::parseInteger(toRuntime(ui->Edit1->text()));
+    const std::int32_t b = rt::parseInteger(toRuntime(ui->Edit3->text()));
+    if (a > b) {
+        ui->Edit4->setText(QStringLiteral("比較大"));
+        ui->Edit2->setText(QStringLiteral(">"));
+    } else if (a < b) {
+        ui->Edit4->setText(QStringLiteral("比較小"));
+        ui->Edit2->setText(QStringLiteral("<"));
+    } else {
+        ui->Edit4->setText(QStringLiteral("剛好等於"));
+        ui->Edit2->setText(QStringLiteral("="));
+    }
+}
+
 void TForm6::Button2Click(QObject*) {
     Application::instance().hide(Form6);
     Application::instance().show(Form2);
+}
+
+void TForm6::Button3Click(QObject*) {
+    ui->Edit1->setText(QString());
+    ui->Edit2->setText(QString());
+    ui->Edit3->setText(QString());
+    ui->Edit4->setText(QString());
 }
 
 void TForm6::Button4Click(QObject*) {

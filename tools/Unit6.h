@@ -15,7 +15,9 @@ public:
     explicit TForm6(QWidget* parent = nullptr);
     ~TForm6() override;
 
+    void Button1Click(QObject* sender);
     void Button2Click(QObject* sender);
+    void Button3Click(QObject* sender);
     void Button4Click(QObject* sender);
 
 private:
