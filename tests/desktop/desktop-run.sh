@@ -10,6 +10,7 @@ bin=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/config"
+chmod 700 "$work"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 
