@@ -54,8 +54,15 @@ std::u16string fromUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        int extra = b < 0x80           ? 0
+                    : (b >> 5) == 0x6  ? 1
+                    : (b >> 4) == 0xE  ? 2
+                    : (b >> 3) == 0x1E ? 3
+                                       : -1;
+        char32_t c = extra == 0   ? b
+                     : extra == 1 ? (b & 0x1F)
+                     : extra == 2 ? (b & 0x0F)
+                                  : (b & 0x07);
         bool ok = extra >= 0;
         if (ok) {
             for (int k = 1; k <= extra; ++k) {
@@ -73,7 +80,8 @@ std::u16string fromUtf8(std::string_view text) {
         }
         // Reject overlong forms, surrogates and values past U+10FFFF.
         static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (c < minimum[static_cast<std::size_t>(extra)] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) {
+        if (ok && (c < minimum[static_cast<std::size_t>(extra)] || (c >= 0xD800 && c <= 0xDFFF) ||
+                   c > 0x10FFFF)) {
             ok = false;
         }
         if (!ok) {
