@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "Form.h"
+#include "Glyphs.h"
 #include "ModuleLocation.h"
 #include "RealOutput.h"
 #include "Text.h"
@@ -22,6 +23,7 @@ Application::Application(const QString& executablePath) : title_(titleFromPath(e
     Q_ASSERT_X(!theApplication, "Application", "there is one application object");
     theApplication = this;
     Fonts::installSubstitutions();
+    QApplication::setWindowIcon(Glyphs::application());
     readDecimalSeparator();
     qApp->installEventFilter(this);
 }

@@ -11,4 +11,7 @@ constexpr int size = 18;
 QIcon yes(); // green check mark
 QIcon no();  // red no-entry sign
 
+// The program's icon, shown in every window's title bar.
+QIcon application();
+
 } // namespace Glyphs

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Fonts.h"
+#include "Glyphs.h"
 #include "ModuleLocation.h"
 #include "Unit3.h"
 
@@ -85,6 +86,37 @@ private slots:
         QVERIFY(own.offset > 0);
         const ModuleLocation qt = locateCode(reinterpret_cast<const void*>(&qVersion));
         QVERIFY2(qt.moduleName.startsWith(QStringLiteral("libQt6Core.so")), qPrintable(qt.moduleName));
+    }
+
+    // 18 x 18, transparent where the bottom-left pixel is, the colour of their kind, and a
+    // grey disabled twin.
+    void stockGlyphs_data() {
+        QTest::addColumn<QIcon>("glyph");
+        QTest::addColumn<QColor>("hue");
+        QTest::newRow("yes: green check mark") << Glyphs::yes() << QColor(0, 160, 0);
+        QTest::newRow("no: red no-entry sign") << Glyphs::no() << QColor(220, 0, 0);
+    }
+    void stockGlyphs() {
+        QFETCH(QIcon, glyph);
+        QFETCH(QColor, hue);
+        const QSize size(Glyphs::size, Glyphs::size);
+        const QImage normal = glyph.pixmap(size, 1.0, QIcon::Normal).toImage();
+        const QImage disabled = glyph.pixmap(size, 1.0, QIcon::Disabled).toImage();
+        QCOMPARE(normal.size(), size);
+        QCOMPARE(disabled.size(), size);
+        QCOMPARE(normal.pixelColor(0, size.height() - 1).alpha(), 0);
+        QCOMPARE(disabled.pixelColor(0, size.height() - 1).alpha(), 0);
+        int ofHue = 0, coloured = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                ofHue += normal.pixelColor(x, y) == hue;
+                const QColor d = disabled.pixelColor(x, y);
+                coloured += d.alpha() == 255 && d.hsvSaturation() > 0;
+            }
+        }
+        QVERIFY2(ofHue >= 10, qPrintable(QString::number(ofHue)));
+        QCOMPARE(coloured, 0);
+        QVERIFY(normal != disabled);
     }
 
     // Laid out for a window font 13 pixels high; a font that measures otherwise scales the

@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "BoxWatcher.h"
 #include "Exception.h"
+#include "FlashControl.h"
 #include "Form.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -272,6 +273,22 @@ private slots:
         click(Form2, "Button1");
         QCOMPARE(visibleWindows(), QStringList{"Form1"});
         QTRY_COMPARE(activeName(), QStringLiteral("Form1"));
+    }
+
+    // The preview is activated on the first showing and then left running.
+    void previewLivesThroughHideAndShow() {
+        auto* preview = control<FlashControl>(Form1, "ShockwaveFlash1");
+        QVERIFY(!preview->isActive());
+        QVERIFY(showAndWait(Form1));
+        QVERIFY(preview->isActive());
+        const QPointer<QWidget> player = preview->playerWindow();
+        QCOMPARE(player->geometry(), QRect(QPoint(0, 0), preview->size()));
+        click(Form1, "BitBtn1");
+        QVERIFY(!Form1->isVisible());
+        click(Form2, "Button1");
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(preview->playerWindow(), player.data());
+        QVERIFY(player && player->isVisible());
     }
 
     void hubButtonsWithoutHandlerDoNothing() {
