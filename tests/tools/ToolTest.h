@@ -64,7 +64,9 @@ inline void type(QLineEdit* field, const QString& text) {
     QCoreApplication::sendEvent(field, &commit);
 }
 
-// Every change of the watched fields, in the order they happened: "Edit3 := 'abc'".
+// Every change of the watched fields, in the order they were announced: "Edit3 := 'abc'". A
+// change handler bound by the window hears of a change before the log does, so this shows the
+// order of the writes only for fields whose changes run no handler.
 class ChangeLog {
 public:
     ChangeLog(Form* window, std::initializer_list<const char*> names) {

@@ -16,6 +16,25 @@
 
 using namespace tooltest;
 
+namespace {
+
+// "2147483647 + 1 -> -2147483648", a number quoted when it is empty or holds a space.
+QString rowName(const char* a, const char* op, const char* b, const QString& outcome,
+                const char* note) {
+    const auto number = [](const char* text) {
+        const QString t = QString::fromUtf8(text);
+        return t.isEmpty() || t.contains(u' ') ? u'\'' + t + u'\'' : t;
+    };
+    QString name =
+        QStringLiteral("%1 %2 %3 -> %4").arg(number(a), QString::fromUtf8(op), number(b), outcome);
+    if (note) {
+        name += QStringLiteral(" (%1)").arg(QString::fromUtf8(note));
+    }
+    return name;
+}
+
+} // namespace
+
 class ArithmeticTest : public QObject {
     Q_OBJECT
     std::unique_ptr<WindowsFixture> fixture;
@@ -47,71 +66,29 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("b");
         QTest::addColumn<QString>("result");
+        const auto row = [](const char* a, const char* op, const char* b, const char* result,
+                            const char* note = nullptr) {
+            QTest::newRow(qPrintable(rowName(a, op, b, QString::fromUtf8(result), note)))
+                << QString::fromUtf8(a) << QString::fromUtf8(op) << QString::fromUtf8(b)
+                << QString::fromUtf8(result);
+        };
+        row("2", "+", "3", "5");
+        row("7", "-", "9", "-2", "first minus second");
+        row("6", "*", "-7", "-42");
+        row("12", "/", "2", "6", "an exact quotient has no fraction");
+        row("2", "/", "8", "0.25", "first divided by second");
 
-        QTest::newRow("2 + 3 -> 5") << "2"
-                                    << "+"
-                                    << "3"
-                                    << "5";
-        QTest::newRow("7 - 9 -> -2 (first minus second)") << "7"
-                                                          << "-"
-                                                          << "9"
-                                                          << "-2";
-        QTest::newRow("6 * -7 -> -42") << "6"
-                                       << "*"
-                                       << "-7"
-                                       << "-42";
-        QTest::newRow("12 / 2 -> 6 (exact quotient, no fraction)") << "12"
-                                                                   << "/"
-                                                                   << "2"
-                                                                   << "6";
-        QTest::newRow("2 / 8 -> 0.25 (first divided by second)") << "2"
-                                                                 << "/"
-                                                                 << "8"
-                                                                 << "0.25";
+        row("2147483647", "+", "1", "-2147483648");
+        row("-2147483648", "-", "1", "2147483647");
+        row("65536", "*", "65536", "0");
+        row("-2147483648", "/", "-1", "2147483648", "the quotient is real and does not wrap");
 
-        QTest::newRow("2147483647 + 1 -> -2147483648") << "2147483647"
-                                                       << "+"
-                                                       << "1"
-                                                       << "-2147483648";
-        QTest::newRow("-2147483648 - 1 -> 2147483647") << "-2147483648"
-                                                       << "-"
-                                                       << "1"
-                                                       << "2147483647";
-        QTest::newRow("65536 * 65536 -> 0") << "65536"
-                                            << "*"
-                                            << "65536"
-                                            << "0";
-        QTest::newRow("-2147483648 / -1 -> 2147483648 (real, no wrap)") << "-2147483648"
-                                                                        << "/"
-                                                                        << "-1"
-                                                                        << "2147483648";
-
-        QTest::newRow("10 / 4 -> 2.5") << "10"
-                                       << "/"
-                                       << "4"
-                                       << "2.5";
-        QTest::newRow("1 / 3 -> 0.333333333333333") << "1"
-                                                    << "/"
-                                                    << "3"
-                                                    << "0.333333333333333";
-        QTest::newRow("-7 / 2 -> -3.5") << "-7"
-                                        << "/"
-                                        << "2"
-                                        << "-3.5";
-        QTest::newRow("1 / 2147483647 -> 4.6566128752458E-10") << "1"
-                                                               << "/"
-                                                               << "2147483647"
-                                                               << "4.6566128752458E-10";
-        QTest::newRow("-36945 / -44222 -> 0.835443896702999 (extended quotient)")
-            << "-36945"
-            << "/"
-            << "-44222"
-            << "0.835443896702999";
-
-        QTest::newRow("' $10' + 0x10 -> 32 (integer text)") << " $10"
-                                                            << "+"
-                                                            << "0x10"
-                                                            << "32";
+        row("10", "/", "4", "2.5");
+        row("1", "/", "3", "0.333333333333333");
+        row("-7", "/", "2", "-3.5");
+        row("1", "/", "2147483647", "4.6566128752458E-10");
+        row("-36945", "/", "-44222", "0.835443896702999", "extended precision");
+        row(" $10", "+", "0x10", "32", "integer text");
     }
     // The result replaces what the field held, written once.
     void operations() {
@@ -134,57 +111,28 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("b");
         QTest::addColumn<QString>("message");
-
+        const auto row = [](const char* a, const char* op, const char* b, const QString& message,
+                            const char* note = nullptr) {
+            QTest::newRow(qPrintable(rowName(a, op, b, message, note)))
+                << QString::fromUtf8(a) << QString::fromUtf8(op) << QString::fromUtf8(b) << message;
+        };
+        const auto bad = [](const char* text) {
+            return QStringLiteral("'%1' is not a valid integer value.")
+                .arg(QString::fromUtf8(text));
+        };
         for (const char* op : {"+", "-", "*", "/"}) {
-            QTest::addRow("'' %s '' -> the empty first field", op)
-                << "" << op << ""
-                << "'' is not a valid integer value.";
+            row("", op, "", bad(""), "empty fields: the first is named");
         }
-        QTest::newRow("abc + xyz -> names the first") << "abc"
-                                                      << "+"
-                                                      << "xyz"
-                                                      << "'abc' is not a valid integer value.";
-        QTest::newRow("5 * xyz -> names the second") << "5"
-                                                     << "*"
-                                                     << "xyz"
-                                                     << "'xyz' is not a valid integer value.";
-        QTest::newRow("'7 ' - 1 -> the text with its trailing space")
-            << "7 "
-            << "-"
-            << "1"
-            << "'7 ' is not a valid integer value.";
-        QTest::newRow("2147483648 + 0 -> out of range")
-            << "2147483648"
-            << "+"
-            << "0"
-            << "'2147483648' is not a valid integer value.";
-        QTest::newRow("五𠀋 + 1 -> Chinese text named whole")
-            << "五𠀋"
-            << "+"
-            << "1"
-            << "'五𠀋' is not a valid integer value.";
-        QTest::newRow("abc / 0 -> converted before dividing")
-            << "abc"
-            << "/"
-            << "0"
-            << "'abc' is not a valid integer value.";
-        QTest::newRow("0 / abc -> converted before dividing")
-            << "0"
-            << "/"
-            << "abc"
-            << "'abc' is not a valid integer value.";
-        QTest::newRow("1 / 0 -> division by zero") << "1"
-                                                   << "/"
-                                                   << "0"
-                                                   << "Floating point division by zero.";
-        QTest::newRow("-2147483648 / 0 -> division by zero") << "-2147483648"
-                                                             << "/"
-                                                             << "0"
-                                                             << "Floating point division by zero.";
-        QTest::newRow("0 / 0 -> invalid operation") << "0"
-                                                    << "/"
-                                                    << "0"
-                                                    << "Invalid floating point operation.";
+        row("abc", "+", "xyz", bad("abc"), "the first is converted first");
+        row("5", "*", "xyz", bad("xyz"));
+        row("7 ", "-", "1", bad("7 "), "named with its trailing space");
+        row("2147483648", "+", "0", bad("2147483648"));
+        row("五𠀋", "+", "1", bad("五𠀋"));
+        row("abc", "/", "0", bad("abc"), "converted before dividing");
+        row("0", "/", "abc", bad("abc"), "converted before dividing");
+        row("1", "/", "0", QStringLiteral("Floating point division by zero."));
+        row("-2147483648", "/", "0", QStringLiteral("Floating point division by zero."));
+        row("0", "/", "0", QStringLiteral("Invalid floating point operation."));
     }
     // One box; nothing written, not even for a moment; the fields as they were.
     void failedOperations() {
