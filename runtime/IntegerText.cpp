@@ -19,21 +19,22 @@ int hexDigitValue(char16_t c) {
     return -1;
 }
 
-} // namespace
-
-std::optional<std::int32_t> tryParseInteger(std::u16string_view text) noexcept {
+// The reading itself. It reports through a bool and an out-parameter: a returned std::optional
+// would go through memory, a store-to-load stall that costs more than the digits.
+bool parse(std::u16string_view text, std::int32_t& result) noexcept {
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
     while (p != end && *p == u' ') {
         ++p;
     }
-    bool negative = false;
-    if (p != end && (*p == u'-' || *p == u'+')) {
-        negative = *p == u'-';
-        ++p;
-    }
     if (p == end) {
-        return std::nullopt;
+        return false;
+    }
+    // Without a branch: the sign is as likely one way as the other.
+    const bool negative = *p == u'-';
+    p += negative || *p == u'+' ? 1 : 0;
+    if (p == end) {
+        return false;
     }
     bool hexadecimal = false;
     if (*p == u'$' || *p == u'x' || *p == u'X') {
@@ -44,37 +45,58 @@ std::optional<std::int32_t> tryParseInteger(std::u16string_view text) noexcept {
         p += 2;
     }
     if (p == end) {
-        return std::nullopt;
+        return false;
     }
-    std::uint32_t value = 0;
+    std::uint32_t magnitude = 0;
     if (hexadecimal) {
-        // Invariant: value holds the digits so far and fits 28 bits before each shift.
+        // Invariant: magnitude holds the digits so far and fits 28 bits before each shift.
         for (; p != end; ++p) {
             const int digit = hexDigitValue(*p);
-            if (digit < 0 || value > 0x0FFFFFFFu) {
-                return std::nullopt;
+            if (digit < 0 || magnitude > 0x0FFFFFFFu) {
+                return false;
             }
-            value = value << 4 | static_cast<std::uint32_t>(digit);
+            magnitude = magnitude << 4 | static_cast<std::uint32_t>(digit);
         }
     } else {
-        // Invariant: value <= 214748364 before each step, so value * 10 + 9 <= 2147483649 fits.
+        // The test "at most 214748364 before each further digit" followed by the range check
+        // is the range check alone on a number of at most ten significant digits: any text it
+        // stops is at least 2147483650. Ten digits stay below 10^10 < 2^64, and past ten the
+        // 64-bit value may wrap (defined for unsigned), since the text fails anyway.
+        while (p != end && *p == u'0') {
+            ++p;
+        }
+        const char16_t* const significant = p;
+        std::uint64_t value = 0;
         for (; p != end; ++p) {
-            const char16_t c = *p;
-            if (c < u'0' || c > u'9' || value > 214748364u) {
-                return std::nullopt;
+            const auto digit = static_cast<std::uint32_t>(*p) - u'0';
+            if (digit > 9) {
+                return false;
             }
-            value = value * 10 + static_cast<std::uint32_t>(c - u'0');
+            value = value * 10 + digit;
         }
-        if (value > (negative ? 0x80000000u : 0x7FFFFFFFu)) {
-            return std::nullopt;
+        if (p - significant > 10 || value > (negative ? 0x80000000u : 0x7FFFFFFFu)) {
+            return false;
         }
+        magnitude = static_cast<std::uint32_t>(value);
     }
-    return static_cast<std::int32_t>(negative ? 0u - value : value);
+    result = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::int32_t> tryParseInteger(std::u16string_view text) noexcept {
+    std::int32_t value;
+    if (parse(text, value)) {
+        return value;
+    }
+    return std::nullopt;
 }
 
 std::int32_t parseInteger(std::u16string_view text) {
-    if (const std::optional<std::int32_t> value = tryParseInteger(text)) {
-        return *value;
+    std::int32_t value;
+    if (parse(text, value)) {
+        return value;
     }
     std::u16string message;
     message.reserve(text.size() + 32);

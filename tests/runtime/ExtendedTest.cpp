@@ -115,7 +115,9 @@ struct WideningCase {
 
 class ExtendedWidening : public testing::TestWithParam<WideningCase> {};
 
-TEST_P(ExtendedWidening, IsExact) { EXPECT_EQ(GetParam().value, GetParam().expected); }
+TEST_P(ExtendedWidening, IsExact) {
+    EXPECT_EQ(GetParam().value, GetParam().expected);
+}
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Rows, ExtendedWidening, testing::Values(
