@@ -13,6 +13,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "WindowTest.h"
 #include "WindowsFixture.h"
 
 #include <QAbstractButton>
@@ -64,17 +65,10 @@ void click(Form* window, const char* button) {
 
 } // namespace
 
-class WindowsTest : public QObject {
+class WindowsTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<WindowsFixture> fixture;
 
 private slots:
-    void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
-        fixture = std::make_unique<WindowsFixture>();
-    }
-    void cleanup() { fixture.reset(); }
-
     void createdInOrderAllHidden() {
         QStringList names;
         for (Form* w : Application::instance().windows()) {
@@ -91,12 +85,18 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("outer");
-        QTest::newRow("Form1") << "Form1" << "主表單(Quvantel系統)" << QRect(209, 110, 696, 540);
-        QTest::newRow("Form2") << "Form2" << "Quvantel區" << QRect(204, 157, 729, 480);
-        QTest::newRow("Form3") << "Form3" << "簡易四則運算處理區" << QRect(407, 370, 496, 400);
-        QTest::newRow("Form4") << "Form4" << "字串相加處理區" << QRect(212, 270, 696, 480);
-        QTest::newRow("Form5") << "Form5" << "簡易計算機小程式" << QRect(192, 207, 696, 480);
-        QTest::newRow("Form6") << "Form6" << "判斷大小程式" << QRect(285, 266, 648, 460);
+        QTest::newRow("Form1") << "Form1"
+                               << "主表單(Quvantel系統)" << QRect(209, 110, 696, 540);
+        QTest::newRow("Form2") << "Form2"
+                               << "Quvantel區" << QRect(204, 157, 729, 480);
+        QTest::newRow("Form3") << "Form3"
+                               << "簡易四則運算處理區" << QRect(407, 370, 496, 400);
+        QTest::newRow("Form4") << "Form4"
+                               << "字串相加處理區" << QRect(212, 270, 696, 480);
+        QTest::newRow("Form5") << "Form5"
+                               << "簡易計算機小程式" << QRect(192, 207, 696, 480);
+        QTest::newRow("Form6") << "Form6"
+                               << "判斷大小程式" << QRect(285, 266, 648, 460);
     }
     void captionPlaceAndSize() {
         QFETCH(QString, window);
@@ -119,25 +119,21 @@ private slots:
         QTest::newRow("Form1: preview, then the buttons; static text and panels skipped")
             << "Form1" << QStringList{"ShockwaveFlash1", "BitBtn1", "BitBtn2", "BitBtn3"};
         QTest::newRow("Form2: the panel's buttons first")
-            << "Form2"
-            << QStringList{"Button1", "Button2", "Button3", "Button4", "Button5", "Button6",
-                           "Button7"};
-        QTest::newRow("Form3") << "Form3"
-                               << QStringList{"Edit1",   "Edit2",   "Edit3",   "Button1",
-                                              "Button2", "Button3", "Button4", "Button5",
-                                              "Button6", "Button7"};
-        QTest::newRow("Form4") << "Form4"
-                               << QStringList{"Edit1", "Edit2", "Edit3", "Button1", "Button2",
-                                              "Button3"};
+            << "Form2" << QStringList{"Button1", "Button2", "Button3", "Button4",
+                                      "Button5", "Button6", "Button7"};
+        QTest::newRow("Form3") << "Form3" << QStringList{"Edit1",   "Edit2",   "Edit3",   "Button1",
+                                                         "Button2", "Button3", "Button4", "Button5",
+                                                         "Button6", "Button7"};
+        QTest::newRow("Form4") << "Form4" << QStringList{"Edit1",   "Edit2",   "Edit3",
+                                                         "Button1", "Button2", "Button3"};
         QStringList calculator{"Edit1"};
         for (int i = 1; i <= 18; ++i) {
             calculator << QStringLiteral("Button%1").arg(i);
         }
         QTest::newRow("Form5") << "Form5" << calculator;
         QTest::newRow("Form6: compare, back, clear, leave")
-            << "Form6"
-            << QStringList{"Edit1", "Edit2", "Edit3", "Edit4", "Button1", "Button2", "Button3",
-                           "Button4"};
+            << "Form6" << QStringList{"Edit1",   "Edit2",   "Edit3",   "Edit4",
+                                      "Button1", "Button2", "Button3", "Button4"};
     }
     void tabOrder() {
         QFETCH(QString, window);
@@ -177,15 +173,30 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("to");
-        QTest::newRow("Form1 BitBtn2 Right -> Panel1") << "Form1" << "BitBtn2" << int(Qt::Key_Right) << "Panel1";
-        QTest::newRow("Form1 BitBtn1 Left -> preview") << "Form1" << "BitBtn1" << int(Qt::Key_Left) << "ShockwaveFlash1";
-        QTest::newRow("Form1 BitBtn3 Down -> StaticText1 (wraps)") << "Form1" << "BitBtn3" << int(Qt::Key_Down) << "StaticText1";
-        QTest::newRow("Form1 BitBtn3 Up -> Panel2") << "Form1" << "BitBtn3" << int(Qt::Key_Up) << "Panel2";
-        QTest::newRow("Form2 Button4 Right -> Button1 (within the panel)") << "Form2" << "Button4" << int(Qt::Key_Right) << "Button1";
-        QTest::newRow("Form2 Button5 Right -> Button6") << "Form2" << "Button5" << int(Qt::Key_Right) << "Button6";
-        QTest::newRow("Form2 Button5 Left -> Panel1") << "Form2" << "Button5" << int(Qt::Key_Left) << "Panel1";
-        QTest::newRow("Form6 Button1 Right -> Button2 (tab order)") << "Form6" << "Button1" << int(Qt::Key_Right) << "Button2";
-        QTest::newRow("Form6 Button1 Left -> Edit4") << "Form6" << "Button1" << int(Qt::Key_Left) << "Edit4";
+        QTest::newRow("Form1 BitBtn2 Right -> Panel1")
+            << "Form1"
+            << "BitBtn2" << int(Qt::Key_Right) << "Panel1";
+        QTest::newRow("Form1 BitBtn1 Left -> preview")
+            << "Form1"
+            << "BitBtn1" << int(Qt::Key_Left) << "ShockwaveFlash1";
+        QTest::newRow("Form1 BitBtn3 Down -> StaticText1 (wraps)")
+            << "Form1"
+            << "BitBtn3" << int(Qt::Key_Down) << "StaticText1";
+        QTest::newRow("Form1 BitBtn3 Up -> Panel2") << "Form1"
+                                                    << "BitBtn3" << int(Qt::Key_Up) << "Panel2";
+        QTest::newRow("Form2 Button4 Right -> Button1 (within the panel)")
+            << "Form2"
+            << "Button4" << int(Qt::Key_Right) << "Button1";
+        QTest::newRow("Form2 Button5 Right -> Button6")
+            << "Form2"
+            << "Button5" << int(Qt::Key_Right) << "Button6";
+        QTest::newRow("Form2 Button5 Left -> Panel1") << "Form2"
+                                                      << "Button5" << int(Qt::Key_Left) << "Panel1";
+        QTest::newRow("Form6 Button1 Right -> Button2 (tab order)")
+            << "Form6"
+            << "Button1" << int(Qt::Key_Right) << "Button2";
+        QTest::newRow("Form6 Button1 Left -> Edit4") << "Form6"
+                                                     << "Button1" << int(Qt::Key_Left) << "Edit4";
     }
     void arrowKeysMoveAmongSiblings() {
         QFETCH(QString, window);
@@ -236,10 +247,22 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("back");
         QTest::addColumn<QString>("leave");
-        QTest::newRow("四則運算") << "Button2" << "Form3" << "Button6" << "Button7";
-        QTest::newRow("字串相加") << "Button3" << "Form4" << "Button1" << "Button2";
-        QTest::newRow("簡易計算機") << "Button5" << "Form5" << "Button17" << "Button18";
-        QTest::newRow("判斷大小") << "Button6" << "Form6" << "Button2" << "Button4";
+        QTest::newRow("四則運算") << "Button2"
+                                  << "Form3"
+                                  << "Button6"
+                                  << "Button7";
+        QTest::newRow("字串相加") << "Button3"
+                                  << "Form4"
+                                  << "Button1"
+                                  << "Button2";
+        QTest::newRow("簡易計算機") << "Button5"
+                                    << "Form5"
+                                    << "Button17"
+                                    << "Button18";
+        QTest::newRow("判斷大小") << "Button6"
+                                  << "Form6"
+                                  << "Button2"
+                                  << "Button4";
     }
     void navigation() {
         QFETCH(QString, hubButton);
@@ -376,11 +399,17 @@ private slots:
         QTest::addColumn<bool>("ends");
         QTest::addColumn<QStringList>("boxes");
         const QStringList none;
-        QTest::newRow("Enter on BitBtn1 enters the hub") << "BitBtn1" << int(Qt::Key_Return) << QStringList{"Form2"} << false << none;
-        QTest::newRow("Enter on BitBtn2 ends") << "BitBtn2" << int(Qt::Key_Return) << none << true << none;
-        QTest::newRow("Enter on BitBtn3 shows the note") << "BitBtn3" << int(Qt::Key_Return) << QStringList{"Form1"} << false << QStringList{"Ostrabe"};
-        QTest::newRow("Enter on the preview clicks the default") << "ShockwaveFlash1" << int(Qt::Key_Return) << QStringList{"Form2"} << false << none;
-        QTest::newRow("keypad Enter on the panel clicks the default") << "Panel1" << int(Qt::Key_Enter) << QStringList{"Form2"} << false << none;
+        QTest::newRow("Enter on BitBtn1 enters the hub")
+            << "BitBtn1" << int(Qt::Key_Return) << QStringList{"Form2"} << false << none;
+        QTest::newRow("Enter on BitBtn2 ends")
+            << "BitBtn2" << int(Qt::Key_Return) << none << true << none;
+        QTest::newRow("Enter on BitBtn3 shows the note")
+            << "BitBtn3" << int(Qt::Key_Return) << QStringList{"Form1"} << false
+            << QStringList{"Ostrabe"};
+        QTest::newRow("Enter on the preview clicks the default")
+            << "ShockwaveFlash1" << int(Qt::Key_Return) << QStringList{"Form2"} << false << none;
+        QTest::newRow("keypad Enter on the panel clicks the default")
+            << "Panel1" << int(Qt::Key_Enter) << QStringList{"Form2"} << false << none;
         for (const char* focus : {"BitBtn1", "BitBtn2", "BitBtn3", "ShockwaveFlash1", "Panel2"}) {
             QTest::newRow(qPrintable(QStringLiteral("Esc on %1 ends").arg(QLatin1String(focus))))
                 << focus << int(Qt::Key_Escape) << none << true << none;
@@ -397,7 +426,8 @@ private slots:
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
         BoxWatcher watcher;
-        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(watcher.texts(), boxes);
         QCOMPARE(visibleWindows(), visibleAfter);
         QCOMPARE(Application::instance().terminated(), ends);

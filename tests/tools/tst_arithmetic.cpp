@@ -4,6 +4,7 @@
 #include "BoxWatcher.h"
 #include "ToolTest.h"
 #include "Unit3.h"
+#include "WindowTest.h"
 #include "WindowsFixture.h"
 
 #include <QEvent>
@@ -35,10 +36,12 @@ QString rowName(const char* a, const char* op, const char* b, const QString& out
 
 } // namespace
 
-class ArithmeticTest : public QObject {
+class ArithmeticTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<WindowsFixture> fixture;
+public:
+    ArithmeticTest() : WindowTest([] { return static_cast<Form*>(Form3); }) {}
 
+private:
     // Types the two numbers and a previous result, then presses the operator.
     void calculate(const QString& a, const QString& op, const QString& b, BoxWatcher& watcher,
                    QStringList* changes = nullptr) {
@@ -54,13 +57,6 @@ class ArithmeticTest : public QObject {
     }
 
 private slots:
-    void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
-        fixture = std::make_unique<WindowsFixture>();
-        QVERIFY(showAndWait(Form3));
-    }
-    void cleanup() { fixture.reset(); }
-
     void operations_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("op");

@@ -5,6 +5,7 @@
 #include "ToolTest.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "WindowTest.h"
 #include "WindowsFixture.h"
 
 #include <QRegularExpression>
@@ -17,18 +18,13 @@ using namespace tooltest;
 
 // Every sequence here presses an operator key before "=", so none depends on what an earlier
 // test left parked.
-class CalculatorTest : public QObject {
+class CalculatorTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<WindowsFixture> fixture;
+public:
+    CalculatorTest() : WindowTest([] { return static_cast<Form*>(Form5); }) {}
 
+private:
 private slots:
-    void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
-        fixture = std::make_unique<WindowsFixture>();
-        QVERIFY(showAndWait(Form5));
-    }
-    void cleanup() { fixture.reset(); }
-
     void sequences_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("display");

@@ -4,6 +4,7 @@
 #include "CalculatorKeys.h"
 #include "ToolTest.h"
 #include "Unit5.h"
+#include "WindowTest.h"
 #include "WindowsFixture.h"
 
 #include <QRegularExpression>
@@ -14,18 +15,13 @@
 
 using namespace tooltest;
 
-class CalculatorStartTest : public QObject {
+class CalculatorStartTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<WindowsFixture> fixture;
+public:
+    CalculatorStartTest() : WindowTest([] { return static_cast<Form*>(Form5); }) {}
 
+private:
 private slots:
-    void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
-        fixture = std::make_unique<WindowsFixture>();
-        QVERIFY(showAndWait(Form5));
-    }
-    void cleanup() { fixture.reset(); }
-
     void equalsBeforeAnyOperatorDoesNothing() {
         QLineEdit* display = edit(Form5, "Edit1");
         BoxWatcher watcher;

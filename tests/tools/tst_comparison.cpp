@@ -3,6 +3,7 @@
 
 #include "ToolTest.h"
 #include "Unit6.h"
+#include "WindowTest.h"
 #include "WindowsFixture.h"
 
 #include <QRegularExpression>
@@ -12,18 +13,13 @@
 
 using namespace tooltest;
 
-class ComparisonTest : public QObject {
+class ComparisonTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<WindowsFixture> fixture;
+public:
+    ComparisonTest() : WindowTest([] { return static_cast<Form*>(Form6); }) {}
 
+private:
 private slots:
-    void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
-        fixture = std::make_unique<WindowsFixture>();
-        QVERIFY(showAndWait(Form6));
-    }
-    void cleanup() { fixture.reset(); }
-
     // The sign and phrase fields start with what the user typed there, which a comparison
     // replaces and a failure leaves.
     void compare_data() {

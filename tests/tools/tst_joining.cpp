@@ -3,6 +3,7 @@
 
 #include "ToolTest.h"
 #include "Unit4.h"
+#include "WindowTest.h"
 #include "WindowsFixture.h"
 
 #include <QApplication>
@@ -27,24 +28,23 @@ QStringList arguments(const QSignalSpy& spy) {
 
 } // namespace
 
-class JoiningTest : public QObject {
+class JoiningTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<WindowsFixture> fixture;
+public:
+    JoiningTest() : WindowTest([] { return static_cast<Form*>(Form4); }) {}
+
+private:
     QLineEdit* first = nullptr;
     QLineEdit* second = nullptr;
     QLineEdit* result = nullptr;
 
-private slots:
-    void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
-        fixture = std::make_unique<WindowsFixture>();
-        QVERIFY(showAndWait(Form4));
+    void prepare() override {
         first = edit(Form4, "Edit1");
         second = edit(Form4, "Edit2");
         result = edit(Form4, "Edit3");
     }
-    void cleanup() { fixture.reset(); }
 
+private slots:
     void everyKeystrokeJoins() {
         QSignalSpy shown(result, &QLineEdit::textChanged);
         type(first, QStringLiteral("ab"));
