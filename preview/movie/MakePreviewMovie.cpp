@@ -121,7 +121,7 @@ Path circle(int radius) {
 Path square(int half) {
     Path p;
     p.moveTo(QPoint(half, 0));
-    const QPoint corners[] = {{half, half}, {0, half}, {-half, half}, {-half, 0},
+    const QPoint corners[] = {{half, half},   {0, half},  {-half, half}, {-half, 0},
                               {-half, -half}, {0, -half}, {half, -half}, {half, 0}};
     for (const QPoint c : corners) {
         p.lineTo(c);
@@ -174,14 +174,15 @@ int main(int argc, char** argv) {
     Movie movie(stage, 12, QColor(16, 40, 72));
 
     Shape sky;
-    sky.fills = {linear(QRect(QPoint(0, 0), stage),
-                        {{0, QColor(18, 52, 96)}, {160, QColor(28, 96, 128)}, {255, QColor(12, 32, 60)}},
-                        true)};
+    sky.fills = {linear(
+        QRect(QPoint(0, 0), stage),
+        {{0, QColor(18, 52, 96)}, {160, QColor(28, 96, 128)}, {255, QColor(12, 32, 60)}}, true)};
     sky.areas = {{rectangle(QRect(QPoint(0, 0), stage)), 1, 0}};
     const auto skyId = movie.defineShape(sky);
 
     Shape glow;
-    glow.fills = {radial(60 * twips, {{0, QColor(255, 255, 255, 150)}, {255, QColor(255, 255, 255, 0)}})};
+    glow.fills = {
+        radial(60 * twips, {{0, QColor(255, 255, 255, 150)}, {255, QColor(255, 255, 255, 0)}})};
     glow.areas = {{circle(60 * twips), 1, 0}};
     const auto glowId = movie.defineShape(glow);
 

@@ -166,12 +166,12 @@ void shapeRecords(BitWriter& w, const QList<Area>& areas, int fillBits, int line
         for (const Path::Segment& s : area.path.segments) {
             if (s.kind == Path::Segment::Move) {
                 const bool setStyles = styled;
-                w.ub(0, 1);        // style change record
-                w.ub(0, 1);        // no new styles
-                w.ub(setStyles, 1); // line style
-                w.ub(setStyles, 1); // fill style 1
+                w.ub(0, 1);                  // style change record
+                w.ub(0, 1);                  // no new styles
+                w.ub(setStyles, 1);          // line style
+                w.ub(setStyles, 1);          // fill style 1
                 w.ub(setStyles && first, 1); // fill style 0 (cleared once)
-                w.ub(1, 1);        // move to
+                w.ub(1, 1);                  // move to
                 const int bits = std::max(signedBits(s.to.x()), signedBits(s.to.y()));
                 w.ub(static_cast<std::uint32_t>(bits), 5);
                 w.sb(s.to.x(), bits);
@@ -246,7 +246,7 @@ QRect Path::bounds() const {
 Movie::Movie(QSize stageTwips, int framesPerSecond, QColor background)
     : stage_(stageTwips), rate_(framesPerSecond) {
     QByteArray attributes;
-    u32(attributes, 0); // no network access, no ActionScript 3
+    u32(attributes, 0);  // no network access, no ActionScript 3
     tag(69, attributes); // FileAttributes, first in a version 8 movie
     QByteArray body;
     u8(body, background.red());
@@ -391,8 +391,8 @@ std::uint16_t Movie::defineFont(const QString& name, const QList<Glyph>& glyphs)
     return id;
 }
 
-std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs,
-                                const QString& text, int height, QColor colour) {
+std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs, const QString& text,
+                                int height, QColor colour) {
     const std::uint16_t id = nextId_++;
     QList<QPair<int, int>> entries; // glyph index, advance in twips
     int width = 0;
@@ -404,7 +404,8 @@ std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs,
         entries.append({static_cast<int>(it - glyphs.begin()), advance});
         width += advance;
     }
-    int glyphBits = unsignedBits(static_cast<std::uint32_t>(std::max<qsizetype>(1, glyphs.size() - 1)));
+    int glyphBits =
+        unsignedBits(static_cast<std::uint32_t>(std::max<qsizetype>(1, glyphs.size() - 1)));
     int advanceBits = 1;
     for (const auto& e : entries) {
         advanceBits = std::max(advanceBits, signedBits(e.second));
@@ -426,17 +427,17 @@ std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs,
         w.sb(advance, advanceBits);
     }
     body.append(w.bytes());
-    u8(body, 0); // end of records
+    u8(body, 0);   // end of records
     tag(33, body); // DefineText2
     return id;
 }
 
 void Movie::place(int depth, const Placement& p, bool replace) {
     QByteArray body;
-    const bool hasColour = std::any_of(std::begin(p.colour.multiply), std::end(p.colour.multiply),
-                                       [](int v) { return v != 256; }) ||
-                           std::any_of(std::begin(p.colour.add), std::end(p.colour.add),
-                                       [](int v) { return v != 0; });
+    const bool hasColour =
+        std::any_of(std::begin(p.colour.multiply), std::end(p.colour.multiply),
+                    [](int v) { return v != 256; }) ||
+        std::any_of(std::begin(p.colour.add), std::end(p.colour.add), [](int v) { return v != 0; });
     int flags = 0x04; // matrix
     if (p.character != 0) {
         flags |= 0x02;

@@ -37,7 +37,7 @@ struct Gradient {
 };
 
 struct Fill {
-    QColor colour;        // a solid fill when gradient has no stops
+    QColor colour; // a solid fill when gradient has no stops
     Gradient gradient;
 };
 
