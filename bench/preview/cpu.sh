@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# CPU time the program uses with the start screen showing its preview, and with the start
+# screen hidden (the hub in front), each over the same span, on an X server of its own.
+# Usage: bench/preview/cpu.sh [BUILD_BIN_DIR] [SECONDS]
+# Prints user+system CPU seconds and the share of one core for each phase.
+set -euo pipefail
+bin=${1:-build/bin}
+span=${2:-10}
+work=$(mktemp -d)
+trap 'kill $program $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+chmod 700 "$work"
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM
+
+exec 3<> >(:)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -t 20 display <&3
+export DISPLAY=:$display
+
+"$bin/quvantel" >"$work/run.log" 2>&1 &
+program=$!
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^主表單\(Quvantel系統\)$' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# CPU time of all the program's threads in nanoseconds (schedstat's first field), finer than
+# the clock ticks of /proc/PID/stat.
+cpu() { cat /proc/"$program"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d", sum }'; }
+measure() {
+    local before after
+    before=$(cpu)
+    sleep "$span"
+    after=$(cpu)
+    awk -v d=$((after - before)) -v s="$span" -v name="$1" \
+        'BEGIN { printf "%-22s %8.4f s CPU in %d s = %6.3f%% of one core\n", name, d / 1e9, s, 100 * d / 1e9 / s }'
+}
+
+sleep 1 # let start-up settle
+measure "start screen showing"
+# 進入系統 (BitBtn1 at 488,448 inside the start screen at 209,110) hides the start screen.
+xdotool mousemove --sync $((209 + 488 + 48)) $((110 + 448 + 20)) click 1
+sleep 1
+measure "start screen hidden"
