@@ -25,9 +25,12 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-# CPU time of all the program's threads in nanoseconds (schedstat's first field), finer than
-# the clock ticks of /proc/PID/stat.
-cpu() { cat /proc/"$program"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d", sum }'; }
+# CPU time of all the program's threads in nanoseconds, from the scheduler's own account
+# (se.sum_exec_runtime, in milliseconds), which is finer than the clock ticks of /proc/PID/stat.
+cpu() {
+    awk '/^se.sum_exec_runtime/ { sum += $3 } END { printf "%d", sum * 1e6 }' \
+        /proc/"$program"/task/*/sched
+}
 measure() {
     local before after
     before=$(cpu)
