@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 FlashControl::FlashControl(QWidget* parent) : QWidget(parent) {
@@ -50,8 +51,17 @@ void FlashControl::activate() {
 }
 
 QString FlashControl::movieFile() {
-    const QString fallback = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("flash檔案/mation.swf"));
+    const QString movie = QStringLiteral("flash檔案/mation.swf");
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    QString fallback = programFolder.filePath(movie);
+    if (!QFileInfo::exists(fallback)) {
+        // The installed program: its data folder, found from the executable's folder.
+        const QString installed = QDir::cleanPath(
+            programFolder.filePath(QStringLiteral(QUVANTEL_DATA_FROM_BIN "/") + movie));
+        if (QFileInfo::exists(installed)) {
+            fallback = installed;
+        }
+    }
     return QSettings().value(QStringLiteral("Preview/Movie"), fallback).toString();
 }
 

@@ -38,7 +38,8 @@ public:
     QWidget* playerWindow() const { return playerWindow_; }
 
     // The movie to play: the setting Preview/Movie, by default "flash檔案/mation.swf" in the
-    // executable's folder.
+    // executable's folder, or in the installed data folder (<prefix>/share/quvantel) when only
+    // that one holds it.
     static QString movieFile();
 
 protected:

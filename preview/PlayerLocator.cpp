@@ -32,8 +32,10 @@ QStringList searchPaths() {
     if (!overridePaths().isEmpty()) {
         return overridePaths();
     }
+    // QUVANTEL_PLUGINS_FROM_BIN: the installed module folder seen from the installed
+    // executable's folder (packaging/CMakeLists.txt).
     const QString here = QCoreApplication::applicationDirPath();
-    return {here, QDir::cleanPath(here + QStringLiteral("/../lib/quvantel/plugins"))};
+    return {here, QDir::cleanPath(here + QStringLiteral("/" QUVANTEL_PLUGINS_FROM_BIN))};
 }
 
 void setSearchPaths(const QStringList& folders) {

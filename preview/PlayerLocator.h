@@ -6,8 +6,9 @@
 class PreviewPlayerFactory;
 
 // Finds the player module serving a class identifier and loads it. Modules are looked for in
-// the executable's folder and in the installed plugin folder (<prefix>/lib/quvantel/plugins),
-// in that order; a module is a Qt plugin whose metadata "ClassId" names the identifier.
+// the executable's folder and in the installed plugin folder (<libdir>/quvantel/plugins, found
+// from the executable's folder), in that order; a module is a Qt plugin whose metadata "ClassId"
+// names the identifier.
 namespace PlayerLocator {
 
 QStringList searchPaths();

@@ -71,24 +71,9 @@ QIcon no() {
 }
 
 QIcon application() {
-    QIcon result;
-    for (const int side : {16, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 84, 166));
-        painter.drawRoundedRect(QRectF(0.5, 0.5, side - 1.0, side - 1.0), side / 6.0, side / 6.0);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setBold(true);
-        font.setPixelSize(side * 3 / 4);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("Q"));
-        result.addPixmap(pixmap);
-    }
-    return result;
+    // MAINICON, drawn as SVG: scaled to every size the desktop asks for (needs Qt's SVG icon
+    // engine at run time).
+    return QIcon(QStringLiteral(":/icons/quvantel.svg"));
 }
 
 } // namespace Glyphs

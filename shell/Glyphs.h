@@ -11,7 +11,7 @@ constexpr int size = 18;
 QIcon yes(); // green check mark
 QIcon no();  // red no-entry sign
 
-// The program's icon, shown in every window's title bar.
+// The program's icon "MAINICON" (packaging/quvantel.svg), shown by every window and message box.
 QIcon application();
 
 } // namespace Glyphs

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Installs the build into a folder of its own (DESTDIR, prefix /usr) and checks the tree: the
+# exact file list, the desktop entry and the AppStream metainfo pass their validators, the
+# program's lookups find the player module and the movie there (tst_installed_tree, copied
+# into the tree's bin folder), and the installed program starts on an X server, carries its
+# icon, and ends with exit code 0 on Esc.
+# Usage: install-tree.sh BUILD_DIR WORK_DIR PROBE BINDIR LIBDIR DATADIR MANDIR
+set -euo pipefail
+build=$1
+work=$2
+probe=$3
+bindir=$4
+libdir=$5
+datadir=$6
+mandir=$7
+rm -rf "$work"
+mkdir -p "$work/config"
+chmod 700 "$work"
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+root=$work/root
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" \
+    || { cat "$work/install.log"; fail "cmake --install"; }
+
+usr=$root/usr
+expected=$(sort <<EOF2
+$bindir/quvantel
+$libdir/quvantel/plugins/libquvantel-flash.so
+$datadir/quvantel/flash檔案/mation.swf
+$datadir/applications/quvantel.desktop
+$datadir/icons/hicolor/scalable/apps/quvantel.svg
+$datadir/metainfo/io.github.quvantel.quvantel.metainfo.xml
+$datadir/doc/quvantel/copyright
+$datadir/doc/quvantel/changelog.gz
+$mandir/man1/quvantel.1.gz
+EOF2
+)
+found=$(cd "$usr" && find . -type f -printf '%P\n' | sort)
+[ "$found" = "$expected" ] || { diff <(echo "$expected") <(echo "$found") || true; fail "installed files"; }
+
+desktop-file-validate "$usr/$datadir/applications/quvantel.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --pedantic "$usr/$datadir/metainfo/io.github.quvantel.quvantel.metainfo.xml" \
+    >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+appstreamcli validate-tree --no-net "$root" >"$work/appstream-tree.log" 2>&1 \
+    || { cat "$work/appstream-tree.log"; fail "appstreamcli validate-tree"; }
+gzip -t "$usr/$datadir/doc/quvantel/changelog.gz" || fail "changelog.gz"
+man --warnings -l "$usr/$mandir/man1/quvantel.1.gz" 2>&1 >/dev/null | grep . && fail "man page warnings"
+
+cp "$probe" "$usr/$bindir/"
+QT_QPA_PLATFORM=offscreen \
+    QUVANTEL_INSTALLED_PLUGIN=$usr/$libdir/quvantel/plugins/libquvantel-flash.so \
+    QUVANTEL_INSTALLED_MOVIE=$usr/$datadir/quvantel/flash檔案/mation.swf \
+    "$usr/$bindir/$(basename "$probe")" || fail "the lookups in the installed tree"
+rm "$usr/$bindir/$(basename "$probe")"
+
+unset QT_QPA_PLATFORM
+exec 3<> >(:)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+read -r -t 20 display <&3
+export DISPLAY=:$display
+
+"$usr/$bindir/quvantel" >"$work/run.log" 2>&1 &
+program=$!
+start=
+for _ in $(seq 100); do
+    start=$(xdotool search --onlyvisible --name '^主表單\(Quvantel系統\)$' 2>/dev/null | head -n 1 || true)
+    [ -n "$start" ] && break
+    kill -0 $program 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$start" ] || { cat "$work/run.log"; fail "the installed program showed no start screen"; }
+# The window icon (_NET_WM_ICON), which xprop draws as text art: MAINICON is scalable, so it
+# comes in every size Qt offers the window manager, the large ones included.
+xprop -id "$start" _NET_WM_ICON >"$work/icon.txt"
+sizes=$(grep -o 'Icon ([0-9]* x [0-9]*)' "$work/icon.txt" | tr '\n' ' ')
+for side in 16 32 64 128; do
+    grep -q "Icon ($side x $side)" "$work/icon.txt" || fail "window icon sizes: $sizes"
+done
+xdotool windowfocus --sync "$start"
+xdotool key Escape
+for _ in $(seq 100); do
+    kill -0 $program 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 $program 2>/dev/null && { kill $program; fail "Esc did not end the installed program"; }
+code=0
+wait $program || code=$?
+[ "$code" -eq 0 ] || { cat "$work/run.log"; fail "exit code $code"; }
+echo "installed tree: $(wc -l <<<"$found") files, lookups and start-up pass"
