@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QSizeF>
+#include <QTransform>
+
+class QPainter;
+
+// What the playback view shows: a movie that moves on one tick at a time and draws the frame it
+// has reached.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // The stage in pixels, its colour and its frame rate (frames a second, more than 0).
+    virtual QSizeF stageSize() const = 0;
+    virtual QColor background() const = 0;
+    virtual double frameRate() const = 0;
+    // One frame on; the first tick shows the first frame.
+    virtual void tick() = 0;
+    // True when further ticks change nothing: every timeline has stopped, or has one frame.
+    virtual bool isStill() const = 0;
+    // Draws the current frame; `stageToView` maps stage pixels into the view.
+    virtual void paint(QPainter& painter, const QTransform& stageToView) = 0;
+};

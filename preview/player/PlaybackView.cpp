@@ -1,0 +1,133 @@
+#include "PlaybackView.h"
+
+#include "ShowAll.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+std::int64_t monotonicMs() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+} // namespace
+
+PlaybackView::PlaybackView(QWidget* parent, QColor emptyColour)
+    : QWidget(parent), now_(monotonicMs), emptyColour_(emptyColour) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &PlaybackView::catchUp);
+}
+
+PlaybackView::~PlaybackView() = default;
+
+void PlaybackView::setSource(std::unique_ptr<FrameSource> source) {
+    pause();
+    source_ = std::move(source);
+    clock_.reset();
+    if (source_) {
+        clock_.emplace(source_->frameRate());
+        source_->tick();
+    }
+    update();
+    resume();
+}
+
+void PlaybackView::setClock(std::function<std::int64_t()> now) {
+    now_ = std::move(now);
+    if (clock_ && clock_->running()) {
+        clock_->start(now_());
+    }
+}
+
+bool PlaybackView::shouldRun() const {
+    return source_ && !source_->isStill() && isVisible() && window() &&
+           !(window()->windowState() & Qt::WindowMinimized);
+}
+
+void PlaybackView::resume() {
+    if (!shouldRun() || clock_->running()) {
+        return;
+    }
+    clock_->start(now_());
+    schedule();
+}
+
+void PlaybackView::pause() {
+    timer_.stop();
+    if (clock_) {
+        clock_->stop();
+    }
+}
+
+void PlaybackView::schedule() {
+    const std::int64_t wait = clock_->msUntilNextTick(now_());
+    timer_.start(static_cast<int>(std::min<std::int64_t>(wait, 60 * 1000)));
+}
+
+void PlaybackView::catchUp() {
+    if (!clock_ || !clock_->running()) {
+        return;
+    }
+    const int ticks = clock_->ticksDue(now_());
+    for (int i = 0; i < ticks && !source_->isStill(); ++i) {
+        source_->tick();
+    }
+    if (ticks > 0) {
+        update();
+    }
+    if (source_->isStill()) {
+        pause();
+    } else {
+        schedule();
+    }
+}
+
+void PlaybackView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!source_) {
+        painter.fillRect(rect(), emptyColour_);
+        return;
+    }
+    painter.fillRect(rect(), source_->background());
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    source_->paint(painter, showAll(source_->stageSize(), size()));
+}
+
+void PlaybackView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (window() != watchedWindow_) {
+        if (watchedWindow_) {
+            watchedWindow_->removeEventFilter(this);
+        }
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+    resume();
+}
+
+void PlaybackView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    pause();
+}
+
+// Minimising the window hides nothing from Qt's point of view: the state change is watched.
+bool PlaybackView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
+        if (watchedWindow_->windowState() & Qt::WindowMinimized) {
+            pause();
+        } else {
+            resume();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

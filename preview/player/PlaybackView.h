@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FrameClock.h"
+#include "FrameSource.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The player's window: shows a frame source scaled by ShowAll, the borders in the movie's
+// background colour, and moves it on by the frame clock. While the view is hidden, or its window
+// minimised, nothing is drawn and no timer runs; showing it again goes on from the frame it had
+// reached. A still movie (stopped, or one frame) runs no timer at all. Without a source the view
+// is a calm empty area in `emptyColour`.
+class PlaybackView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlaybackView(QWidget* parent = nullptr, QColor emptyColour = Qt::white);
+    ~PlaybackView() override;
+
+    // Takes the source and shows its first frame.
+    void setSource(std::unique_ptr<FrameSource> source);
+    FrameSource* source() const { return source_.get(); }
+
+    // The clock in milliseconds; a monotonic clock by default, a fake one in tests.
+    void setClock(std::function<std::int64_t()> now);
+    // Takes the ticks that fell due and schedules the next; what the timer runs.
+    void catchUp();
+    bool isPlaying() const { return timer_.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool shouldRun() const;
+    void resume();
+    void pause();
+    void schedule();
+
+    std::unique_ptr<FrameSource> source_;
+    std::optional<FrameClock> clock_;
+    std::function<std::int64_t()> now_;
+    QTimer timer_;
+    QColor emptyColour_;
+    QWidget* watchedWindow_ = nullptr;
+};
