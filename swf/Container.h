@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+
+namespace swf {
+
+// The outer layer of an SWF file: the 8-byte signature and length, then the body (frame rect,
+// rate, count and tags), which "CWS" stores as a zlib stream and "ZWS" as LZMA.
+struct Container {
+    char compression = 'F'; // 'F' none, 'C' zlib, 'Z' LZMA
+    int version = 0;
+    std::uint32_t declaredLength = 0; // whole file, uncompressed, as the header states it
+    QByteArray body;                  // everything after the 8-byte header, uncompressed
+    std::vector<std::string> warnings;
+};
+
+// The largest uncompressed movie accepted. Real movies of the era are a few MiB; the cap keeps
+// a forged length or a decompression bomb from exhausting memory.
+inline constexpr std::uint32_t kMaxUncompressedSize = 128u * 1024 * 1024;
+
+// Throws ReadError: not an SWF, version 0, an unreadable or oversized compressed body.
+Container openContainer(const QByteArray& file);
+
+// Inflates a zlib stream of at most `limit` output bytes. Throws ReadError when the stream is
+// corrupt, truncated, or would grow past the limit.
+QByteArray inflateZlib(const QByteArray& compressed, std::size_t limit);
+
+} // namespace swf

@@ -1,0 +1,35 @@
+#include "Movie.h"
+
+#include <algorithm>
+
+namespace swf {
+
+bool ColorTransform::isIdentity() const {
+    for (int i = 0; i < 4; ++i) {
+        if (mul[i] != 256 || add[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QColor ColorTransform::apply(QColor c) const {
+    const int in[4] = {c.red(), c.green(), c.blue(), c.alpha()};
+    int out[4];
+    for (int i = 0; i < 4; ++i) {
+        out[i] = std::clamp(in[i] * mul[i] / 256 + add[i], 0, 255);
+    }
+    return QColor(out[0], out[1], out[2], out[3]);
+}
+
+ColorTransform ColorTransform::after(const ColorTransform& inner) const {
+    // outer(inner(c)) = (c*mi/256 + ai)*mo/256 + ao, without the clamp between the two.
+    ColorTransform r;
+    for (int i = 0; i < 4; ++i) {
+        r.mul[i] = inner.mul[i] * mul[i] / 256;
+        r.add[i] = inner.add[i] * mul[i] / 256 + add[i];
+    }
+    return r;
+}
+
+} // namespace swf

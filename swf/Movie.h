@@ -1,0 +1,240 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+namespace swf {
+
+// The movie model: what the reader makes of a file, and all the renderer draws from.
+// Coordinates are twips (1/20 px) unless a name says otherwise.
+
+struct ColorTransform {
+    // c' = clamp(c * mul / 256 + add) per channel R, G, B, A.
+    int mul[4] = {256, 256, 256, 256};
+    int add[4] = {0, 0, 0, 0};
+
+    bool isIdentity() const;
+    QColor apply(QColor c) const;
+    // This transform applied after `inner` (an object's own transform inside its parent's).
+    ColorTransform after(const ColorTransform& inner) const;
+};
+
+struct GradientStop {
+    int ratio = 0; // 0..255
+    QColor color;
+};
+
+enum class FillKind { Solid, LinearGradient, RadialGradient, FocalGradient, Bitmap };
+
+struct FillStyle {
+    FillKind kind = FillKind::Solid;
+    QColor color = Qt::black;
+    QTransform matrix; // gradient square or bitmap pixels -> shape twips
+    // Gradients.
+    int spread = 0;        // 0 pad, 1 reflect, 2 repeat
+    int interpolation = 0; // 0 normal RGB, 1 linear RGB
+    double focal = 0;      // -1..1
+    std::vector<GradientStop> stops;
+    // Bitmaps.
+    std::uint16_t bitmapId = 0;
+    bool repeat = true;
+    bool smooth = true;
+};
+
+struct LineStyle {
+    int width = 0; // twips
+    QColor color = Qt::black;
+    int startCap = 0; // 0 round, 1 none, 2 square
+    int endCap = 0;
+    int join = 0; // 0 round, 1 bevel, 2 miter
+    double miterLimit = 3;
+    bool noHScale = false;
+    bool noVScale = false;
+    bool hasFill = false;
+    FillStyle fill;
+};
+
+// One edge of a shape in absolute twips, with the styles on each side of it.
+struct Edge {
+    QPointF from, control, to;
+    bool curve = false;
+    int fill0 = 0, fill1 = 0, line = 0; // 1-based indices into the layer's styles, 0 none
+};
+
+// A group of edges that share one table of styles (each new-styles record starts another).
+struct ShapeLayer {
+    std::vector<FillStyle> fills;
+    std::vector<LineStyle> lines;
+    std::vector<Edge> edges;
+};
+
+struct Shape {
+    QRectF bounds;
+    std::vector<ShapeLayer> layers;
+    bool nonZero = false; // DefineShape4's fill rule flag
+};
+
+struct MorphFillStyle {
+    FillStyle start, end;
+};
+
+struct MorphLineStyle {
+    LineStyle start, end;
+};
+
+struct MorphShape {
+    QRectF startBounds, endBounds;
+    std::vector<MorphFillStyle> fills;
+    std::vector<MorphLineStyle> lines;
+    // Edges paired by index; the style indices of the start edges hold for both.
+    std::vector<Edge> startEdges, endEdges;
+};
+
+struct Bitmap {
+    enum class Kind { Jpeg, JpegWithTables, Jpeg3, Lossless, Lossless2 } kind = Kind::Jpeg;
+    QByteArray data;  // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
+    QByteArray alpha; // JPEG3's zlib alpha
+    int format = 0;   // lossless: 3 colour-mapped, 4 15-bit, 5 24/32-bit
+    int width = 0, height = 0;
+    int colorTableSize = 0; // entries, lossless format 3
+};
+
+struct Glyph {
+    Shape shape; // in font units
+    int advance = 0;
+};
+
+struct Font {
+    QString name;
+    bool bold = false, italic = false;
+    bool hasLayout = false;
+    int unitsPerEm = 1024; // 20480 for DefineFont3
+    double ascent = 0, descent = 0, leading = 0;
+    std::vector<Glyph> glyphs;
+    std::vector<std::uint16_t> codes; // character code of each glyph
+};
+
+struct TextGlyph {
+    int index = 0;
+    int advance = 0;
+};
+
+struct TextRecord {
+    std::uint16_t fontId = 0;
+    bool hasFont = false;
+    QColor color = Qt::black;
+    bool hasColor = false;
+    std::optional<int> x, y;
+    int height = 0; // twips
+    std::vector<TextGlyph> glyphs;
+};
+
+struct Text {
+    QRectF bounds;
+    QTransform matrix;
+    std::vector<TextRecord> records;
+};
+
+struct EditText {
+    QRectF bounds;
+    std::uint16_t fontId = 0;
+    bool hasFont = false;
+    int height = 240;
+    QColor color = Qt::black;
+    bool hasColor = false;
+    bool wordWrap = false, multiline = false, html = false, border = false, useOutlines = false;
+    bool noSelect = false;
+    int align = 0; // 0 left, 1 right, 2 centre, 3 justify
+    int leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+    QString variableName;
+    QString initialText;
+};
+
+struct ButtonRecord {
+    bool up = false, over = false, down = false, hit = false;
+    std::uint16_t characterId = 0;
+    int depth = 0;
+    QTransform matrix;
+    ColorTransform cxform;
+};
+
+struct ButtonAction {
+    int condition = 0;
+    QByteArray actions; // raw action records
+};
+
+struct Button {
+    std::vector<ButtonRecord> records;
+    std::vector<ButtonAction> actions;
+    bool trackAsMenu = false;
+};
+
+// One change of a display list.
+struct PlaceCommand {
+    enum class Kind { Place, Remove } kind = Kind::Place;
+    int depth = 0;
+    bool move = false; // modifies the object already at depth (a new character replaces it)
+    std::optional<std::uint16_t> characterId;
+    std::optional<QTransform> matrix;
+    std::optional<ColorTransform> cxform;
+    std::optional<int> ratio;
+    std::optional<int> clipDepth;
+    std::optional<QString> name;
+    std::optional<int> blendMode;
+};
+
+struct Frame {
+    std::vector<PlaceCommand> commands;
+    std::vector<QByteArray> actions; // raw DoAction bodies
+    QString label;
+    bool stops = false; // an action of this frame stops the timeline
+};
+
+struct Timeline {
+    int declaredFrameCount = 0;
+    std::vector<Frame> frames; // one for each ShowFrame (plus a trailing unfinished one, if any)
+    // Length of the timeline as played: the declared count, or the frames found when it is 0.
+    int length() const;
+};
+
+struct Sprite {
+    Timeline timeline;
+};
+
+struct Movie {
+    int version = 0;
+    char compression = 'F'; // F, C or Z
+    std::uint32_t declaredFileLength = 0;
+    QRectF frameRect; // twips
+    double frameRate = 12;
+    QColor background = Qt::white;
+    Timeline root;
+    QByteArray jpegTables;
+
+    std::map<std::uint16_t, std::shared_ptr<Shape>> shapes;
+    std::map<std::uint16_t, std::shared_ptr<MorphShape>> morphs;
+    std::map<std::uint16_t, std::shared_ptr<Bitmap>> bitmaps;
+    std::map<std::uint16_t, std::shared_ptr<Font>> fonts;
+    std::map<std::uint16_t, std::shared_ptr<Text>> texts;
+    std::map<std::uint16_t, std::shared_ptr<EditText>> editTexts;
+    std::map<std::uint16_t, std::shared_ptr<Button>> buttons;
+    std::map<std::uint16_t, std::shared_ptr<Sprite>> sprites;
+
+    // Warnings met while reading: bad tags that were skipped, leftovers, a wrong length.
+    std::vector<std::string> warnings;
+
+    QSizeF stageSizePixels() const { return frameRect.size() / 20.0; }
+};
+
+} // namespace swf

@@ -1,0 +1,1124 @@
+#include "MovieReader.h"
+
+#include "ByteReader.h"
+#include "Container.h"
+
+#include <algorithm>
+
+namespace swf {
+
+namespace {
+
+// Counts and sizes that come from the file are checked against the bytes left before they
+// size anything; these caps bound what a few bytes can still ask for.
+constexpr std::size_t kMaxShapeEdges = 1u << 20; // edges of one shape: real ones have < 100k
+constexpr int kMaxSpriteDepth = 1; // sprites do not nest in the format; a nested one is skipped
+
+enum TagCode {
+    End = 0,
+    ShowFrame = 1,
+    DefineShape = 2,
+    PlaceObject = 4,
+    RemoveObject = 5,
+    DefineBits = 6,
+    DefineButton = 7,
+    JPEGTables = 8,
+    SetBackgroundColor = 9,
+    DefineFont = 10,
+    DefineText = 11,
+    DoAction = 12,
+    DefineFontInfo = 13,
+    DefineBitsLossless = 20,
+    DefineBitsJPEG2 = 21,
+    DefineShape2 = 22,
+    DefineButtonCxform = 23,
+    PlaceObject2 = 26,
+    RemoveObject2 = 28,
+    DefineShape3 = 32,
+    DefineText2 = 33,
+    DefineButton2 = 34,
+    DefineBitsJPEG3 = 35,
+    DefineBitsLossless2 = 36,
+    DefineEditText = 37,
+    DefineSprite = 39,
+    FrameLabel = 43,
+    DefineMorphShape = 46,
+    DefineFont2 = 48,
+    DefineFontInfo2 = 62,
+    PlaceObject3 = 70,
+    DefineFont3 = 75,
+    DefineShape4 = 83,
+    DefineMorphShape2 = 84,
+    DefineBitsJPEG4 = 90,
+};
+
+struct NamedTag {
+    int code;
+    const char* name;
+};
+
+constexpr NamedTag kTagNames[] = {
+    {0, "End"}, {1, "ShowFrame"}, {2, "DefineShape"}, {4, "PlaceObject"}, {5, "RemoveObject"},
+    {6, "DefineBits"}, {7, "DefineButton"}, {8, "JPEGTables"}, {9, "SetBackgroundColor"},
+    {10, "DefineFont"}, {11, "DefineText"}, {12, "DoAction"}, {13, "DefineFontInfo"},
+    {14, "DefineSound"}, {15, "StartSound"}, {17, "DefineButtonSound"}, {18, "SoundStreamHead"},
+    {19, "SoundStreamBlock"}, {20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"},
+    {22, "DefineShape2"}, {23, "DefineButtonCxform"}, {24, "Protect"}, {26, "PlaceObject2"},
+    {28, "RemoveObject2"}, {32, "DefineShape3"}, {33, "DefineText2"}, {34, "DefineButton2"},
+    {35, "DefineBitsJPEG3"}, {36, "DefineBitsLossless2"}, {37, "DefineEditText"},
+    {39, "DefineSprite"}, {43, "FrameLabel"}, {45, "SoundStreamHead2"},
+    {46, "DefineMorphShape"}, {48, "DefineFont2"}, {56, "ExportAssets"}, {57, "ImportAssets"},
+    {58, "EnableDebugger"}, {59, "DoInitAction"}, {60, "DefineVideoStream"}, {61, "VideoFrame"},
+    {62, "DefineFontInfo2"}, {64, "EnableDebugger2"}, {65, "ScriptLimits"}, {66, "SetTabIndex"},
+    {69, "FileAttributes"}, {70, "PlaceObject3"}, {71, "ImportAssets2"},
+    {73, "DefineFontAlignZones"}, {74, "CSMTextSettings"}, {75, "DefineFont3"},
+    {76, "SymbolClass"}, {77, "Metadata"}, {78, "DefineScalingGrid"}, {82, "DoABC"},
+    {83, "DefineShape4"}, {84, "DefineMorphShape2"}, {86, "DefineSceneAndFrameLabelData"},
+    {87, "DefineBinaryData"}, {88, "DefineFontName"}, {89, "StartSound2"},
+    {90, "DefineBitsJPEG4"}, {91, "DefineFont4"},
+};
+
+QColor readRgb(ByteReader& r) {
+    const int red = r.u8(), green = r.u8(), blue = r.u8();
+    return QColor(red, green, blue);
+}
+
+QColor readRgba(ByteReader& r) {
+    const int red = r.u8(), green = r.u8(), blue = r.u8(), alpha = r.u8();
+    return QColor(red, green, blue, alpha);
+}
+
+QRectF readRect(ByteReader& r) {
+    BitReader b(r);
+    const unsigned n = b.ub(5);
+    const double xmin = b.sb(n), xmax = b.sb(n), ymin = b.sb(n), ymax = b.sb(n);
+    return QRectF(QPointF(xmin, ymin), QPointF(xmax, ymax));
+}
+
+QTransform readMatrix(ByteReader& r) {
+    BitReader b(r);
+    double sx = 1, sy = 1, r0 = 0, r1 = 0;
+    if (b.flag()) {
+        const unsigned n = b.ub(5);
+        sx = b.fb(n);
+        sy = b.fb(n);
+    }
+    if (b.flag()) {
+        const unsigned n = b.ub(5);
+        r0 = b.fb(n);
+        r1 = b.fb(n);
+    }
+    const unsigned n = b.ub(5);
+    const double tx = b.sb(n), ty = b.sb(n);
+    // x' = sx*x + r1*y + tx, y' = r0*x + sy*y + ty
+    return QTransform(sx, r0, r1, sy, tx, ty);
+}
+
+ColorTransform readCxform(ByteReader& r, bool withAlpha) {
+    BitReader b(r);
+    ColorTransform c;
+    const bool hasAdd = b.flag();
+    const bool hasMul = b.flag();
+    const unsigned n = b.ub(4);
+    const int channels = withAlpha ? 4 : 3;
+    if (hasMul) {
+        for (int i = 0; i < channels; ++i) {
+            c.mul[i] = b.sb(n);
+        }
+    }
+    if (hasAdd) {
+        for (int i = 0; i < channels; ++i) {
+            c.add[i] = b.sb(n);
+        }
+    }
+    return c;
+}
+
+QString decodeString(const QByteArray& bytes, int version) {
+    return version >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+class Reader {
+public:
+    explicit Reader(Movie& movie) : m_(movie) {}
+
+    void readTags(ByteReader& r, Timeline& timeline, int spriteDepth);
+
+private:
+    void readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth);
+    void warn(std::string message) {
+        // A damaged movie could repeat one warning per tag; a few hundred say all there is.
+        if (m_.warnings.size() < 500) {
+            m_.warnings.push_back(std::move(message));
+        }
+    }
+
+    FillStyle readFillStyle(ByteReader& r, int shapeVersion);
+    std::vector<FillStyle> readFillStyles(ByteReader& r, int shapeVersion);
+    std::vector<LineStyle> readLineStyles(ByteReader& r, int shapeVersion);
+    void readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool focal);
+    void readShapeRecords(ByteReader& r, int shapeVersion, std::vector<ShapeLayer>& layers,
+                          bool stylesAllowed);
+
+    void readShape(ByteReader& t, int version);
+    void readMorph(ByteReader& t, int version);
+    void readPlace(ByteReader& t, Frame& f, int version);
+    void readFont1(ByteReader& t);
+    void readFontInfo(ByteReader& t, bool v2);
+    void readFont23(ByteReader& t, int version);
+    void readText(ByteReader& t, int version);
+    void readEditText(ByteReader& t);
+    void readButton(ByteReader& t, int version);
+    void readBitmapLossless(ByteReader& t, int version);
+    void readSprite(ByteReader& t, int spriteDepth);
+
+    Movie& m_;
+};
+
+std::vector<FillStyle> Reader::readFillStyles(ByteReader& r, int shapeVersion) {
+    std::size_t count = r.u8();
+    if (count == 0xFF && shapeVersion >= 2) {
+        count = r.u16LE();
+    }
+    // Each style takes at least one byte: a count beyond the bytes left is corrupt.
+    if (count > r.remaining()) {
+        throw ReadError("fill style count " + std::to_string(count) + " exceeds the tag");
+    }
+    std::vector<FillStyle> fills;
+    fills.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        fills.push_back(readFillStyle(r, shapeVersion));
+    }
+    return fills;
+}
+
+void Reader::readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool focal) {
+    std::size_t count;
+    {
+        BitReader b(r);
+        f.spread = static_cast<int>(b.ub(2));
+        f.interpolation = static_cast<int>(b.ub(2));
+        count = b.ub(4);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        GradientStop s;
+        s.ratio = r.u8();
+        s.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
+        f.stops.push_back(s);
+    }
+    if (focal) {
+        f.focal = std::clamp(r.fixed8LE(), -1.0, 1.0);
+    }
+}
+
+FillStyle Reader::readFillStyle(ByteReader& r, int shapeVersion) {
+    FillStyle f;
+    const int type = r.u8();
+    switch (type) {
+    case 0x00:
+        f.kind = FillKind::Solid;
+        f.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
+        break;
+    case 0x10:
+    case 0x12:
+    case 0x13:
+        f.kind = type == 0x10   ? FillKind::LinearGradient
+                 : type == 0x12 ? FillKind::RadialGradient
+                                : FillKind::FocalGradient;
+        f.matrix = readMatrix(r);
+        readGradient(r, f, shapeVersion, type == 0x13);
+        break;
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+        f.kind = FillKind::Bitmap;
+        f.bitmapId = r.u16LE();
+        f.matrix = readMatrix(r);
+        f.repeat = type == 0x40 || type == 0x42;
+        // Movies before version 8 are always smoothed by the player.
+        f.smooth = type == 0x40 || type == 0x41 || m_.version < 8;
+        break;
+    default:
+        throw ReadError("unknown fill style type " + std::to_string(type));
+    }
+    return f;
+}
+
+std::vector<LineStyle> Reader::readLineStyles(ByteReader& r, int shapeVersion) {
+    std::size_t count = r.u8();
+    if (count == 0xFF && shapeVersion >= 2) {
+        count = r.u16LE();
+    }
+    // A line style takes at least 5 bytes.
+    if (count > r.remaining() / 5 + 1) {
+        throw ReadError("line style count " + std::to_string(count) + " exceeds the tag");
+    }
+    std::vector<LineStyle> lines;
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        LineStyle l;
+        l.width = r.u16LE();
+        if (shapeVersion >= 4) {
+            {
+                BitReader b(r);
+                l.startCap = static_cast<int>(b.ub(2));
+                l.join = static_cast<int>(b.ub(2));
+                l.hasFill = b.flag();
+                l.noHScale = b.flag();
+                l.noVScale = b.flag();
+                b.ub(1); // pixel hinting
+                b.ub(5);
+                b.ub(1); // no close
+                l.endCap = static_cast<int>(b.ub(2));
+            }
+            if (l.join == 2) {
+                l.miterLimit = r.fixed8LE();
+            }
+            if (l.hasFill) {
+                l.fill = readFillStyle(r, shapeVersion);
+                l.color = l.fill.kind == FillKind::Solid ? l.fill.color : QColor(Qt::black);
+            } else {
+                l.color = readRgba(r);
+            }
+        } else {
+            l.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
+        }
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+// Shape records -> edges in absolute twips. When `stylesAllowed`, layers[0] already holds the
+// shape's first style tables and new-styles records add layers.
+void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<ShapeLayer>& layers,
+                              bool stylesAllowed) {
+    if (layers.empty()) {
+        layers.emplace_back();
+    }
+    BitReader b(r);
+    unsigned fillBits = b.ub(4);
+    unsigned lineBits = b.ub(4);
+    double x = 0, y = 0;
+    int fill0 = 0, fill1 = 0, line = 0;
+    std::size_t edgeCount = 0;
+    for (;;) {
+        if (b.flag()) {
+            const bool straight = b.flag();
+            const unsigned n = b.ub(4) + 2;
+            Edge e;
+            e.from = QPointF(x, y);
+            e.fill0 = fill0;
+            e.fill1 = fill1;
+            e.line = line;
+            if (straight) {
+                double dx = 0, dy = 0;
+                if (b.flag()) {
+                    dx = b.sb(n);
+                    dy = b.sb(n);
+                } else if (b.flag()) {
+                    dy = b.sb(n);
+                } else {
+                    dx = b.sb(n);
+                }
+                x += dx;
+                y += dy;
+                e.to = QPointF(x, y);
+                e.control = (e.from + e.to) / 2;
+            } else {
+                const double cx = x + b.sb(n), cy = y + b.sb(n);
+                x = cx + b.sb(n);
+                y = cy + b.sb(n);
+                e.control = QPointF(cx, cy);
+                e.to = QPointF(x, y);
+                e.curve = true;
+            }
+            if (++edgeCount > kMaxShapeEdges) {
+                throw ReadError("shape has more than " + std::to_string(kMaxShapeEdges) +
+                                " edges");
+            }
+            layers.back().edges.push_back(e);
+            continue;
+        }
+        const unsigned flags = b.ub(5);
+        if (flags == 0) {
+            break;
+        }
+        if (flags & 0x01) {
+            const unsigned n = b.ub(5);
+            x = b.sb(n);
+            y = b.sb(n);
+        }
+        const bool newStyles = (flags & 0x10) && stylesAllowed && shapeVersion >= 2;
+        if (newStyles) {
+            fill0 = fill1 = line = 0;
+        }
+        if (flags & 0x02) {
+            fill0 = static_cast<int>(b.ub(fillBits));
+        }
+        if (flags & 0x04) {
+            fill1 = static_cast<int>(b.ub(fillBits));
+        }
+        if (flags & 0x08) {
+            line = static_cast<int>(b.ub(lineBits));
+        }
+        if (newStyles) {
+            b.align();
+            ShapeLayer layer;
+            layer.fills = readFillStyles(r, shapeVersion);
+            layer.lines = readLineStyles(r, shapeVersion);
+            layers.push_back(std::move(layer));
+            fillBits = b.ub(4);
+            lineBits = b.ub(4);
+        } else if (flags & 0x10) {
+            throw ReadError("new styles where none are allowed");
+        }
+    }
+}
+
+void Reader::readShape(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto shape = std::make_shared<Shape>();
+    shape->bounds = readRect(t);
+    if (version == 4) {
+        readRect(t); // edge bounds
+        const int flags = t.u8();
+        shape->nonZero = (flags & 0x04) != 0;
+    }
+    ShapeLayer first;
+    first.fills = readFillStyles(t, version);
+    first.lines = readLineStyles(t, version);
+    shape->layers.push_back(std::move(first));
+    readShapeRecords(t, version, shape->layers, true);
+    m_.shapes[id] = std::move(shape);
+}
+
+void Reader::readMorph(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto morph = std::make_shared<MorphShape>();
+    morph->startBounds = readRect(t);
+    morph->endBounds = readRect(t);
+    if (version == 2) {
+        readRect(t);
+        readRect(t);
+        t.u8();
+    }
+    const std::uint32_t offset = t.u32LE();
+    if (offset > t.remaining()) {
+        throw ReadError("end edges offset " + std::to_string(offset) + " beyond the tag");
+    }
+    ByteReader startPart = t.sub(offset);
+    ByteReader& endPart = t;
+
+    std::size_t fillCount = startPart.u8();
+    if (fillCount == 0xFF) {
+        fillCount = startPart.u16LE();
+    }
+    if (fillCount > startPart.remaining()) {
+        throw ReadError("morph fill style count exceeds the tag");
+    }
+    for (std::size_t i = 0; i < fillCount; ++i) {
+        MorphFillStyle f;
+        const int type = startPart.u8();
+        if (type == 0x00) {
+            f.start.color = readRgba(startPart);
+            f.end.color = readRgba(startPart);
+        } else if (type == 0x10 || type == 0x12 || type == 0x13) {
+            const FillKind kind = type == 0x10   ? FillKind::LinearGradient
+                                  : type == 0x12 ? FillKind::RadialGradient
+                                                 : FillKind::FocalGradient;
+            f.start.kind = f.end.kind = kind;
+            f.start.matrix = readMatrix(startPart);
+            f.end.matrix = readMatrix(startPart);
+            std::size_t count;
+            {
+                BitReader b(startPart);
+                f.start.spread = f.end.spread = static_cast<int>(b.ub(2));
+                f.start.interpolation = f.end.interpolation = static_cast<int>(b.ub(2));
+                count = b.ub(4);
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                GradientStop s, e;
+                s.ratio = startPart.u8();
+                s.color = readRgba(startPart);
+                e.ratio = startPart.u8();
+                e.color = readRgba(startPart);
+                f.start.stops.push_back(s);
+                f.end.stops.push_back(e);
+            }
+            if (type == 0x13) {
+                f.start.focal = std::clamp(startPart.fixed8LE(), -1.0, 1.0);
+                f.end.focal = std::clamp(startPart.fixed8LE(), -1.0, 1.0);
+            }
+        } else if (type >= 0x40 && type <= 0x43) {
+            f.start.kind = f.end.kind = FillKind::Bitmap;
+            f.start.bitmapId = f.end.bitmapId = startPart.u16LE();
+            f.start.matrix = readMatrix(startPart);
+            f.end.matrix = readMatrix(startPart);
+            f.start.repeat = f.end.repeat = type == 0x40 || type == 0x42;
+            f.start.smooth = f.end.smooth = type == 0x40 || type == 0x41 || m_.version < 8;
+        } else {
+            throw ReadError("unknown morph fill style type " + std::to_string(type));
+        }
+        morph->fills.push_back(std::move(f));
+    }
+
+    std::size_t lineCount = startPart.u8();
+    if (lineCount == 0xFF) {
+        lineCount = startPart.u16LE();
+    }
+    if (lineCount > startPart.remaining()) {
+        throw ReadError("morph line style count exceeds the tag");
+    }
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        MorphLineStyle l;
+        l.start.width = startPart.u16LE();
+        l.end.width = startPart.u16LE();
+        if (version == 2) {
+            {
+                BitReader b(startPart);
+                l.start.startCap = static_cast<int>(b.ub(2));
+                l.start.join = static_cast<int>(b.ub(2));
+                l.start.hasFill = b.flag();
+                l.start.noHScale = b.flag();
+                l.start.noVScale = b.flag();
+                b.ub(1);
+                b.ub(5);
+                b.ub(1);
+                l.start.endCap = static_cast<int>(b.ub(2));
+            }
+            if (l.start.join == 2) {
+                l.start.miterLimit = startPart.fixed8LE();
+            }
+            if (l.start.hasFill) {
+                // A filled morph line: only its colours are used.
+                const int type = startPart.u8();
+                if (type != 0x00) {
+                    throw ReadError("morph line fill other than solid");
+                }
+                l.start.color = readRgba(startPart);
+                l.end.color = readRgba(startPart);
+                l.start.hasFill = false;
+            } else {
+                l.start.color = readRgba(startPart);
+                l.end.color = readRgba(startPart);
+            }
+            const int w = l.end.width;
+            const QColor c = l.end.color;
+            l.end = l.start;
+            l.end.width = w;
+            l.end.color = c;
+        } else {
+            l.start.color = readRgba(startPart);
+            l.end.color = readRgba(startPart);
+        }
+        morph->lines.push_back(l);
+    }
+
+    std::vector<ShapeLayer> start, end;
+    readShapeRecords(startPart, 3, start, false);
+    // An empty end shape (some tools write one for a morph never tweened) pairs with nothing.
+    if (endPart.remaining() > 0) {
+        readShapeRecords(endPart, 3, end, false);
+    }
+    morph->startEdges = std::move(start.front().edges);
+    if (!end.empty()) {
+        morph->endEdges = std::move(end.front().edges);
+    }
+    if (morph->endEdges.size() != morph->startEdges.size()) {
+        warn("DefineMorphShape " + std::to_string(id) + ": " +
+             std::to_string(morph->startEdges.size()) + " start edges, " +
+             std::to_string(morph->endEdges.size()) + " end edges");
+        morph->endEdges.resize(morph->startEdges.size());
+        for (std::size_t i = 0; i < morph->endEdges.size(); ++i) {
+            if (morph->endEdges[i].to == QPointF() && morph->endEdges[i].from == QPointF()) {
+                morph->endEdges[i] = morph->startEdges[i];
+            }
+        }
+    }
+    m_.morphs[id] = std::move(morph);
+}
+
+void Reader::readPlace(ByteReader& t, Frame& f, int version) {
+    PlaceCommand c;
+    if (version == 1) {
+        c.characterId = t.u16LE();
+        c.depth = t.u16LE();
+        c.matrix = readMatrix(t);
+        if (!t.atEnd()) {
+            c.cxform = readCxform(t, false);
+        }
+        f.commands.push_back(c);
+        return;
+    }
+    const int flags = t.u8();
+    int flags2 = 0;
+    if (version == 3) {
+        flags2 = t.u8();
+    }
+    c.depth = t.u16LE();
+    c.move = flags & 0x01;
+    if (version == 3 && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02)))) {
+        t.cString(); // class name
+    }
+    if (flags & 0x02) {
+        c.characterId = t.u16LE();
+    }
+    if (flags & 0x04) {
+        c.matrix = readMatrix(t);
+    }
+    if (flags & 0x08) {
+        c.cxform = readCxform(t, true);
+    }
+    if (flags & 0x10) {
+        c.ratio = t.u16LE();
+    }
+    if (flags & 0x20) {
+        c.name = decodeString(t.cString(), m_.version);
+    }
+    if (flags & 0x40) {
+        c.clipDepth = t.u16LE();
+    }
+    if (version == 3) {
+        if (flags2 & 0x01) {
+            // Filters are not drawn; they are read to reach the blend mode after them.
+            const int count = t.u8();
+            for (int i = 0; i < count; ++i) {
+                const int type = t.u8();
+                switch (type) {
+                case 0: t.skip(23); break;
+                case 1: t.skip(9); break;
+                case 2: t.skip(15); break;
+                case 3: t.skip(27); break;
+                case 4:
+                case 7: {
+                    const int colors = t.u8();
+                    t.skip(std::size_t(colors) * 5 + 19);
+                    break;
+                }
+                case 5: {
+                    const int mx = t.u8(), my = t.u8();
+                    t.skip(8 + std::size_t(mx) * my * 4 + 5);
+                    break;
+                }
+                case 6: t.skip(80); break;
+                default: throw ReadError("unknown filter type " + std::to_string(type));
+                }
+            }
+        }
+        if (flags2 & 0x02) {
+            c.blendMode = t.u8();
+        }
+    }
+    // Clip actions (flags & 0x80) belong to the scripting layer and are not kept.
+    f.commands.push_back(c);
+}
+
+void Reader::readFont1(ByteReader& t) {
+    const std::uint16_t id = t.u16LE();
+    auto font = std::make_shared<Font>();
+    const std::size_t tableStart = t.position();
+    const std::size_t first = t.u16LE();
+    const std::size_t count = first / 2;
+    if (first > t.remaining() + 2) {
+        throw ReadError("glyph offset table exceeds the tag");
+    }
+    std::vector<std::size_t> offsets{first};
+    for (std::size_t i = 1; i < count; ++i) {
+        offsets.push_back(t.u16LE());
+    }
+    const std::size_t tableLength = t.size() - tableStart;
+    offsets.push_back(tableLength);
+    ByteReader whole(t.current() - (t.position() - tableStart), tableLength);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > tableLength) {
+            throw ReadError("glyph offsets out of order");
+        }
+        ByteReader g(whole.current() + offsets[i], offsets[i + 1] - offsets[i]);
+        Glyph glyph;
+        std::vector<ShapeLayer> layers(1);
+        layers[0].fills.resize(1);
+        readShapeRecords(g, 1, layers, false);
+        glyph.shape.layers = std::move(layers);
+        font->glyphs.push_back(std::move(glyph));
+    }
+    t.skip(t.remaining());
+    m_.fonts[id] = std::move(font);
+}
+
+void Reader::readFontInfo(ByteReader& t, bool v2) {
+    const std::uint16_t id = t.u16LE();
+    const int nameLength = t.u8();
+    const QByteArray name = t.bytes(nameLength);
+    const int flags = t.u8();
+    if (v2) {
+        t.u8(); // language
+    }
+    auto it = m_.fonts.find(id);
+    if (it == m_.fonts.end()) {
+        throw ReadError("font " + std::to_string(id) + " is not defined");
+    }
+    Font& font = *it->second;
+    font.name = decodeString(name, m_.version).remove(QChar(0));
+    font.bold = flags & 0x02;
+    font.italic = flags & 0x04;
+    font.codes.clear();
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        font.codes.push_back((flags & 0x01) ? t.u16LE() : t.u8());
+    }
+}
+
+void Reader::readFont23(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto font = std::make_shared<Font>();
+    const int flags = t.u8();
+    t.u8(); // language
+    const int nameLength = t.u8();
+    font->name = decodeString(t.bytes(nameLength), m_.version).remove(QChar(0));
+    font->hasLayout = flags & 0x80;
+    font->italic = flags & 0x02;
+    font->bold = flags & 0x01;
+    font->unitsPerEm = version == 3 ? 20480 : 1024;
+    const bool wideOffsets = flags & 0x08;
+    const bool wideCodes = flags & 0x04;
+    const std::size_t count = t.u16LE();
+    const std::size_t tableStart = t.position();
+    const std::size_t offsetSize = wideOffsets ? 4 : 2;
+    if (count * offsetSize > t.remaining()) {
+        throw ReadError("glyph count " + std::to_string(count) + " exceeds the tag");
+    }
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i <= count; ++i) {
+        // The last entry is the code table's offset; a font with no glyphs may omit it.
+        if (i == count && count == 0 && t.atEnd()) {
+            break;
+        }
+        offsets.push_back(wideOffsets ? t.u32LE() : t.u16LE());
+    }
+    const std::size_t tableLength = t.size() - tableStart;
+    const std::uint8_t* table = t.current() - (t.position() - tableStart);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > tableLength) {
+            throw ReadError("glyph offsets out of order");
+        }
+        ByteReader g(table + offsets[i], offsets[i + 1] - offsets[i]);
+        Glyph glyph;
+        std::vector<ShapeLayer> layers(1);
+        layers[0].fills.resize(1);
+        if (g.remaining() > 0) {
+            readShapeRecords(g, 1, layers, false);
+        }
+        glyph.shape.layers = std::move(layers);
+        font->glyphs.push_back(std::move(glyph));
+    }
+    if (count > 0) {
+        const std::size_t codeTable = offsets[count];
+        if (codeTable < t.position() - tableStart) {
+            throw ReadError("code table inside the offset table");
+        }
+        t.skip(codeTable - (t.position() - tableStart));
+        for (std::size_t i = 0; i < count; ++i) {
+            font->codes.push_back(wideCodes ? t.u16LE() : t.u8());
+        }
+    }
+    if (font->hasLayout) {
+        font->ascent = t.s16LE();
+        font->descent = t.s16LE();
+        font->leading = t.s16LE();
+        for (std::size_t i = 0; i < count; ++i) {
+            font->glyphs[i].advance = t.s16LE();
+        }
+        // Glyph bounds and kerning pairs are not needed for drawing.
+        t.skip(t.remaining());
+    }
+    m_.fonts[id] = std::move(font);
+}
+
+void Reader::readText(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto text = std::make_shared<Text>();
+    text->bounds = readRect(t);
+    text->matrix = readMatrix(t);
+    const unsigned glyphBits = t.u8();
+    const unsigned advanceBits = t.u8();
+    for (;;) {
+        const int flags = t.u8();
+        if (flags == 0) {
+            break;
+        }
+        TextRecord rec;
+        if (flags & 0x08) {
+            rec.fontId = t.u16LE();
+            rec.hasFont = true;
+        }
+        if (flags & 0x04) {
+            rec.color = version == 2 ? readRgba(t) : readRgb(t);
+            rec.hasColor = true;
+        }
+        if (flags & 0x01) {
+            rec.x = t.s16LE();
+        }
+        if (flags & 0x02) {
+            rec.y = t.s16LE();
+        }
+        if (flags & 0x08) {
+            rec.height = t.u16LE();
+        }
+        const std::size_t count = t.u8();
+        BitReader b(t);
+        for (std::size_t i = 0; i < count; ++i) {
+            TextGlyph g;
+            g.index = static_cast<int>(b.ub(glyphBits));
+            g.advance = b.sb(advanceBits);
+            rec.glyphs.push_back(g);
+        }
+        text->records.push_back(std::move(rec));
+    }
+    m_.texts[id] = std::move(text);
+}
+
+void Reader::readEditText(ByteReader& t) {
+    const std::uint16_t id = t.u16LE();
+    auto e = std::make_shared<EditText>();
+    e->bounds = readRect(t);
+    const int f1 = t.u8();
+    const int f2 = t.u8();
+    e->wordWrap = f1 & 0x40;
+    e->multiline = f1 & 0x20;
+    e->html = f2 & 0x02;
+    e->border = f2 & 0x08;
+    e->useOutlines = f2 & 0x01;
+    e->noSelect = f2 & 0x10;
+    if (f1 & 0x01) {
+        e->fontId = t.u16LE();
+        e->hasFont = true;
+    }
+    if (f2 & 0x80) {
+        t.cString(); // font class
+    }
+    if (f1 & 0x01 || f2 & 0x80) {
+        e->height = t.u16LE();
+    }
+    if (f1 & 0x04) {
+        e->color = readRgba(t);
+        e->hasColor = true;
+    }
+    if (f1 & 0x02) {
+        t.u16LE(); // max length
+    }
+    if (f2 & 0x20) {
+        e->align = t.u8();
+        e->leftMargin = t.u16LE();
+        e->rightMargin = t.u16LE();
+        e->indent = t.u16LE();
+        e->leading = t.s16LE();
+    }
+    e->variableName = decodeString(t.cString(), m_.version);
+    if (f1 & 0x80) {
+        e->initialText = decodeString(t.cString(), m_.version);
+    }
+    m_.editTexts[id] = std::move(e);
+}
+
+void Reader::readButton(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto button = std::make_shared<Button>();
+    std::size_t actionOffset = 0;
+    std::size_t afterOffsetField = 0;
+    if (version == 2) {
+        button->trackAsMenu = t.u8() & 0x01;
+        afterOffsetField = t.position();
+        actionOffset = t.u16LE();
+    }
+    for (;;) {
+        const int flags = t.u8();
+        if (flags == 0) {
+            break;
+        }
+        ButtonRecord rec;
+        rec.up = flags & 0x01;
+        rec.over = flags & 0x02;
+        rec.down = flags & 0x04;
+        rec.hit = flags & 0x08;
+        rec.characterId = t.u16LE();
+        rec.depth = t.u16LE();
+        rec.matrix = readMatrix(t);
+        if (version == 2) {
+            rec.cxform = readCxform(t, true);
+            if (flags & 0x10) {
+                const int count = t.u8();
+                if (count > 0) {
+                    throw ReadError("button record filters are not supported");
+                }
+            }
+            if (flags & 0x20) {
+                t.u8();
+            }
+        }
+        button->records.push_back(rec);
+    }
+    if (version == 1) {
+        button->actions.push_back({0, t.rest()});
+    } else if (actionOffset != 0) {
+        const std::size_t at = afterOffsetField + actionOffset;
+        if (at < t.position() || at > t.size()) {
+            throw ReadError("button action offset out of the tag");
+        }
+        t.skip(at - t.position());
+        while (!t.atEnd()) {
+            const std::size_t size = t.u16LE();
+            const int condition = t.u16LE();
+            if (size == 0) {
+                button->actions.push_back({condition, t.rest()});
+                break;
+            }
+            if (size < 4) {
+                throw ReadError("button action record shorter than its header");
+            }
+            button->actions.push_back({condition, t.bytes(size - 4)});
+        }
+    }
+    m_.buttons[id] = std::move(button);
+}
+
+void Reader::readBitmapLossless(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto b = std::make_shared<Bitmap>();
+    b->kind = version == 2 ? Bitmap::Kind::Lossless2 : Bitmap::Kind::Lossless;
+    b->format = t.u8();
+    b->width = t.u16LE();
+    b->height = t.u16LE();
+    if (b->format == 3) {
+        b->colorTableSize = t.u8() + 1;
+    } else if (b->format != 4 && b->format != 5) {
+        throw ReadError("unknown lossless bitmap format " + std::to_string(b->format));
+    }
+    b->data = t.rest();
+    m_.bitmaps[id] = std::move(b);
+}
+
+void Reader::readSprite(ByteReader& t, int spriteDepth) {
+    const std::uint16_t id = t.u16LE();
+    auto sprite = std::make_shared<Sprite>();
+    sprite->timeline.declaredFrameCount = t.u16LE();
+    readTags(t, sprite->timeline, spriteDepth + 1);
+    m_.sprites[id] = std::move(sprite);
+}
+
+bool actionsStop(const QByteArray& actions) {
+    ByteReader r(actions);
+    while (!r.atEnd()) {
+        const int code = r.u8();
+        if (code == 0) {
+            return false;
+        }
+        if (code == 0x07) {
+            return true;
+        }
+        if (code >= 0x80) {
+            if (r.remaining() < 2) {
+                return false;
+            }
+            const std::size_t length = r.u16LE();
+            if (length > r.remaining()) {
+                return false;
+            }
+            // A jump or branch means the stop may not run; only straight-line stops count.
+            if (code == 0x99 || code == 0x9D) {
+                return false;
+            }
+            r.skip(length);
+        }
+    }
+    return false;
+}
+
+void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
+    Frame& frame = timeline.frames.back();
+    const bool inSprite = spriteDepth > 0;
+    switch (code) {
+    case ShowFrame:
+        timeline.frames.emplace_back();
+        return;
+    case PlaceObject: readPlace(t, frame, 1); return;
+    case PlaceObject2: readPlace(t, frame, 2); return;
+    case PlaceObject3: readPlace(t, frame, 3); return;
+    case RemoveObject: {
+        PlaceCommand c;
+        c.kind = PlaceCommand::Kind::Remove;
+        c.characterId = t.u16LE();
+        c.depth = t.u16LE();
+        frame.commands.push_back(c);
+        return;
+    }
+    case RemoveObject2: {
+        PlaceCommand c;
+        c.kind = PlaceCommand::Kind::Remove;
+        c.depth = t.u16LE();
+        frame.commands.push_back(c);
+        return;
+    }
+    case FrameLabel:
+        frame.label = decodeString(t.cString(), m_.version);
+        t.skip(t.remaining()); // an optional named-anchor flag
+        return;
+    case DoAction: {
+        QByteArray actions = t.rest();
+        frame.stops = frame.stops || actionsStop(actions);
+        frame.actions.push_back(std::move(actions));
+        return;
+    }
+    default: break;
+    }
+    if (inSprite) {
+        // Inside a sprite only control tags belong; definitions there are ignored.
+        t.skip(t.remaining());
+        return;
+    }
+    switch (code) {
+    case SetBackgroundColor: m_.background = readRgb(t); return;
+    case DefineShape: readShape(t, 1); return;
+    case DefineShape2: readShape(t, 2); return;
+    case DefineShape3: readShape(t, 3); return;
+    case DefineShape4: readShape(t, 4); return;
+    case DefineMorphShape: readMorph(t, 1); return;
+    case DefineMorphShape2: readMorph(t, 2); return;
+    case DefineSprite:
+        if (spriteDepth >= kMaxSpriteDepth) {
+            throw ReadError("sprite inside a sprite");
+        }
+        readSprite(t, spriteDepth);
+        return;
+    case JPEGTables: m_.jpegTables = t.rest(); return;
+    case DefineBits:
+    case DefineBitsJPEG2:
+    case DefineBitsJPEG3:
+    case DefineBitsJPEG4: {
+        const std::uint16_t id = t.u16LE();
+        auto b = std::make_shared<Bitmap>();
+        b->kind = code == DefineBits        ? Bitmap::Kind::JpegWithTables
+                  : code == DefineBitsJPEG2 ? Bitmap::Kind::Jpeg
+                                            : Bitmap::Kind::Jpeg3;
+        if (code == DefineBitsJPEG3 || code == DefineBitsJPEG4) {
+            const std::uint32_t alphaOffset = t.u32LE();
+            if (code == DefineBitsJPEG4) {
+                t.u16LE(); // deblocking
+            }
+            b->data = t.bytes(alphaOffset);
+            b->alpha = t.rest();
+        } else {
+            b->data = t.rest();
+        }
+        m_.bitmaps[id] = std::move(b);
+        return;
+    }
+    case DefineBitsLossless: readBitmapLossless(t, 1); return;
+    case DefineBitsLossless2: readBitmapLossless(t, 2); return;
+    case DefineFont: readFont1(t); return;
+    case DefineFontInfo: readFontInfo(t, false); return;
+    case DefineFontInfo2: readFontInfo(t, true); return;
+    case DefineFont2: readFont23(t, 2); return;
+    case DefineFont3: readFont23(t, 3); return;
+    case DefineText: readText(t, 1); return;
+    case DefineText2: readText(t, 2); return;
+    case DefineEditText: readEditText(t); return;
+    case DefineButton: readButton(t, 1); return;
+    case DefineButton2: readButton(t, 2); return;
+    case DefineButtonCxform: {
+        const std::uint16_t id = t.u16LE();
+        const ColorTransform c = readCxform(t, false);
+        auto it = m_.buttons.find(id);
+        if (it != m_.buttons.end()) {
+            for (ButtonRecord& r : it->second->records) {
+                r.cxform = c;
+            }
+        }
+        return;
+    }
+    default:
+        // Sound, scripts, metadata, file attributes, protection and anything unknown: skipped.
+        t.skip(t.remaining());
+        return;
+    }
+}
+
+void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
+    timeline.frames.emplace_back();
+    while (!r.atEnd()) {
+        if (r.remaining() < 2) {
+            warn("a stray byte after the last tag");
+            break;
+        }
+        const std::uint16_t codeAndLength = r.u16LE();
+        const int code = codeAndLength >> 6;
+        std::size_t length = codeAndLength & 0x3F;
+        if (length == 0x3F) {
+            if (r.remaining() < 4) {
+                warn(tagName(code) + ": long length truncated; the movie ends here");
+                break;
+            }
+            length = r.u32LE();
+        }
+        if (length > r.remaining()) {
+            warn(tagName(code) + ": claims " + std::to_string(length) + " bytes, " +
+                 std::to_string(r.remaining()) + " remain; the movie ends here");
+            break;
+        }
+        ByteReader t = r.sub(length);
+        if (code == End) {
+            break;
+        }
+        try {
+            readTag(code, t, timeline, spriteDepth);
+            if (!t.atEnd()) {
+                warn(tagName(code) + ": " + std::to_string(t.remaining()) +
+                     " bytes left over");
+            }
+        } catch (const ReadError& e) {
+            warn(tagName(code) + " skipped: " + e.what());
+        }
+    }
+    // Tags after the last ShowFrame make a frame only if they change something.
+    if (timeline.frames.size() > 1 && timeline.frames.back().commands.empty()) {
+        timeline.frames.pop_back();
+    }
+}
+
+} // namespace
+
+std::string tagName(int code) {
+    for (const NamedTag& t : kTagNames) {
+        if (t.code == code) {
+            return t.name;
+        }
+    }
+    return "tag " + std::to_string(code);
+}
+
+int Timeline::length() const {
+    return declaredFrameCount > 0 ? declaredFrameCount : static_cast<int>(frames.size());
+}
+
+Movie readMovie(const QByteArray& file) {
+    Container c = openContainer(file);
+    Movie m;
+    m.version = c.version;
+    m.compression = c.compression;
+    m.declaredFileLength = c.declaredLength;
+    m.warnings = std::move(c.warnings);
+    ByteReader r(c.body);
+    try {
+        m.frameRect = readRect(r);
+        const double rate = r.u16LE() / 256.0;
+        // A rate of 0 would never advance; players of the era take it as their default.
+        m.frameRate = rate > 0 ? rate : 12.0;
+        m.root.declaredFrameCount = r.u16LE();
+    } catch (const ReadError& e) {
+        throw ReadError(std::string("movie header: ") + e.what());
+    }
+    Reader reader(m);
+    reader.readTags(r, m.root, 0);
+    return m;
+}
+
+} // namespace swf

@@ -1,0 +1,697 @@
+#include "Renderer.h"
+
+#include "Bitmaps.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace swf {
+
+namespace {
+
+// Display lists, buttons and sprites may refer to one another in circles; drawing stops this
+// many levels down.
+constexpr int kMaxNesting = 32;
+
+double deviceScale(const QTransform& t) {
+    return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+double toLinear(double c) {
+    c /= 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+int fromLinear(double c) {
+    c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return std::clamp(qRound(c * 255.0), 0, 255);
+}
+
+QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
+    QGradientStops stops;
+    double previous = -1;
+    for (const GradientStop& s : fill.stops) {
+        double at = s.ratio / 255.0;
+        // Equal ratios make a hard edge: the later stop sits just after the earlier one.
+        if (at <= previous) {
+            at = std::min(1.0, previous + 1e-6);
+        }
+        const QColor c = cx.apply(s.color);
+        if (fill.interpolation == 1 && !stops.isEmpty()) {
+            const QColor a = stops.back().second;
+            const double from = stops.back().first;
+            constexpr int kSteps = 8;
+            for (int k = 1; k < kSteps; ++k) {
+                const double t = double(k) / kSteps;
+                auto mix = [&](int x, int y) {
+                    return fromLinear(toLinear(x) + (toLinear(y) - toLinear(x)) * t);
+                };
+                stops.append({from + (at - from) * t,
+                              QColor(mix(a.red(), c.red()), mix(a.green(), c.green()),
+                                     mix(a.blue(), c.blue()),
+                                     qRound(a.alpha() + (c.alpha() - a.alpha()) * t))});
+            }
+        }
+        if (!stops.isEmpty() && at <= stops.back().first) {
+            stops.back().second = c;
+        } else {
+            stops.append({at, c});
+        }
+        previous = at;
+    }
+    if (stops.isEmpty()) {
+        stops.append({0.0, QColor(Qt::black)});
+    }
+    return stops;
+}
+
+QString stripHtml(const QString& html) {
+    QString out;
+    out.reserve(html.size());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            const qsizetype end = html.indexOf(u'>', i);
+            if (end < 0) {
+                break;
+            }
+            const QString tag = html.mid(i + 1, end - i - 1).trimmed().toLower();
+            if ((tag.startsWith(u"br") || tag == u"/p" || tag.startsWith(u"/li")) &&
+                !out.endsWith(u'\n')) {
+                out += u'\n';
+            }
+            i = end;
+        } else if (c == u'&') {
+            const qsizetype end = html.indexOf(u';', i);
+            const QString entity = end > i ? html.mid(i + 1, end - i - 1) : QString();
+            QString replacement;
+            if (entity == u"amp") {
+                replacement = u"&"_qs;
+            } else if (entity == u"lt") {
+                replacement = u"<"_qs;
+            } else if (entity == u"gt") {
+                replacement = u">"_qs;
+            } else if (entity == u"quot") {
+                replacement = u"\""_qs;
+            } else if (entity == u"apos") {
+                replacement = u"'"_qs;
+            } else if (entity == u"nbsp") {
+                replacement = u" "_qs;
+            }
+            if (!replacement.isEmpty()) {
+                out += replacement;
+                i = end;
+            } else {
+                out += c;
+            }
+        } else {
+            out += c;
+        }
+    }
+    while (out.endsWith(u'\n')) {
+        out.chop(1);
+    }
+    return out;
+}
+
+QPainter::CompositionMode compositionFor(int blend, bool* layered) {
+    *layered = true;
+    switch (blend) {
+    case 3: return QPainter::CompositionMode_Multiply;
+    case 4: return QPainter::CompositionMode_Screen;
+    case 5: return QPainter::CompositionMode_Lighten;
+    case 6: return QPainter::CompositionMode_Darken;
+    case 7: return QPainter::CompositionMode_Difference;
+    case 8: return QPainter::CompositionMode_Plus;
+    case 13: return QPainter::CompositionMode_Overlay;
+    case 14: return QPainter::CompositionMode_HardLight;
+    default: *layered = false; return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+} // namespace
+
+Renderer::Renderer(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {}
+
+Renderer::~Renderer() = default;
+
+const Renderer::CachedShape* Renderer::shape(std::uint16_t id) {
+    auto it = shapes_.find(id);
+    if (it != shapes_.end()) {
+        return &it->second;
+    }
+    auto def = movie_->shapes.find(id);
+    if (def == movie_->shapes.end()) {
+        return nullptr;
+    }
+    CachedShape& c = shapes_[id];
+    c.layers = &def->second->layers;
+    c.nonZero = def->second->nonZero;
+    c.paths = buildPaths(def->second->layers, c.nonZero);
+    ++shapesConverted_;
+    return &c;
+}
+
+const Renderer::CachedShape* Renderer::morph(std::uint16_t id, int ratio) {
+    const auto k = std::make_pair(id, ratio);
+    auto it = morphs_.find(k);
+    if (it != morphs_.end()) {
+        return &it->second;
+    }
+    auto def = movie_->morphs.find(id);
+    if (def == movie_->morphs.end()) {
+        return nullptr;
+    }
+    // A tween visits each ratio once or twice; a bounded cache keeps a long movie from growing.
+    if (morphs_.size() > 4096) {
+        morphs_.clear();
+    }
+    CachedShape& c = morphs_[k];
+    c.ownLayers.push_back(morphLayer(*def->second, ratio / 65535.0));
+    c.layers = &c.ownLayers;
+    c.paths = buildPaths(c.ownLayers, false);
+    ++shapesConverted_;
+    return &c;
+}
+
+const QPainterPath& Renderer::glyph(std::uint16_t fontId, int index) {
+    const auto k = std::make_pair(fontId, index);
+    auto it = glyphs_.find(k);
+    if (it != glyphs_.end()) {
+        return it->second;
+    }
+    QPainterPath path;
+    auto font = movie_->fonts.find(fontId);
+    if (font != movie_->fonts.end() && index >= 0 &&
+        index < static_cast<int>(font->second->glyphs.size())) {
+        for (const LayerPaths& layer :
+             buildPaths(font->second->glyphs[index].shape.layers, false)) {
+            for (const auto& [style, p] : layer.fills) {
+                path.addPath(p);
+            }
+        }
+        path.setFillRule(Qt::OddEvenFill);
+    }
+    return glyphs_[k] = path;
+}
+
+const QImage* Renderer::bitmap(std::uint16_t id) {
+    auto it = bitmaps_.find(id);
+    if (it != bitmaps_.end()) {
+        return it->second.isNull() ? nullptr : &it->second;
+    }
+    auto def = movie_->bitmaps.find(id);
+    if (def == movie_->bitmaps.end()) {
+        return nullptr;
+    }
+    std::string error;
+    QImage& image = bitmaps_[id] = decodeBitmap(*def->second, movie_->jpegTables, &error);
+    return image.isNull() ? nullptr : &image;
+}
+
+QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
+                           const QTransform& world) {
+    switch (fill.kind) {
+    case FillKind::Solid: return QBrush(cx.apply(fill.color));
+    case FillKind::LinearGradient:
+    case FillKind::RadialGradient:
+    case FillKind::FocalGradient: {
+        // Gradients live on a square from -16384 to 16384 twips mapped by their matrix.
+        QGradient g;
+        if (fill.kind == FillKind::LinearGradient) {
+            g = QLinearGradient(-16384, 0, 16384, 0);
+        } else {
+            g = QRadialGradient(QPointF(0, 0), 16384, QPointF(fill.focal * 16384, 0));
+        }
+        g.setSpread(fill.spread == 1   ? QGradient::ReflectSpread
+                    : fill.spread == 2 ? QGradient::RepeatSpread
+                                       : QGradient::PadSpread);
+        g.setStops(gradientStops(fill, cx));
+        QBrush b(g);
+        b.setTransform(fill.matrix * world);
+        return b;
+    }
+    case FillKind::Bitmap: {
+        const QImage* image = bitmap(fill.bitmapId);
+        if (!image) {
+            // Flash draws a missing bitmap's fill as nothing at all.
+            return QBrush(Qt::NoBrush);
+        }
+        QBrush b;
+        if (cx.isIdentity()) {
+            b = QBrush(*image);
+        } else {
+            QImage copy = image->convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < copy.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(copy.scanLine(y));
+                for (int x = 0; x < copy.width(); ++x) {
+                    const QColor c = cx.apply(QColor::fromRgba(row[x]));
+                    row[x] = c.rgba();
+                }
+            }
+            b = QBrush(copy);
+        }
+        b.setTransform(fill.matrix * world);
+        return b;
+    }
+    }
+    return QBrush(Qt::NoBrush);
+}
+
+void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
+                         const ColorTransform& cx) {
+    const double scale = deviceScale(world);
+    for (std::size_t i = 0; i < shape.paths.size(); ++i) {
+        const ShapeLayer& layer = (*shape.layers)[i];
+        const LayerPaths& paths = shape.paths[i];
+        for (const auto& [style, path] : paths.fills) {
+            const FillStyle& fill = layer.fills[style - 1];
+            QBrush brush = makeBrush(fill, cx, world);
+            if (brush.style() == Qt::NoBrush) {
+                continue;
+            }
+            p.setRenderHint(QPainter::SmoothPixmapTransform,
+                            fill.kind != FillKind::Bitmap || fill.smooth);
+            p.fillPath(world.map(path), brush);
+        }
+        for (const auto& [style, path] : paths.lines) {
+            const LineStyle& line = layer.lines[style - 1];
+            // The pen is drawn in device space, so a non-uniform scale does not distort it;
+            // no line is thinner than one device pixel.
+            const double width = std::max(1.0, line.width * scale);
+            QBrush brush = line.hasFill ? makeBrush(line.fill, cx, world)
+                                        : QBrush(cx.apply(line.color));
+            QPen pen(brush, width);
+            auto cap = [](int c) {
+                return c == 1 ? Qt::FlatCap : c == 2 ? Qt::SquareCap : Qt::RoundCap;
+            };
+            pen.setCapStyle(cap(line.startCap));
+            pen.setJoinStyle(line.join == 1   ? Qt::BevelJoin
+                             : line.join == 2 ? Qt::MiterJoin
+                                              : Qt::RoundJoin);
+            if (line.join == 2) {
+                pen.setMiterLimit(line.miterLimit);
+            }
+            p.strokePath(world.map(path), pen);
+        }
+    }
+}
+
+void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
+                        const ColorTransform& cx) {
+    const QTransform base = text.matrix * world;
+    std::uint16_t fontId = 0;
+    int height = 0;
+    QColor color = Qt::black;
+    double x = 0, y = 0;
+    for (const TextRecord& r : text.records) {
+        if (r.hasFont) {
+            fontId = r.fontId;
+            height = r.height;
+        }
+        if (r.hasColor) {
+            color = r.color;
+        }
+        if (r.x) {
+            x = *r.x;
+        }
+        if (r.y) {
+            y = *r.y;
+        }
+        auto font = movie_->fonts.find(fontId);
+        const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
+        const double scale = height / units;
+        const QBrush brush(cx.apply(color));
+        for (const TextGlyph& g : r.glyphs) {
+            const QPainterPath& path = glyph(fontId, g.index);
+            if (!path.isEmpty()) {
+                const QTransform t = QTransform(scale, 0, 0, scale, x, y) * base;
+                p.fillPath(t.map(path), brush);
+            }
+            x += g.advance;
+        }
+    }
+}
+
+void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
+                            const ColorTransform& cx) {
+    if (e.border) {
+        p.fillPath(world.map([&] {
+            QPainterPath r;
+            r.addRect(e.bounds);
+            return r;
+        }()),
+                   cx.apply(Qt::white));
+        QPen pen(cx.apply(Qt::black), 1);
+        p.strokePath(world.map([&] {
+            QPainterPath r;
+            r.addRect(e.bounds);
+            return r;
+        }()),
+                     pen);
+    }
+    QString text = e.html ? stripHtml(e.initialText) : e.initialText;
+    text.replace(u'\r', u'\n');
+    if (text.isEmpty()) {
+        return;
+    }
+    const QColor color = cx.apply(e.hasColor ? e.color : QColor(Qt::black));
+    const Font* font = nullptr;
+    if (e.hasFont) {
+        auto it = movie_->fonts.find(e.fontId);
+        if (it != movie_->fonts.end() && !it->second->glyphs.empty() &&
+            !it->second->codes.empty()) {
+            font = it->second.get();
+        }
+    }
+    // Flash keeps a 2-pixel gutter inside the field's bounds.
+    constexpr double kGutter = 40;
+    const double left = e.bounds.left() + kGutter + e.leftMargin;
+    const double right = e.bounds.right() - kGutter - e.rightMargin;
+    const double height = e.height;
+
+    struct Item {
+        int glyph;
+        QChar ch;
+        double advance;
+    };
+    std::vector<std::vector<Item>> lines(1);
+    double ascent, lineHeight;
+    QFont deviceFont;
+    std::unique_ptr<QFontMetricsF> metrics;
+    double scale = 1;
+    if (font) {
+        scale = height / font->unitsPerEm;
+        ascent = font->hasLayout && font->ascent > 0 ? font->ascent * scale : height * 0.8;
+        const double descent =
+            font->hasLayout && font->descent > 0 ? font->descent * scale : height * 0.2;
+        lineHeight = ascent + descent + e.leading;
+    } else {
+        QString family = QStringLiteral("sans-serif");
+        if (e.hasFont) {
+            auto it = movie_->fonts.find(e.fontId);
+            if (it != movie_->fonts.end()) {
+                const QString name = it->second->name;
+                if (name == u"_serif" || name.contains(u"Times")) {
+                    family = QStringLiteral("serif");
+                } else if (name == u"_typewriter" || name.contains(u"Courier")) {
+                    family = QStringLiteral("monospace");
+                } else if (!name.startsWith(u'_') && !name.isEmpty()) {
+                    family = name;
+                }
+                deviceFont.setBold(it->second->bold);
+                deviceFont.setItalic(it->second->italic);
+            }
+        }
+        deviceFont.setFamily(family);
+        deviceFont.setPixelSize(std::max(1, qRound(height)));
+        metrics = std::make_unique<QFontMetricsF>(deviceFont);
+        ascent = metrics->ascent();
+        lineHeight = metrics->ascent() + metrics->descent() + e.leading;
+    }
+    double lineWidth = 0;
+    std::vector<double> widths(1, 0);
+    for (const QChar ch : text) {
+        if (ch == u'\n') {
+            if (!e.multiline && !e.wordWrap) {
+                // A single-line field shows its line breaks as nothing.
+                continue;
+            }
+            widths.back() = lineWidth;
+            lines.emplace_back();
+            widths.push_back(0);
+            lineWidth = 0;
+            continue;
+        }
+        Item item{-1, ch, 0};
+        if (font) {
+            for (std::size_t g = 0; g < font->codes.size(); ++g) {
+                if (font->codes[g] == ch.unicode()) {
+                    item.glyph = static_cast<int>(g);
+                    break;
+                }
+            }
+            if (item.glyph >= 0 && font->hasLayout) {
+                item.advance = font->glyphs[item.glyph].advance * scale;
+            } else if (item.glyph >= 0) {
+                item.advance = glyph(e.fontId, item.glyph).boundingRect().right() * scale +
+                               height * 0.1;
+            } else {
+                item.advance = height * 0.3;
+            }
+        } else {
+            item.advance = metrics->horizontalAdvance(ch);
+        }
+        if (e.wordWrap && lineWidth + item.advance > right - left && !lines.back().empty()) {
+            // Break after the last space of the line, or before this character.
+            auto& current = lines.back();
+            std::size_t cut = current.size();
+            for (std::size_t k = current.size(); k > 0; --k) {
+                if (current[k - 1].ch == u' ') {
+                    cut = k;
+                    break;
+                }
+            }
+            std::vector<Item> carried(current.begin() + cut, current.end());
+            current.resize(cut);
+            double w = 0;
+            for (const Item& it : current) {
+                w += it.advance;
+            }
+            widths.back() = w;
+            lines.push_back(std::move(carried));
+            lineWidth = 0;
+            for (const Item& it : lines.back()) {
+                lineWidth += it.advance;
+            }
+            widths.push_back(0);
+        }
+        lines.back().push_back(item);
+        lineWidth += item.advance;
+    }
+    widths.back() = lineWidth;
+
+    p.save();
+    QPainterPath clip;
+    clip.addRect(e.bounds);
+    p.setClipPath(world.map(clip), Qt::IntersectClip);
+    double baseline = e.bounds.top() + kGutter + ascent;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        double x = left + (l == 0 ? e.indent : 0);
+        if (e.align == 1) {
+            x = right - widths[l];
+        } else if (e.align == 2) {
+            x = left + (right - left - widths[l]) / 2;
+        }
+        if (font) {
+            for (const Item& it : lines[l]) {
+                if (it.glyph >= 0) {
+                    const QPainterPath& path = glyph(e.fontId, it.glyph);
+                    const QTransform t = QTransform(scale, 0, 0, scale, x, baseline) * world;
+                    p.fillPath(t.map(path), color);
+                }
+                x += it.advance;
+            }
+        } else {
+            QString s;
+            for (const Item& it : lines[l]) {
+                s += it.ch;
+            }
+            p.save();
+            p.setTransform(world);
+            p.setFont(deviceFont);
+            p.setPen(color);
+            p.drawText(QPointF(x, baseline), s);
+            p.restore();
+        }
+        baseline += lineHeight;
+    }
+    p.restore();
+}
+
+void Renderer::drawButton(QPainter& p, const Button& button, const QTransform& world,
+                          const ColorTransform& cx, bool inLayer) {
+    std::vector<const ButtonRecord*> up;
+    for (const ButtonRecord& r : button.records) {
+        if (r.up) {
+            up.push_back(&r);
+        }
+    }
+    std::stable_sort(up.begin(), up.end(),
+                     [](const ButtonRecord* a, const ButtonRecord* b) { return a->depth < b->depth; });
+    for (const ButtonRecord* r : up) {
+        drawObject(p, r->characterId, nullptr, 0, r->matrix * world, cx.after(r->cxform),
+                   inLayer);
+    }
+}
+
+QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, int ratio,
+                                const QTransform& world, int depthLimit) {
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    if (depthLimit > kMaxNesting) {
+        return out;
+    }
+    auto addShape = [&](const CachedShape* s) {
+        for (const LayerPaths& layer : s->paths) {
+            for (const auto& [style, path] : layer.fills) {
+                out = out.united(world.map(path));
+            }
+        }
+    };
+    if (sprite) {
+        for (const auto& [depth, object] : sprite->displayList) {
+            if (object.clipDepth > 0) {
+                continue;
+            }
+            out = out.united(maskPath(object.characterId, object.sprite.get(), object.ratio,
+                                      object.matrix * world, depthLimit + 1));
+        }
+    } else if (const CachedShape* s = shape(id)) {
+        addShape(s);
+    } else if (movie_->morphs.count(id)) {
+        addShape(morph(id, ratio));
+    } else if (auto t = movie_->texts.find(id); t != movie_->texts.end()) {
+        const Text& text = *t->second;
+        const QTransform base = text.matrix * world;
+        std::uint16_t fontId = 0;
+        int height = 0;
+        double x = 0, y = 0;
+        for (const TextRecord& r : text.records) {
+            if (r.hasFont) {
+                fontId = r.fontId;
+                height = r.height;
+            }
+            x = r.x.value_or(x);
+            y = r.y.value_or(y);
+            auto font = movie_->fonts.find(fontId);
+            const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
+            for (const TextGlyph& g : r.glyphs) {
+                const QTransform gt =
+                    QTransform(height / units, 0, 0, height / units, x, y) * base;
+                out.addPath(gt.map(glyph(fontId, g.index)));
+                x += g.advance;
+            }
+        }
+    } else if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
+        for (const ButtonRecord& r : b->second->records) {
+            if (r.up) {
+                out = out.united(
+                    maskPath(r.characterId, nullptr, 0, r.matrix * world, depthLimit + 1));
+            }
+        }
+    } else if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
+        out.addRect(world.mapRect(e->second->bounds));
+    }
+    return out;
+}
+
+void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sprite, int ratio,
+                          const QTransform& world, const ColorTransform& cx, bool inLayer) {
+    if (nesting_ > kMaxNesting || drawBudget_ <= 0) {
+        return;
+    }
+    ++nesting_;
+    --drawBudget_;
+    if (sprite) {
+        drawList(p, sprite->displayList, world, cx, inLayer);
+    } else if (const CachedShape* s = shape(id)) {
+        drawShape(p, *s, world, cx);
+    } else if (movie_->morphs.count(id)) {
+        drawShape(p, *morph(id, ratio), world, cx);
+    } else if (auto t = movie_->texts.find(id); t != movie_->texts.end()) {
+        drawText(p, *t->second, world, cx);
+    } else if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
+        drawEditText(p, *e->second, world, cx);
+    } else if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
+        drawButton(p, *b->second, world, cx, inLayer);
+    } else if (const QImage* image = bitmap(id)) {
+        // A bitmap placed directly is drawn at one pixel per 20 twips.
+        p.save();
+        p.setTransform(QTransform::fromScale(20, 20) * world);
+        p.drawImage(QPointF(0, 0), *image);
+        p.restore();
+    }
+    --nesting_;
+}
+
+void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
+                        const QTransform& world, const ColorTransform& cx, bool inLayer) {
+    struct Mask {
+        int until;
+        QPainterPath path;
+    };
+    std::vector<Mask> masks;
+    for (const auto& [depth, object] : list) {
+        std::erase_if(masks, [d = depth](const Mask& m) { return d > m.until; });
+        const QTransform objectWorld = object.matrix * world;
+        if (object.clipDepth > 0) {
+            masks.push_back({object.clipDepth, maskPath(object.characterId, object.sprite.get(),
+                                                        object.ratio, objectWorld, 0)});
+            continue;
+        }
+        const ColorTransform objectCx = cx.after(object.cxform);
+        bool layered = false;
+        const QPainter::CompositionMode mode = compositionFor(object.blendMode, &layered);
+        p.save();
+        for (const Mask& m : masks) {
+            p.setClipPath(m.path, Qt::IntersectClip);
+        }
+        if (layered && p.device()) {
+            QImage layer(p.device()->width(), p.device()->height(),
+                         QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            {
+                QPainter lp(&layer);
+                lp.setRenderHints(p.renderHints());
+                drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
+                           objectWorld, objectCx, true);
+            }
+            p.setCompositionMode(mode);
+            p.drawImage(0, 0, layer);
+        } else {
+            drawObject(p, object.characterId, object.sprite.get(), object.ratio, objectWorld,
+                       objectCx, inLayer);
+        }
+        p.restore();
+    }
+}
+
+void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& stageToDevice,
+                      const QRect& deviceRect) {
+    // Buttons may hold two copies of the next button in a chain, and so on: a frame draws at
+    // most this many objects, far more than any real frame.
+    drawBudget_ = 200000;
+    nesting_ = 0;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillRect(deviceRect, movie_->background);
+    drawList(p, root.displayList, stageToDevice, ColorTransform{}, false);
+    p.restore();
+}
+
+QTransform Renderer::stageTransform(const QRectF& frameRect, QSize size) {
+    const double w = std::max(1.0, frameRect.width());
+    const double h = std::max(1.0, frameRect.height());
+    const double scale = std::min(size.width() / w, size.height() / h);
+    const double offsetX = (size.width() - w * scale) / 2;
+    const double offsetY = (size.height() - h * scale) / 2;
+    return QTransform::fromTranslate(-frameRect.left(), -frameRect.top()) *
+           QTransform(scale, 0, 0, scale, offsetX, offsetY);
+}
+
+QImage Renderer::renderImage(const TimelineState& root, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return image;
+    }
+    QPainter p(&image);
+    render(p, root, stageTransform(movie_->frameRect, size), QRect(QPoint(0, 0), size));
+    p.end();
+    return image;
+}
+
+} // namespace swf

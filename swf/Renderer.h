@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Movie.h"
+#include "Player.h"
+#include "ShapePaths.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <map>
+#include <memory>
+
+namespace swf {
+
+// Draws what a Player shows with QPainter. Shapes, morph shapes at each ratio, glyphs and
+// decoded bitmaps are cached per character, so a frame converts nothing it has converted before.
+//
+// Blend modes of SWF 8 are drawn through a layer composited with the nearest QPainter mode
+// (subtract, alpha and erase are drawn normally); filters are ignored.
+class Renderer {
+public:
+    explicit Renderer(std::shared_ptr<const Movie> movie);
+    ~Renderer();
+
+    // Draws the stage: the background over `deviceRect` and the display list through
+    // `stageToDevice` (twips -> device pixels).
+    void render(QPainter& painter, const TimelineState& root, const QTransform& stageToDevice,
+                const QRect& deviceRect);
+
+    // The stage scaled uniformly into `size` pixels and centred (the "show all" scale mode).
+    QImage renderImage(const TimelineState& root, QSize size);
+    static QTransform stageTransform(const QRectF& frameRect, QSize size);
+
+    // How many shapes have been turned into paths: each character once.
+    int shapesConverted() const { return shapesConverted_; }
+
+private:
+    struct CachedShape {
+        std::vector<ShapeLayer> ownLayers; // only for morph shapes at one ratio
+        const std::vector<ShapeLayer>* layers = nullptr;
+        std::vector<LayerPaths> paths;
+        bool nonZero = false;
+    };
+
+    void drawList(QPainter& p, const std::map<int, DisplayObject>& list, const QTransform& world,
+                  const ColorTransform& cx, bool inLayer);
+    void drawObject(QPainter& p, std::uint16_t id, const TimelineState* sprite, int ratio,
+                    const QTransform& world, const ColorTransform& cx, bool inLayer);
+    void drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
+                   const ColorTransform& cx);
+    void drawText(QPainter& p, const Text& text, const QTransform& world,
+                  const ColorTransform& cx);
+    void drawEditText(QPainter& p, const EditText& text, const QTransform& world,
+                      const ColorTransform& cx);
+    void drawButton(QPainter& p, const Button& button, const QTransform& world,
+                    const ColorTransform& cx, bool inLayer);
+    QBrush makeBrush(const FillStyle& fill, const ColorTransform& cx, const QTransform& world);
+
+    // The area an object covers, in device pixels, used as a clip when it is a mask.
+    QPainterPath maskPath(std::uint16_t id, const TimelineState* sprite, int ratio,
+                          const QTransform& world, int depthLimit);
+
+    const CachedShape* shape(std::uint16_t id);
+    const CachedShape* morph(std::uint16_t id, int ratio);
+    const QPainterPath& glyph(std::uint16_t fontId, int index);
+    const QImage* bitmap(std::uint16_t id);
+
+    std::shared_ptr<const Movie> movie_;
+    std::map<std::uint16_t, CachedShape> shapes_;
+    std::map<std::pair<std::uint16_t, int>, CachedShape> morphs_;
+    std::map<std::pair<std::uint16_t, int>, QPainterPath> glyphs_;
+    std::map<std::uint16_t, QImage> bitmaps_;
+    int shapesConverted_ = 0;
+    int nesting_ = 0;
+    long drawBudget_ = 0;
+};
+
+} // namespace swf
