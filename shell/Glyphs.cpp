@@ -1,9 +1,14 @@
 #include "Glyphs.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QResource>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -71,9 +76,21 @@ QIcon no() {
 }
 
 QIcon application() {
-    // MAINICON, drawn as SVG: scaled to every size the desktop asks for (needs Qt's SVG icon
-    // engine at run time).
-    return QIcon(QStringLiteral(":/icons/quvantel.svg"));
+    // MAINICON, drawn from its SVG at build time in several sizes as raw premultiplied ARGB
+    // words (packaging/RenderIcon.cpp); Qt scales the nearest one for any other size.
+    QIcon result;
+    QDirIterator images(QStringLiteral(":/icons"), {QStringLiteral("quvantel-*.argb")});
+    while (images.hasNext()) {
+        const QResource pixels(images.next());
+        const QString name = QFileInfo(pixels.fileName()).completeBaseName();
+        const int side = name.mid(name.lastIndexOf(u'-') + 1).toInt();
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        Q_ASSERT_X(pixels.size() == image.sizeInBytes(), "Glyphs::application",
+                   "an icon image holds side x side words");
+        std::memcpy(image.bits(), pixels.data(), image.sizeInBytes());
+        result.addPixmap(QPixmap::fromImage(std::move(image)));
+    }
+    return result;
 }
 
 } // namespace Glyphs

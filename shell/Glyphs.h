@@ -11,7 +11,8 @@ constexpr int size = 18;
 QIcon yes(); // green check mark
 QIcon no();  // red no-entry sign
 
-// The program's icon "MAINICON" (packaging/quvantel.svg), shown by every window and message box.
+// The program's icon "MAINICON" (packaging/quvantel.svg, drawn in several sizes at build time),
+// shown by every window and message box.
 QIcon application();
 
 } // namespace Glyphs

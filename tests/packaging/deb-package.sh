@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build folder with CPack and checks it: the file list, the
-# computed dependencies (dpkg-shlibdeps) with the fonts and the SVG icon engine added, and no
+# computed dependencies (dpkg-shlibdeps) with the font packages added, and no
 # lintian errors where lintian is installed (its warnings are printed).
 # Usage: deb-package.sh BUILD_DIR WORK_DIR LIBDIR
 set -euo pipefail
@@ -57,7 +57,7 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     depends_on $library versioned || fail "no computed dependency on $library"
 done
 # Loaded at run time, so added by name.
-for package in fonts-dejavu-core fonts-arphic-ukai fonts-noto-cjk libqt6svg6; do
+for package in fonts-dejavu-core fonts-arphic-ukai fonts-noto-cjk; do
     depends_on $package || fail "no dependency on $package"
 done
 

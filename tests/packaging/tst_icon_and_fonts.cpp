@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -32,9 +33,29 @@ QImage iconImage(const QIcon& icon) {
     return icon.pixmap(iconSide).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// MAINICON straight from the source tree, through Qt's SVG icon engine.
+// MAINICON straight from the source tree, through Qt's SVG icon engine: what the program shows
+// must be this drawing, whatever sizes the build drew it in.
 QImage mainIcon() {
     return iconImage(QIcon(QStringLiteral(PACKAGING_DIR "/quvantel.svg")));
+}
+
+// Equal but for rounding: the build draws the icon in its own pass over the same SVG.
+bool sameImage(const QImage& seen, const QImage& expected) {
+    if (seen.size() != expected.size()) {
+        return false;
+    }
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            const QRgb a = seen.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24}) {
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 template <class T> T* control(Form* window, const char* name) {
@@ -88,7 +109,8 @@ private slots:
         QCOMPARE(qAlpha(expected.pixel(0, 0)), 0);
         QCOMPARE(Application::instance().windows().size(), 6);
         for (Form* window : Application::instance().windows()) {
-            QVERIFY2(iconImage(window->windowIcon()) == expected, qPrintable(window->objectName()));
+            QVERIFY2(sameImage(iconImage(window->windowIcon()), expected),
+                     qPrintable(window->objectName()));
         }
     }
 
@@ -120,7 +142,7 @@ private slots:
         poll.start(10);
         openBox();
         QTRY_VERIFY(!seen.isNull());
-        QVERIFY2(seen == mainIcon(), qPrintable(title));
+        QVERIFY2(sameImage(seen, mainIcon()), qPrintable(title));
     }
 
     // Every caption of the six windows (titles, buttons, labels, panels, the greeting), in
