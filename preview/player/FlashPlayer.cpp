@@ -1,34 +1,30 @@
 #include "FlashPlayer.h"
 
-#include <QPainter>
+#include "PlaybackView.h"
+#include "SwfSource.h"
 
-namespace {
-
-class StillView final : public QWidget {
-public:
-    explicit StillView(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-    }
-};
-
-} // namespace
+#include <cstdio>
 
 bool FlashPlayer::load(const QVariantMap& state) {
     movieFile_ = state.value(QStringLiteral("MovieFile")).toString();
+    play_ = state.value(QStringLiteral("Play"), true).toBool();
+    loop_ = state.value(QStringLiteral("Loop"), true).toBool();
     return true;
 }
 
 QWidget* FlashPlayer::activate(QWidget* site) {
-    if (!window_) {
-        window_ = new StillView(site);
+    if (window_) {
+        return window_;
     }
+    auto* view = new PlaybackView(site);
+    QString error;
+    if (auto source = SwfSource::open(movieFile_, play_, loop_, &error)) {
+        view->setSource(std::move(source));
+    } else {
+        std::fprintf(stderr, "quvantel: preview movie %s: %s\n", qPrintable(movieFile_),
+                     qPrintable(error));
+    }
+    window_ = view;
     return window_;
 }
 

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QWidget>
 
-// The movie player. For now its window shows a still, neutral picture: the movie's stage in
-// the background colour a movie has when it sets none.
+// The movie player: plays the saved state's movie in a playback view. The saved state's "Play"
+// and "Loop" flags decide whether it plays at all and whether it starts over at the end. A
+// movie that is missing, unreadable or damaged is the player's own affair: it says so in one
+// line on standard error and shows a calm empty area.
 class FlashPlayer final : public PreviewPlayer {
 public:
     bool load(const QVariantMap& state) override;
@@ -18,5 +20,7 @@ public:
 
 private:
     QString movieFile_;
+    bool play_ = true;
+    bool loop_ = true;
     QPointer<QWidget> window_;
 };
