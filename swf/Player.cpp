@@ -44,7 +44,8 @@ void Player::run(TimelineState& state, const PlaceCommand& c) {
     auto it = state.displayList.find(c.depth);
     DisplayObject* object = nullptr;
     if (!c.move) {
-        if (!c.characterId) {
+        // Flash Player keeps the object already at an occupied depth and ignores the place.
+        if (!c.characterId || it != state.displayList.end()) {
             return;
         }
         DisplayObject fresh;
@@ -56,7 +57,13 @@ void Player::run(TimelineState& state, const PlaceCommand& c) {
             return;
         }
         object = &it->second;
-        if (c.characterId && *c.characterId != object->characterId) {
+        // As in Flash Player, only a graphic replaces a graphic: a sprite or button is neither
+        // replaced nor a replacement.
+        auto interactive = [&](std::uint16_t id) {
+            return movie_->sprites.count(id) > 0 || movie_->buttons.count(id) > 0;
+        };
+        if (c.characterId && *c.characterId != object->characterId &&
+            !interactive(*c.characterId) && !interactive(object->characterId)) {
             object->characterId = *c.characterId;
             startSprite(*object, state.nesting + 1);
         }

@@ -117,6 +117,35 @@ QString stripHtml(const QString& html) {
     return out;
 }
 
+// A transform that only scales alpha: drawn with the painter's opacity, the bitmap untouched.
+bool alphaOnly(const ColorTransform& cx) {
+    return cx.mul[0] == 256 && cx.mul[1] == 256 && cx.mul[2] == 256 && cx.add[0] == 0 &&
+           cx.add[1] == 0 && cx.add[2] == 0 && cx.add[3] == 0 && cx.mul[3] >= 0;
+}
+
+QImage applyToImage(const QImage& source, const ColorTransform& cx) {
+    QImage out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb px = row[x];
+            const int a = qAlpha(px);
+            // Unpremultiplied channels, transformed and clamped, premultiplied again.
+            int c[4] = {0, 0, 0, a};
+            if (a > 0) {
+                c[0] = qRed(px) * 255 / a;
+                c[1] = qGreen(px) * 255 / a;
+                c[2] = qBlue(px) * 255 / a;
+            }
+            for (int i = 0; i < 4; ++i) {
+                c[i] = std::clamp(c[i] * cx.mul[i] / 256 + cx.add[i], 0, 255);
+            }
+            row[x] = qRgba(c[0] * c[3] / 255, c[1] * c[3] / 255, c[2] * c[3] / 255, c[3]);
+        }
+    }
+    return out;
+}
+
 QPainter::CompositionMode compositionFor(int blend, bool* layered) {
     *layered = true;
     switch (blend) {
@@ -240,25 +269,28 @@ QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
             // Flash draws a missing bitmap's fill as nothing at all.
             return QBrush(Qt::NoBrush);
         }
-        QBrush b;
-        if (cx.isIdentity()) {
-            b = QBrush(*image);
-        } else {
-            QImage copy = image->convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < copy.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(copy.scanLine(y));
-                for (int x = 0; x < copy.width(); ++x) {
-                    const QColor c = cx.apply(QColor::fromRgba(row[x]));
-                    row[x] = c.rgba();
-                }
-            }
-            b = QBrush(copy);
-        }
+        QBrush b(cx.isIdentity() || alphaOnly(cx) ? *image : transformedBitmap(fill.bitmapId, *image, cx));
         b.setTransform(fill.matrix * world);
         return b;
     }
     }
     return QBrush(Qt::NoBrush);
+}
+
+const QImage& Renderer::transformedBitmap(std::uint16_t id, const QImage& image,
+                                         const ColorTransform& cx) {
+    std::vector<int> key{id};
+    key.insert(key.end(), std::begin(cx.mul), std::end(cx.mul));
+    key.insert(key.end(), std::begin(cx.add), std::end(cx.add));
+    auto it = transformedBitmaps_.find(key);
+    if (it != transformedBitmaps_.end()) {
+        return it->second;
+    }
+    // A fade visits a few dozen transforms of one bitmap; the cache is bounded for long movies.
+    if (transformedBitmaps_.size() > 64) {
+        transformedBitmaps_.clear();
+    }
+    return transformedBitmaps_[key] = applyToImage(image, cx);
 }
 
 void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
@@ -275,6 +307,13 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             }
             p.setRenderHint(QPainter::SmoothPixmapTransform,
                             fill.kind != FillKind::Bitmap || fill.smooth);
+            if (fill.kind == FillKind::Bitmap && !cx.isIdentity() && alphaOnly(cx)) {
+                const double opacity = p.opacity();
+                p.setOpacity(opacity * std::min(1.0, cx.mul[3] / 256.0));
+                p.fillPath(world.map(path), brush);
+                p.setOpacity(opacity);
+                continue;
+            }
             p.fillPath(world.map(path), brush);
         }
         for (const auto& [style, path] : paths.lines) {

@@ -64,12 +64,15 @@ private:
     const CachedShape* morph(std::uint16_t id, int ratio);
     const QPainterPath& glyph(std::uint16_t fontId, int index);
     const QImage* bitmap(std::uint16_t id);
+    const QImage& transformedBitmap(std::uint16_t id, const QImage& image,
+                                    const ColorTransform& cx);
 
     std::shared_ptr<const Movie> movie_;
     std::map<std::uint16_t, CachedShape> shapes_;
     std::map<std::pair<std::uint16_t, int>, CachedShape> morphs_;
     std::map<std::pair<std::uint16_t, int>, QPainterPath> glyphs_;
     std::map<std::uint16_t, QImage> bitmaps_;
+    std::map<std::vector<int>, QImage> transformedBitmaps_;
     int shapesConverted_ = 0;
     int nesting_ = 0;
     long drawBudget_ = 0;

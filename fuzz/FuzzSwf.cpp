@@ -1,0 +1,48 @@
+// libFuzzer target: reads any bytes as a movie and, when they read, plays and draws its first
+// frames small. Reading must fail cleanly or succeed; playing and drawing must not crash, leak
+// or grow without bound.
+#include "ByteReader.h"
+#include "MovieReader.h"
+#include "Player.h"
+#include "Renderer.h"
+
+#include <QGuiApplication>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// Frames played and the largest side drawn for one input: enough to reach sprites, masks and
+// morphs, small enough for thousands of runs a second.
+constexpr int kTicks = 3;
+constexpr int kMaxSide = 96;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    std::shared_ptr<swf::Movie> movie;
+    try {
+        movie = std::make_shared<swf::Movie>(swf::readMovie(bytes));
+    } catch (const swf::ReadError&) {
+        return 0;
+    }
+    swf::Player player(movie);
+    swf::Renderer renderer(movie);
+    const QSizeF stage = movie->stageSizePixels();
+    const double scale = std::min(1.0, kMaxSide / std::max({1.0, stage.width(), stage.height()}));
+    const QSize out(std::clamp(int(stage.width() * scale), 1, kMaxSide),
+                    std::clamp(int(stage.height() * scale), 1, kMaxSide));
+    for (int t = 0; t < kTicks; ++t) {
+        player.tick();
+        renderer.renderImage(player.root(), out);
+    }
+    return 0;
+}
