@@ -7,6 +7,7 @@
 # to the end of the first paint counted by callgrind (the first dump is taken after the first
 # image Qt puts into a window, xcb_shm_put_image or xcb_put_image: Qt's own flush is not an
 # exported symbol), and Quvantel's ratios to the floor.
+# grpn (a GTK 2 calculator), when installed, takes its turn too, as a small non-Qt program.
 # Usage: bench/startup/run.sh [BUILD_DIR [RUNS]]   (BUILD_DIR defaults to build, RUNS to 10)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -29,12 +30,20 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 read -r -t 20 display <&3
 export DISPLAY=:$display
 
-# One start of each first, so both run with warm caches.
-"$bin/startup-probe" "$bin/startup-floor" >/dev/null
-"$bin/startup-probe" "$bin/quvantel" >/dev/null
+programs=(floor quvantel)
+declare -A command=([floor]=$bin/startup-floor [quvantel]=$bin/quvantel)
+if command -v grpn >/dev/null; then
+    programs+=(grpn)
+    command[grpn]=$(command -v grpn)
+fi
+# One start of each first, so all run with warm caches.
+for program in "${programs[@]}"; do
+    "$bin/startup-probe" "${command[$program]}" >/dev/null
+done
 for ((run = 0; run < runs; ++run)); do
-    "$bin/startup-probe" "$bin/startup-floor" >>"$work/floor"
-    "$bin/startup-probe" "$bin/quvantel" >>"$work/quvantel"
+    for program in "${programs[@]}"; do
+        "$bin/startup-probe" "${command[$program]}" >>"$work/$program"
+    done
 done
 
 # min median max of column $2 of file $1
@@ -54,9 +63,9 @@ instructions() {
     grep -m1 '^summary:' "$out.1" | awk '{ print $2 }'
 }
 
-echo "start-up, $runs runs each, alternating (Xvfb -noreset, no window manager)"
+echo "start-up, $runs runs each, taking turns (Xvfb -noreset, no window manager)"
 printf '%-10s %28s %30s\n' "" "first paint ms min/med/max" "RSS MiB one s later min/med/max"
-for program in floor quvantel; do
+for program in "${programs[@]}"; do
     read -r tmin tmed tmax < <(stats "$work/$program" 1)
     read -r rmin rmed rmax < <(stats "$work/$program" 2)
     printf '%-10s %10.1f %8.1f %8.1f %12.1f %8.1f %8.1f\n' "$program" "$tmin" "$tmed" "$tmax" \
