@@ -140,17 +140,23 @@ QImage decodeBitmap(const Bitmap& b, const QByteArray& jpegTables, std::string* 
             if (b.kind == Bitmap::Kind::Jpeg3 && !b.alpha.isEmpty()) {
                 const std::size_t n = std::size_t(image.width()) * image.height();
                 const QByteArray alpha = inflateZlib(b.alpha, n);
-                image = image.convertToFormat(QImage::Format_ARGB32);
-                if (static_cast<std::size_t>(alpha.size()) == n) {
-                    for (int y = 0; y < image.height(); ++y) {
-                        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                        for (int x = 0; x < image.width(); ++x) {
-                            const int a = static_cast<std::uint8_t>(
-                                alpha[qsizetype(y) * image.width() + x]);
-                            row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), a);
-                        }
+                image = image.convertToFormat(QImage::Format_RGB32);
+                // The JPEG holds colours premultiplied by the alpha plane, as Flash Player
+                // composites them; a channel above its alpha is clamped to stay valid.
+                QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+                const bool complete = static_cast<std::size_t>(alpha.size()) == n;
+                for (int y = 0; y < image.height(); ++y) {
+                    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+                    for (int x = 0; x < image.width(); ++x) {
+                        const int a = complete ? static_cast<std::uint8_t>(
+                                                     alpha[qsizetype(y) * image.width() + x])
+                                               : 255;
+                        row[x] = qRgba(std::min(qRed(in[x]), a), std::min(qGreen(in[x]), a),
+                                       std::min(qBlue(in[x]), a), a);
                     }
                 }
+                return out;
             }
             return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }

@@ -146,9 +146,23 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
     return out;
 }
 
-QPainter::CompositionMode compositionFor(int blend, bool* layered) {
+// The QPainter mode for a PlaceObject3 blend mode, drawn through a layer of its own. Layer (2)
+// groups the object's children; alpha (11) and erase (12) act on the enclosing layer only.
+QPainter::CompositionMode compositionFor(int blend, bool inLayer, bool* layered) {
     *layered = true;
     switch (blend) {
+    case 2: return QPainter::CompositionMode_SourceOver;
+    case 10: return QPainter::CompositionMode_Difference; // with the layer made white
+    case 11:
+        if (inLayer) {
+            return QPainter::CompositionMode_DestinationIn;
+        }
+        break;
+    case 12:
+        if (inLayer) {
+            return QPainter::CompositionMode_DestinationOut;
+        }
+        break;
     case 3: return QPainter::CompositionMode_Multiply;
     case 4: return QPainter::CompositionMode_Screen;
     case 5: return QPainter::CompositionMode_Lighten;
@@ -157,8 +171,10 @@ QPainter::CompositionMode compositionFor(int blend, bool* layered) {
     case 8: return QPainter::CompositionMode_Plus;
     case 13: return QPainter::CompositionMode_Overlay;
     case 14: return QPainter::CompositionMode_HardLight;
-    default: *layered = false; return QPainter::CompositionMode_SourceOver;
+    default: break;
     }
+    *layered = false;
+    return QPainter::CompositionMode_SourceOver;
 }
 
 } // namespace
@@ -674,7 +690,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         }
         const ColorTransform objectCx = cx.after(object.cxform);
         bool layered = false;
-        const QPainter::CompositionMode mode = compositionFor(object.blendMode, &layered);
+        const QPainter::CompositionMode mode = compositionFor(object.blendMode, inLayer, &layered);
         p.save();
         for (const Mask& m : masks) {
             p.setClipPath(m.path, Qt::IntersectClip);
@@ -688,6 +704,16 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                 lp.setRenderHints(p.renderHints());
                 drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
                            objectWorld, objectCx, true);
+            }
+            if (object.blendMode == 10) {
+                // Invert: white where the object covers, so difference inverts what is behind.
+                for (int y = 0; y < layer.height(); ++y) {
+                    auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+                    for (int x = 0; x < layer.width(); ++x) {
+                        const int a = qAlpha(row[x]);
+                        row[x] = qRgba(a, a, a, a);
+                    }
+                }
             }
             p.setCompositionMode(mode);
             p.drawImage(0, 0, layer);

@@ -15,8 +15,9 @@ namespace swf {
 // Draws what a Player shows with QPainter. Shapes, morph shapes at each ratio, glyphs and
 // decoded bitmaps are cached per character, so a frame converts nothing it has converted before.
 //
-// Blend modes of SWF 8 are drawn through a layer composited with the nearest QPainter mode
-// (subtract, alpha and erase are drawn normally); filters are ignored.
+// Blend modes of SWF 8 are drawn through a layer of the object's own, composited with the
+// nearest QPainter mode; subtract is drawn as normal, and alpha and erase act only inside an
+// enclosing layer. Filters are not drawn.
 class Renderer {
 public:
     explicit Renderer(std::shared_ptr<const Movie> movie);
