@@ -322,7 +322,8 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
                 continue;
             }
             p.setRenderHint(QPainter::SmoothPixmapTransform,
-                            fill.kind != FillKind::Bitmap || fill.smooth);
+                            quality_ == Quality::High &&
+                                (fill.kind != FillKind::Bitmap || fill.smooth));
             if (fill.kind == FillKind::Bitmap && !cx.isIdentity() && alphaOnly(cx)) {
                 const double opacity = p.opacity();
                 p.setOpacity(opacity * std::min(1.0, cx.mul[3] / 256.0));
@@ -732,7 +733,7 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     drawBudget_ = 200000;
     nesting_ = 0;
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::Antialiasing, quality_ == Quality::High);
     p.fillRect(deviceRect, movie_->background);
     drawList(p, root.displayList, stageToDevice, ColorTransform{}, false);
     p.restore();

@@ -32,6 +32,11 @@ public:
     QImage renderImage(const TimelineState& root, QSize size);
     static QTransform stageTransform(const QRectF& frameRect, QSize size);
 
+    // Flash Player's quality setting: high (the default) anti-aliases edges and smooths
+    // bitmaps as their fills ask; low draws both aliased.
+    enum class Quality { High, Low };
+    void setQuality(Quality q) { quality_ = q; }
+
     // How many shapes have been turned into paths: each character once.
     int shapesConverted() const { return shapesConverted_; }
 
@@ -75,6 +80,7 @@ private:
     std::map<std::uint16_t, QImage> bitmaps_;
     std::map<std::vector<int>, QImage> transformedBitmaps_;
     int shapesConverted_ = 0;
+    Quality quality_ = Quality::High;
     int nesting_ = 0;
     long drawBudget_ = 0;
 };

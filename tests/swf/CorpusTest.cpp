@@ -83,6 +83,7 @@ struct FrameResult {
     QString key;
     bool matches = false;
     bool blankMatches = false;
+    bool matchesAtHigh = false;
     double share = 0;
 };
 
@@ -109,8 +110,14 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
         std::sort(frames.begin(), frames.end(), [](const QJsonObject& a, const QJsonObject& b) {
             return a[u"tick"].toInt() < b[u"tick"].toInt();
         });
+        // Drawn at the quality the reference was taken at (Ruffle's "low" cases are aliased),
+        // and at high quality as the preview plays, for the second count.
         swf::Player player(movie);
         swf::Renderer renderer(movie);
+        swf::Renderer highRenderer(movie);
+        if (c[u"quality"].toString() == u"low") {
+            renderer.setQuality(swf::Renderer::Quality::Low);
+        }
         for (const QJsonObject& f : frames) {
             while (player.ticks() < f[u"tick"].toInt()) {
                 player.tick();
@@ -124,6 +131,9 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
             r.blankMatches = f[u"blank_frame_matches"].toBool();
             r.share = matchingShare(image, reference);
             r.matches = r.share >= 0.99;
+            r.matchesAtHigh =
+                matchingShare(highRenderer.renderImage(player.root(), image.size()), reference) >=
+                0.99;
             results.push_back(r);
             if (qEnvironmentVariableIsSet("QUVANTEL_SWF_SAVE_RENDERS")) {
                 image.save(qEnvironmentVariable("QUVANTEL_SWF_SAVE_RENDERS") + u'/' + name +
@@ -133,7 +143,7 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
     }
     const auto expected = readList(QStringLiteral("corpus-expected-pass.txt"));
     const auto known = readList(QStringLiteral("corpus-known-failures.txt"));
-    int counted = 0, matched = 0;
+    int counted = 0, matched = 0, matchedAtHigh = 0;
     for (const FrameResult& r : results) {
         const bool listedPass = expected.count(r.key) > 0;
         const bool listedFailure = known.count(r.key) > 0;
@@ -153,11 +163,14 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
             ++counted;
             // A known failure counts as a miss even when it happens to match.
             matched += r.matches && listedPass ? 1 : 0;
+            matchedAtHigh += r.matchesAtHigh ? 1 : 0;
         }
     }
     std::printf("reference frames matching: %d of %d not matched by a blank frame (%.1f%%); "
                 "%zu frames in all\n",
                 matched, counted, counted ? 100.0 * matched / counted : 0.0, results.size());
+    std::printf("all drawn at high quality: %d of %d (%.1f%%)\n", matchedAtHigh, counted,
+                counted ? 100.0 * matchedAtHigh / counted : 0.0);
 }
 
 std::vector<std::string> wildMovies() {
