@@ -3,7 +3,8 @@
 button by its caption and pressable, every label by its text, as the forms give them.
 
 Runs against the program already started on the session's accessibility bus; opens the hub and
-the four tools by pressing their buttons through AT-SPI, as a screen-reader user would.
+the four tools by pressing their buttons through AT-SPI, as a screen-reader user would, then
+goes back to the start screen and ends the program with its 關閉系統.
 Usage: accessibility.py FORMS_DIR
 """
 import sys
@@ -107,6 +108,10 @@ for tool, unit in (("四則運算", "Unit3"), ("字串相加", "Unit4"), ("簡�
                    ("判斷大小", "Unit6")):
     press(hub[tool])
     check(app, unit)
+
+# Back to the start screen, and its 關閉系統 ends the program (the caller checks the exit code).
+press(hub["回主表單"])
+press(check(app, "Unit1")["關閉系統"])
 
 for failure in failures:
     print("FAIL:", failure)
