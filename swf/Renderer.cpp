@@ -501,7 +501,11 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
         } else {
             item.advance = metrics->horizontalAdvance(ch);
         }
-        if (e.wordWrap && lineWidth + item.advance > right - left && !lines.back().empty()) {
+        // A line breaks when a glyph's ink, not its advance, would pass the right edge.
+        const double ink = font && item.glyph >= 0
+                               ? glyph(e.fontId, item.glyph).boundingRect().right() * scale
+                               : item.advance;
+        if (e.wordWrap && lineWidth + ink > right - left && !lines.back().empty()) {
             // Break after the last space of the line, or before this character.
             auto& current = lines.back();
             std::size_t cut = current.size();
@@ -685,8 +689,13 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         std::erase_if(masks, [d = depth](const Mask& m) { return d > m.until; });
         const QTransform objectWorld = object.matrix * world;
         if (object.clipDepth > 0) {
-            masks.push_back({object.clipDepth, maskPath(object.characterId, object.sprite.get(),
-                                                        object.ratio, objectWorld, 0)});
+            // A mask inside another mask's depths is itself clipped by it.
+            QPainterPath path =
+                maskPath(object.characterId, object.sprite.get(), object.ratio, objectWorld, 0);
+            for (const Mask& outer : masks) {
+                path = path.intersected(outer.path);
+            }
+            masks.push_back({object.clipDepth, path});
             continue;
         }
         const ColorTransform objectCx = cx.after(object.cxform);

@@ -136,6 +136,7 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
                 0.99;
             results.push_back(r);
             if (qEnvironmentVariableIsSet("QUVANTEL_SWF_SAVE_RENDERS")) {
+                std::printf("share %s %.2f\n", qPrintable(r.key), r.share * 100);
                 image.save(qEnvironmentVariable("QUVANTEL_SWF_SAVE_RENDERS") + u'/' + name +
                            u'-' + f[u"png"].toString());
             }
