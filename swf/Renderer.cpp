@@ -30,42 +30,51 @@ int fromLinear(double c) {
     return std::clamp(qRound(c * 255.0), 0, 255);
 }
 
+// The gradient as Flash Player builds it: a table of 256 colours filled segment by segment in
+// stop order. Each segment from ratio a to ratio b fills the entries after the last one filled,
+// up to b, interpolating over its own a..b; a ratio below its predecessor's fills nothing, and
+// the entries past the last filled take the last stop's colour. The colour transform applies to
+// the stops before they are interpolated, in linear RGB where the fill asks.
 QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
-    QGradientStops stops;
-    double previous = -1;
+    QGradientStops out;
+    if (fill.stops.empty()) {
+        out.append({0.0, QColor(Qt::black)});
+        return out;
+    }
+    std::vector<QColor> colors;
     for (const GradientStop& s : fill.stops) {
-        double at = s.ratio / 255.0;
-        // Equal ratios make a hard edge: the later stop sits just after the earlier one.
-        if (at <= previous) {
-            at = std::min(1.0, previous + 1e-6);
-        }
-        const QColor c = cx.apply(s.color);
-        if (fill.interpolation == 1 && !stops.isEmpty()) {
-            const QColor a = stops.back().second;
-            const double from = stops.back().first;
-            constexpr int kSteps = 8;
-            for (int k = 1; k < kSteps; ++k) {
-                const double t = double(k) / kSteps;
-                auto mix = [&](int x, int y) {
-                    return fromLinear(toLinear(x) + (toLinear(y) - toLinear(x)) * t);
-                };
-                stops.append({from + (at - from) * t,
-                              QColor(mix(a.red(), c.red()), mix(a.green(), c.green()),
-                                     mix(a.blue(), c.blue()),
-                                     qRound(a.alpha() + (c.alpha() - a.alpha()) * t))});
-            }
-        }
-        if (!stops.isEmpty() && at <= stops.back().first) {
-            stops.back().second = c;
-        } else {
-            stops.append({at, c});
-        }
-        previous = at;
+        colors.push_back(cx.apply(s.color));
     }
-    if (stops.isEmpty()) {
-        stops.append({0.0, QColor(Qt::black)});
+    const bool linear = fill.interpolation == 1;
+    QColor table[256];
+    int filled = -1; // invariant: table[0..filled] are set
+    for (int i = 0; i < fill.stops.front().ratio; ++i) {
+        table[++filled] = colors.front();
     }
-    return stops;
+    for (std::size_t k = 0; k + 1 < fill.stops.size(); ++k) {
+        const int a = fill.stops[k].ratio, b = fill.stops[k + 1].ratio;
+        for (int i = std::max(a, filled + 1); i <= b; ++i) {
+            const double t = b > a ? double(i - a) / double(b - a) : 0.0;
+            const QColor& x = colors[k];
+            const QColor& y = colors[k + 1];
+            auto mix = [&](int p, int q) {
+                if (linear) {
+                    return fromLinear(toLinear(p) + (toLinear(q) - toLinear(p)) * t);
+                }
+                return qRound(p + (q - p) * t);
+            };
+            table[i] = QColor(mix(x.red(), y.red()), mix(x.green(), y.green()),
+                              mix(x.blue(), y.blue()), qRound(x.alpha() + (y.alpha() - x.alpha()) * t));
+            filled = i;
+        }
+    }
+    while (filled < 255) {
+        table[++filled] = colors.back();
+    }
+    for (int i = 0; i < 256; ++i) {
+        out.append({i / 255.0, table[i]});
+    }
+    return out;
 }
 
 QString stripHtml(const QString& html) {
