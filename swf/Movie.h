@@ -180,6 +180,17 @@ struct Button {
     bool trackAsMenu = false;
 };
 
+// A PlaceObject3 filter: drop shadow (0), blur (1), glow (2), bevel (3), colour matrix (6).
+struct Filter {
+    int type = 1;
+    QColor color = Qt::black, highlight = Qt::white;
+    double blurX = 0, blurY = 0; // pixels
+    double angle = 0, distance = 0, strength = 1;
+    int passes = 1;
+    bool inner = false, knockout = false, compositeSource = true;
+    float matrix[20] = {};
+};
+
 // One change of a display list.
 struct PlaceCommand {
     enum class Kind { Place, Remove } kind = Kind::Place;
@@ -192,6 +203,7 @@ struct PlaceCommand {
     std::optional<int> clipDepth;
     std::optional<QString> name;
     std::optional<int> blendMode;
+    std::optional<std::vector<Filter>> filters;
 };
 
 struct Frame {

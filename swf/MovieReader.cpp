@@ -539,6 +539,74 @@ void Reader::readMorph(ByteReader& t, int version) {
     m_.morphs[id] = std::move(morph);
 }
 
+std::vector<Filter> readFilters(ByteReader& t) {
+    std::vector<Filter> out;
+    const int count = t.u8();
+    for (int i = 0; i < count; ++i) {
+        Filter f;
+        f.type = t.u8();
+        switch (f.type) {
+        case 0:
+        case 2: {
+            f.color = readRgba(t);
+            f.blurX = t.fixed16LE();
+            f.blurY = t.fixed16LE();
+            if (f.type == 0) {
+                f.angle = t.fixed16LE();
+                f.distance = t.fixed16LE();
+            }
+            f.strength = t.fixed8LE();
+            const int flags = t.u8();
+            f.inner = flags & 0x80;
+            f.knockout = flags & 0x40;
+            f.compositeSource = flags & 0x20;
+            f.passes = flags & 0x1F;
+            break;
+        }
+        case 1: {
+            f.blurX = t.fixed16LE();
+            f.blurY = t.fixed16LE();
+            f.passes = t.u8() >> 3;
+            break;
+        }
+        case 3: {
+            f.color = readRgba(t);
+            f.highlight = readRgba(t);
+            f.blurX = t.fixed16LE();
+            f.blurY = t.fixed16LE();
+            f.angle = t.fixed16LE();
+            f.distance = t.fixed16LE();
+            f.strength = t.fixed8LE();
+            const int flags = t.u8();
+            f.inner = flags & 0x80;
+            f.knockout = flags & 0x40;
+            f.compositeSource = flags & 0x20;
+            f.passes = flags & 0x0F;
+            break;
+        }
+        case 4:
+        case 7: {
+            const int colors = t.u8();
+            t.skip(std::size_t(colors) * 5 + 19);
+            break;
+        }
+        case 5: {
+            const int mx = t.u8(), my = t.u8();
+            t.skip(8 + std::size_t(mx) * my * 4 + 5);
+            break;
+        }
+        case 6:
+            for (float& m : f.matrix) {
+                m = t.f32LE();
+            }
+            break;
+        default: throw ReadError("unknown filter type " + std::to_string(f.type));
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
 void Reader::readPlace(ByteReader& t, Frame& f, int version) {
     PlaceCommand c;
     if (version == 1) {
@@ -581,30 +649,7 @@ void Reader::readPlace(ByteReader& t, Frame& f, int version) {
     }
     if (version == 3) {
         if (flags2 & 0x01) {
-            // Filters are not drawn; they are read to reach the blend mode after them.
-            const int count = t.u8();
-            for (int i = 0; i < count; ++i) {
-                const int type = t.u8();
-                switch (type) {
-                case 0: t.skip(23); break;
-                case 1: t.skip(9); break;
-                case 2: t.skip(15); break;
-                case 3: t.skip(27); break;
-                case 4:
-                case 7: {
-                    const int colors = t.u8();
-                    t.skip(std::size_t(colors) * 5 + 19);
-                    break;
-                }
-                case 5: {
-                    const int mx = t.u8(), my = t.u8();
-                    t.skip(8 + std::size_t(mx) * my * 4 + 5);
-                    break;
-                }
-                case 6: t.skip(80); break;
-                default: throw ReadError("unknown filter type " + std::to_string(type));
-                }
-            }
+            c.filters = readFilters(t);
         }
         if (flags2 & 0x02) {
             c.blendMode = t.u8();

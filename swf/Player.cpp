@@ -86,6 +86,9 @@ void Player::run(TimelineState& state, const PlaceCommand& c) {
     if (c.blendMode) {
         object->blendMode = *c.blendMode;
     }
+    if (c.filters) {
+        object->filters = *c.filters;
+    }
 }
 
 void Player::enterFrame(TimelineState& state, int frame) {

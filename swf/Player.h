@@ -17,6 +17,7 @@ struct DisplayObject {
     int ratio = 0;
     int clipDepth = 0;
     int blendMode = 0;
+    std::vector<Filter> filters;
     QString name;
     std::unique_ptr<TimelineState> sprite; // when the character is a sprite
 };

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "Bitmaps.h"
+#include "Filters.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -714,6 +715,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         for (const Mask& m : masks) {
             p.setClipPath(m.path, Qt::IntersectClip);
         }
+        layered = layered || !object.filters.empty();
         if (layered && p.device()) {
             QImage layer(p.device()->width(), p.device()->height(),
                          QImage::Format_ARGB32_Premultiplied);
@@ -723,6 +725,9 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                 lp.setRenderHints(p.renderHints());
                 drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
                            objectWorld, objectCx, true);
+            }
+            if (!object.filters.empty()) {
+                applyFilters(layer, object.filters, stageScale_);
             }
             if (object.blendMode == 10) {
                 // Invert: white where the object covers, so difference inverts what is behind.
@@ -753,6 +758,8 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, quality_ == Quality::High);
     p.fillRect(deviceRect, movie_->background);
+    // Filter sizes are in stage pixels (20 twips) and grow with the stage on the device.
+    stageScale_ = deviceScale(stageToDevice) * 20;
     drawList(p, root.displayList, stageToDevice, ColorTransform{}, false);
     p.restore();
 }
