@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build folder with CPack and checks it: the file list, the
-# computed dependencies (dpkg-shlibdeps) with the font packages added, and no
-# lintian errors where lintian is installed (its warnings are printed).
+# computed dependencies (dpkg-shlibdeps) with the font packages added, that apt can install it
+# here (simulated), and no lintian errors where lintian is installed (its warnings are printed).
 # Usage: deb-package.sh BUILD_DIR WORK_DIR LIBDIR
 set -euo pipefail
 build=$1
@@ -60,6 +60,10 @@ done
 for package in fonts-dejavu-core fonts-arphic-ukai fonts-noto-cjk; do
     depends_on $package || fail "no dependency on $package"
 done
+
+# apt, simulating the install of the package on this machine, finds every dependency.
+apt-get --simulate install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install it"; }
+grep -q '^Inst quvantel ' "$work/apt.log" || { cat "$work/apt.log"; fail "apt would not install it"; }
 
 if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" \
