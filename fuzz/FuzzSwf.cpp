@@ -20,6 +20,10 @@ constexpr int kMaxSide = 96;
 
 } // namespace
 
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" QUVANTEL_SWF_FUZZ_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
