@@ -11,6 +11,8 @@ Panel::Panel(QWidget* parent) : QFrame(parent) {
 void Panel::setText(const QString& text) {
     if (text_ != text) {
         text_ = text;
+        // The caption is painted, not a label's text: screen readers get it as the name.
+        setAccessibleName(text);
         update();
     }
 }

@@ -17,13 +17,15 @@ QWidget* FlashPlayer::activate(QWidget* site) {
         return window_;
     }
     auto* view = new PlaybackView(site);
-    QString error;
-    if (auto source = SwfSource::open(movieFile_, play_, loop_, &error)) {
-        view->setSource(std::move(source));
-    } else {
-        std::fprintf(stderr, "quvantel: preview movie %s: %s\n", qPrintable(movieFile_),
-                     qPrintable(error));
-    }
+    view->setSourceAfterFirstPaint([file = movieFile_, play = play_, loop = loop_] {
+        QString error;
+        auto source = SwfSource::open(file, play, loop, &error);
+        if (!source) {
+            std::fprintf(stderr, "quvantel: preview movie %s: %s\n", qPrintable(file),
+                         qPrintable(error));
+        }
+        return std::unique_ptr<FrameSource>(std::move(source));
+    });
     window_ = view;
     return window_;
 }

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace {
 
 std::int64_t monotonicMs() {
@@ -40,6 +42,11 @@ void PlaybackView::setSource(std::unique_ptr<FrameSource> source) {
     }
     update();
     resume();
+}
+
+void PlaybackView::setSourceAfterFirstPaint(std::function<std::unique_ptr<FrameSource>()> make) {
+    makeSource_ = std::move(make);
+    update();
 }
 
 void PlaybackView::setClock(std::function<std::int64_t()> now) {
@@ -94,6 +101,16 @@ void PlaybackView::catchUp() {
 
 void PlaybackView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (makeSource_) {
+        // After this paint has reached the screen, not within it.
+        QTimer::singleShot(0, this, [this] {
+            if (auto make = std::exchange(makeSource_, nullptr)) {
+                if (auto made = make()) {
+                    setSource(std::move(made));
+                }
+            }
+        });
+    }
     if (!source_) {
         painter.fillRect(rect(), emptyColour_);
         return;

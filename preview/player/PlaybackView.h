@@ -23,6 +23,9 @@ public:
 
     // Takes the source and shows its first frame.
     void setSource(std::unique_ptr<FrameSource> source);
+    // Makes the source once the view has been painted for the first time, so that reading a
+    // movie and drawing its first frame stay off the way to the window's first paint.
+    void setSourceAfterFirstPaint(std::function<std::unique_ptr<FrameSource>()> make);
     FrameSource* source() const { return source_.get(); }
 
     // The clock in milliseconds; a monotonic clock by default, a fake one in tests.
@@ -49,4 +52,5 @@ private:
     QTimer timer_;
     QColor emptyColour_;
     QWidget* watchedWindow_ = nullptr;
+    std::function<std::unique_ptr<FrameSource>()> makeSource_;
 };

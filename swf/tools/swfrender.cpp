@@ -29,7 +29,11 @@ constexpr int kMaxSide = 8192;
 
 } // namespace
 
+// Qt's own notes (a missing runtime folder, a damaged JPEG) would break the one-line error.
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quiet);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -96,8 +96,14 @@ private slots:
                          {QStringLiteral("Loop"), true}}));
         auto* view = qobject_cast<PlaybackView*>(player.activate(&site));
         QVERIFY(view);
-        QVERIFY(!view->source());
         QCOMPARE(player.activate(&site), view);
+        view->resize(689, 264);
+        site.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&site));
+        QTest::qWait(50);
+        QVERIFY(!view->source());
+        QVERIFY(!view->isPlaying());
+        QCOMPARE(view->grab().toImage().pixelColor(344, 132), QColor(Qt::white));
         player.close();
     }
 
@@ -109,10 +115,13 @@ private slots:
                              {QStringLiteral("Play"), true},
                              {QStringLiteral("Loop"), true}}));
         auto* view = qobject_cast<PlaybackView*>(player.activate(&site));
-        QVERIFY(view && view->source());
+        QVERIFY(view);
+        // The movie is read once the view has been painted, off the way to the first paint.
+        QVERIFY(!view->source());
         view->resize(689, 264);
         site.show();
         QVERIFY(QTest::qWaitForWindowExposed(&site));
+        QTRY_VERIFY(view->source());
         QVERIFY(view->isPlaying());
         // The first frame: the sky's gradient, dark blue at the top.
         const QColor top = view->grab().toImage().pixelColor(344, 2);

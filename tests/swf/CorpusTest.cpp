@@ -136,7 +136,6 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
                 0.99;
             results.push_back(r);
             if (qEnvironmentVariableIsSet("QUVANTEL_SWF_SAVE_RENDERS")) {
-                std::printf("share %s %.2f\n", qPrintable(r.key), r.share * 100);
                 image.save(qEnvironmentVariable("QUVANTEL_SWF_SAVE_RENDERS") + u'/' + name +
                            u'-' + f[u"png"].toString());
             }
@@ -201,13 +200,6 @@ std::map<QString, bool> wildParseErrors() {
 
 class SwfWildMovie : public testing::TestWithParam<std::string> {};
 
-// Under the sanitizers, which run many times slower, each movie draws its first frames only.
-#ifdef QUVANTEL_SWF_WILD_FRAME_LIMIT
-constexpr int kWildFrameLimit = QUVANTEL_SWF_WILD_FRAME_LIMIT;
-#else
-constexpr int kWildFrameLimit = 100000;
-#endif
-
 TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
     if (GetParam().empty()) {
         GTEST_SKIP() << "no real-world movies at " << kCorpus.toStdString();
@@ -231,7 +223,7 @@ TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
     const QSizeF stage = movie->stageSizePixels();
     const QSize size(std::clamp(qRound(stage.width()), 1, 2048),
                      std::clamp(qRound(stage.height()), 1, 2048));
-    const int frames = std::min(kWildFrameLimit, std::max(1, movie->root.length()));
+    const int frames = std::max(1, movie->root.length());
     for (int t = 0; t < frames; ++t) {
         player.tick();
         const QImage image = renderer.renderImage(player.root(), size);
