@@ -709,6 +709,10 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             continue;
         }
         const ColorTransform objectCx = cx.after(object.cxform);
+        if ((object.blendMode == 11 || object.blendMode == 12) && !inLayer) {
+            // Alpha and erase with no enclosing layer: Flash Player draws nothing for them.
+            continue;
+        }
         bool layered = false;
         const QPainter::CompositionMode mode = compositionFor(object.blendMode, inLayer, &layered);
         p.save();

@@ -17,7 +17,7 @@ namespace swf {
 //
 // Blend modes of SWF 8 are drawn through a layer of the object's own, composited with the
 // nearest QPainter mode; subtract is drawn as normal, and alpha and erase act only inside an
-// enclosing layer. Filters are applied to that layer (see Filters.h for which).
+// enclosing layer (without one, the object is not drawn). Filters are applied to that layer (see Filters.h for which).
 class Renderer {
 public:
     explicit Renderer(std::shared_ptr<const Movie> movie);
