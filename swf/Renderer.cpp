@@ -347,7 +347,17 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             const LineStyle& line = layer.lines[style - 1];
             // The pen is drawn in device space, so a non-uniform scale does not distort it;
             // no line is thinner than one device pixel.
-            const double width = std::max(1.0, line.width * scale);
+            // The no-scale flags of LineStyle2 keep the width from following the object's
+            // horizontal or vertical scale, or both (then only the stage's scale applies).
+            double lineScale = scale;
+            if (line.noHScale && line.noVScale) {
+                lineScale = stageScale_ / 20;
+            } else if (line.noHScale) {
+                lineScale = std::hypot(world.m21(), world.m22());
+            } else if (line.noVScale) {
+                lineScale = std::hypot(world.m11(), world.m12());
+            }
+            const double width = std::max(1.0, line.width * lineScale);
             QBrush brush = line.hasFill ? makeBrush(line.fill, cx, world)
                                         : QBrush(cx.apply(line.color));
             QPen pen(brush, width);
