@@ -155,6 +155,49 @@ void shadow(QImage& image, const Filter& f, double scale) {
     image = result;
 }
 
+// Bevel: the blurred alpha sampled a distance towards the light and away from it; where the
+// difference is positive the highlight shows, where negative the shadow. An inner bevel shows
+// inside the object, an outer one outside it, a full one on both sides.
+void bevel(QImage& image, const Filter& f, double scale, bool onTop) {
+    const int w = image.width(), h = image.height();
+    std::vector<float> alpha(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            alpha[std::size_t(y) * w + x] = float(qAlpha(row[x]));
+        }
+    }
+    const std::vector<float> original = alpha;
+    boxBlur(alpha, w, h, radius(f.blurX, scale), radius(f.blurY, scale), std::max(1, f.passes));
+    const int dx = int(std::lround(std::cos(f.angle) * f.distance * scale));
+    const int dy = int(std::lround(std::sin(f.angle) * f.distance * scale));
+    auto sample = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h ? alpha[std::size_t(y) * w + x] : 0.0f;
+    };
+    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            float v = (sample(x - dx, y - dy) - sample(x + dx, y + dy)) * float(f.strength);
+            const float inside = original[std::size_t(y) * w + x] / 255.0f;
+            const float mask = onTop ? 1.0f : f.inner ? inside : 1.0f - inside;
+            v *= mask;
+            const QColor& c = v > 0 ? f.highlight : f.color;
+            const int a = std::clamp(int(std::abs(v) * c.alpha() / 255.0f + 0.5f), 0, 255);
+            row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
+        }
+    }
+    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter p(&result);
+    if (!f.knockout) {
+        p.drawImage(0, 0, image);
+    }
+    p.drawImage(0, 0, shade);
+    p.end();
+    image = result;
+}
+
 } // namespace
 
 void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale) {
@@ -163,6 +206,7 @@ void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scal
         case 0:
         case 2: shadow(layer, f, scale); break;
         case 1: blurImage(layer, f, scale); break;
+        case 3: bevel(layer, f, scale, f.onTop); break;
         case 6: colorMatrix(layer, f.matrix); break;
         default: break;
         }

@@ -9,8 +9,9 @@ namespace swf {
 // Applies PlaceObject3 filters, in order, to an object drawn alone into a premultiplied ARGB
 // layer. `scale` turns the filters' pixels into the layer's (the stage's scale on the device).
 // Blur is a box blur repeated `passes` times, as Flash Player's is; drop shadow and glow blur
-// the object's alpha; colour matrix maps unpremultiplied RGBA. Bevel and the gradient and
-// convolution filters leave the layer as it is.
+// the object's alpha; bevel lights and shades the blurred alpha's slope; colour matrix maps
+// unpremultiplied RGBA. The gradient glow, gradient bevel and convolution filters leave the
+// layer as it is.
 void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale);
 
 } // namespace swf

@@ -187,7 +187,7 @@ struct Filter {
     double blurX = 0, blurY = 0; // pixels
     double angle = 0, distance = 0, strength = 1;
     int passes = 1;
-    bool inner = false, knockout = false, compositeSource = true;
+    bool inner = false, knockout = false, compositeSource = true, onTop = false;
     float matrix[20] = {};
 };
 

@@ -581,6 +581,7 @@ std::vector<Filter> readFilters(ByteReader& t) {
             f.inner = flags & 0x80;
             f.knockout = flags & 0x40;
             f.compositeSource = flags & 0x20;
+            f.onTop = flags & 0x10;
             f.passes = flags & 0x0F;
             break;
         }
