@@ -466,15 +466,17 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             font->hasLayout && font->descent > 0 ? font->descent * scale : height * 0.2;
         lineHeight = ascent + descent + e.leading;
     } else {
-        QString family = QStringLiteral("sans-serif");
+        // Flash Player on Windows draws _sans, _serif and _typewriter with Arial, Times New
+        // Roman and Courier New; fontconfig maps those names to metric-compatible faces.
+        QString family = QStringLiteral("Arial");
         if (e.hasFont) {
             auto it = movie_->fonts.find(e.fontId);
             if (it != movie_->fonts.end()) {
                 const QString name = it->second->name;
-                if (name == u"_serif" || name.contains(u"Times")) {
-                    family = QStringLiteral("serif");
-                } else if (name == u"_typewriter" || name.contains(u"Courier")) {
-                    family = QStringLiteral("monospace");
+                if (name == u"_serif") {
+                    family = QStringLiteral("Times New Roman");
+                } else if (name == u"_typewriter") {
+                    family = QStringLiteral("Courier New");
                 } else if (!name.startsWith(u'_') && !name.isEmpty()) {
                     family = name;
                 }
