@@ -132,9 +132,8 @@ int main(int argc, char** argv) {
     int restCount = static_cast<int>(rest.size());
     QGuiApplication app(restCount, rest.data());
     int referenceFrames = 0, wildFrames = 0;
-    std::vector<Playing> reference =
-        load(moviesIn(corpus + QStringLiteral("/reference"), true), framesPerMovie,
-             &referenceFrames);
+    std::vector<Playing> reference = load(moviesIn(corpus + QStringLiteral("/reference"), true),
+                                          framesPerMovie, &referenceFrames);
     std::vector<Playing> wild =
         load(moviesIn(corpus + QStringLiteral("/wild"), false), framesPerMovie, &wildFrames);
     if (reference.empty() && wild.empty()) {

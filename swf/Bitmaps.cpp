@@ -149,9 +149,10 @@ QImage decodeBitmap(const Bitmap& b, const QByteArray& jpegTables, std::string* 
                     const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
                     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
                     for (int x = 0; x < image.width(); ++x) {
-                        const int a = complete ? static_cast<std::uint8_t>(
-                                                     alpha[qsizetype(y) * image.width() + x])
-                                               : 255;
+                        const int a =
+                            complete
+                                ? static_cast<std::uint8_t>(alpha[qsizetype(y) * image.width() + x])
+                                : 255;
                         row[x] = qRgba(std::min(qRed(in[x]), a), std::min(qGreen(in[x]), a),
                                        std::min(qBlue(in[x]), a), a);
                     }

@@ -101,11 +101,11 @@ void colorMatrix(QImage& image, const float* m) {
             for (int k = 0; k < 4; ++k) {
                 const float* r = m + 5 * k;
                 out[k] = std::clamp(
-                    int(r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4] + 0.5f),
-                    0, 255);
+                    int(r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4] + 0.5f), 0,
+                    255);
             }
-            row[x] = qRgba(out[0] * out[3] / 255, out[1] * out[3] / 255, out[2] * out[3] / 255,
-                           out[3]);
+            row[x] =
+                qRgba(out[0] * out[3] / 255, out[1] * out[3] / 255, out[2] * out[3] / 255, out[3]);
         }
     }
 }
@@ -126,9 +126,9 @@ void shadow(QImage& image, const Filter& f, double scale) {
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const float v = std::clamp(alpha[std::size_t(y) * w + x] * float(f.strength), 0.0f,
-                                       255.0f) *
-                            c.alpha() / 255.0f;
+            const float v =
+                std::clamp(alpha[std::size_t(y) * w + x] * float(f.strength), 0.0f, 255.0f) *
+                c.alpha() / 255.0f;
             const int a = int(v + 0.5f);
             row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
         }
@@ -204,11 +204,20 @@ void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scal
     for (const Filter& f : filters) {
         switch (f.type) {
         case 0:
-        case 2: shadow(layer, f, scale); break;
-        case 1: blurImage(layer, f, scale); break;
-        case 3: bevel(layer, f, scale, f.onTop); break;
-        case 6: colorMatrix(layer, f.matrix); break;
-        default: break;
+        case 2:
+            shadow(layer, f, scale);
+            break;
+        case 1:
+            blurImage(layer, f, scale);
+            break;
+        case 3:
+            bevel(layer, f, scale, f.onTop);
+            break;
+        case 6:
+            colorMatrix(layer, f.matrix);
+            break;
+        default:
+            break;
         }
     }
 }

@@ -58,24 +58,70 @@ struct NamedTag {
 };
 
 constexpr NamedTag kTagNames[] = {
-    {0, "End"}, {1, "ShowFrame"}, {2, "DefineShape"}, {4, "PlaceObject"}, {5, "RemoveObject"},
-    {6, "DefineBits"}, {7, "DefineButton"}, {8, "JPEGTables"}, {9, "SetBackgroundColor"},
-    {10, "DefineFont"}, {11, "DefineText"}, {12, "DoAction"}, {13, "DefineFontInfo"},
-    {14, "DefineSound"}, {15, "StartSound"}, {17, "DefineButtonSound"}, {18, "SoundStreamHead"},
-    {19, "SoundStreamBlock"}, {20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"},
-    {22, "DefineShape2"}, {23, "DefineButtonCxform"}, {24, "Protect"}, {26, "PlaceObject2"},
-    {28, "RemoveObject2"}, {32, "DefineShape3"}, {33, "DefineText2"}, {34, "DefineButton2"},
-    {35, "DefineBitsJPEG3"}, {36, "DefineBitsLossless2"}, {37, "DefineEditText"},
-    {39, "DefineSprite"}, {43, "FrameLabel"}, {45, "SoundStreamHead2"},
-    {46, "DefineMorphShape"}, {48, "DefineFont2"}, {56, "ExportAssets"}, {57, "ImportAssets"},
-    {58, "EnableDebugger"}, {59, "DoInitAction"}, {60, "DefineVideoStream"}, {61, "VideoFrame"},
-    {62, "DefineFontInfo2"}, {64, "EnableDebugger2"}, {65, "ScriptLimits"}, {66, "SetTabIndex"},
-    {69, "FileAttributes"}, {70, "PlaceObject3"}, {71, "ImportAssets2"},
-    {73, "DefineFontAlignZones"}, {74, "CSMTextSettings"}, {75, "DefineFont3"},
-    {76, "SymbolClass"}, {77, "Metadata"}, {78, "DefineScalingGrid"}, {82, "DoABC"},
-    {83, "DefineShape4"}, {84, "DefineMorphShape2"}, {86, "DefineSceneAndFrameLabelData"},
-    {87, "DefineBinaryData"}, {88, "DefineFontName"}, {89, "StartSound2"},
-    {90, "DefineBitsJPEG4"}, {91, "DefineFont4"},
+    {0, "End"},
+    {1, "ShowFrame"},
+    {2, "DefineShape"},
+    {4, "PlaceObject"},
+    {5, "RemoveObject"},
+    {6, "DefineBits"},
+    {7, "DefineButton"},
+    {8, "JPEGTables"},
+    {9, "SetBackgroundColor"},
+    {10, "DefineFont"},
+    {11, "DefineText"},
+    {12, "DoAction"},
+    {13, "DefineFontInfo"},
+    {14, "DefineSound"},
+    {15, "StartSound"},
+    {17, "DefineButtonSound"},
+    {18, "SoundStreamHead"},
+    {19, "SoundStreamBlock"},
+    {20, "DefineBitsLossless"},
+    {21, "DefineBitsJPEG2"},
+    {22, "DefineShape2"},
+    {23, "DefineButtonCxform"},
+    {24, "Protect"},
+    {26, "PlaceObject2"},
+    {28, "RemoveObject2"},
+    {32, "DefineShape3"},
+    {33, "DefineText2"},
+    {34, "DefineButton2"},
+    {35, "DefineBitsJPEG3"},
+    {36, "DefineBitsLossless2"},
+    {37, "DefineEditText"},
+    {39, "DefineSprite"},
+    {43, "FrameLabel"},
+    {45, "SoundStreamHead2"},
+    {46, "DefineMorphShape"},
+    {48, "DefineFont2"},
+    {56, "ExportAssets"},
+    {57, "ImportAssets"},
+    {58, "EnableDebugger"},
+    {59, "DoInitAction"},
+    {60, "DefineVideoStream"},
+    {61, "VideoFrame"},
+    {62, "DefineFontInfo2"},
+    {64, "EnableDebugger2"},
+    {65, "ScriptLimits"},
+    {66, "SetTabIndex"},
+    {69, "FileAttributes"},
+    {70, "PlaceObject3"},
+    {71, "ImportAssets2"},
+    {73, "DefineFontAlignZones"},
+    {74, "CSMTextSettings"},
+    {75, "DefineFont3"},
+    {76, "SymbolClass"},
+    {77, "Metadata"},
+    {78, "DefineScalingGrid"},
+    {82, "DoABC"},
+    {83, "DefineShape4"},
+    {84, "DefineMorphShape2"},
+    {86, "DefineSceneAndFrameLabelData"},
+    {87, "DefineBinaryData"},
+    {88, "DefineFontName"},
+    {89, "StartSound2"},
+    {90, "DefineBitsJPEG4"},
+    {91, "DefineFont4"},
 };
 
 QColor readRgb(ByteReader& r) {
@@ -334,8 +380,7 @@ void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<Shape
                 e.curve = true;
             }
             if (++edgeCount > kMaxShapeEdges) {
-                throw ReadError("shape has more than " + std::to_string(kMaxShapeEdges) +
-                                " edges");
+                throw ReadError("shape has more than " + std::to_string(kMaxShapeEdges) + " edges");
             }
             layers.back().edges.push_back(e);
             continue;
@@ -601,7 +646,8 @@ std::vector<Filter> readFilters(ByteReader& t) {
                 m = t.f32LE();
             }
             break;
-        default: throw ReadError("unknown filter type " + std::to_string(f.type));
+        default:
+            throw ReadError("unknown filter type " + std::to_string(f.type));
         }
         out.push_back(f);
     }
@@ -986,9 +1032,15 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
     case ShowFrame:
         timeline.frames.emplace_back();
         return;
-    case PlaceObject: readPlace(t, frame, 1); return;
-    case PlaceObject2: readPlace(t, frame, 2); return;
-    case PlaceObject3: readPlace(t, frame, 3); return;
+    case PlaceObject:
+        readPlace(t, frame, 1);
+        return;
+    case PlaceObject2:
+        readPlace(t, frame, 2);
+        return;
+    case PlaceObject3:
+        readPlace(t, frame, 3);
+        return;
     case RemoveObject: {
         PlaceCommand c;
         c.kind = PlaceCommand::Kind::Remove;
@@ -1014,7 +1066,8 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
         frame.actions.push_back(std::move(actions));
         return;
     }
-    default: break;
+    default:
+        break;
     }
     if (inSprite) {
         // Inside a sprite only control tags belong; definitions there are ignored.
@@ -1022,20 +1075,36 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
         return;
     }
     switch (code) {
-    case SetBackgroundColor: m_.background = readRgb(t); return;
-    case DefineShape: readShape(t, 1); return;
-    case DefineShape2: readShape(t, 2); return;
-    case DefineShape3: readShape(t, 3); return;
-    case DefineShape4: readShape(t, 4); return;
-    case DefineMorphShape: readMorph(t, 1); return;
-    case DefineMorphShape2: readMorph(t, 2); return;
+    case SetBackgroundColor:
+        m_.background = readRgb(t);
+        return;
+    case DefineShape:
+        readShape(t, 1);
+        return;
+    case DefineShape2:
+        readShape(t, 2);
+        return;
+    case DefineShape3:
+        readShape(t, 3);
+        return;
+    case DefineShape4:
+        readShape(t, 4);
+        return;
+    case DefineMorphShape:
+        readMorph(t, 1);
+        return;
+    case DefineMorphShape2:
+        readMorph(t, 2);
+        return;
     case DefineSprite:
         if (spriteDepth >= kMaxSpriteDepth) {
             throw ReadError("sprite inside a sprite");
         }
         readSprite(t, spriteDepth);
         return;
-    case JPEGTables: m_.jpegTables = t.rest(); return;
+    case JPEGTables:
+        m_.jpegTables = t.rest();
+        return;
     case DefineBits:
     case DefineBitsJPEG2:
     case DefineBitsJPEG3:
@@ -1058,18 +1127,42 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
         m_.bitmaps[id] = std::move(b);
         return;
     }
-    case DefineBitsLossless: readBitmapLossless(t, 1); return;
-    case DefineBitsLossless2: readBitmapLossless(t, 2); return;
-    case DefineFont: readFont1(t); return;
-    case DefineFontInfo: readFontInfo(t, false); return;
-    case DefineFontInfo2: readFontInfo(t, true); return;
-    case DefineFont2: readFont23(t, 2); return;
-    case DefineFont3: readFont23(t, 3); return;
-    case DefineText: readText(t, 1); return;
-    case DefineText2: readText(t, 2); return;
-    case DefineEditText: readEditText(t); return;
-    case DefineButton: readButton(t, 1); return;
-    case DefineButton2: readButton(t, 2); return;
+    case DefineBitsLossless:
+        readBitmapLossless(t, 1);
+        return;
+    case DefineBitsLossless2:
+        readBitmapLossless(t, 2);
+        return;
+    case DefineFont:
+        readFont1(t);
+        return;
+    case DefineFontInfo:
+        readFontInfo(t, false);
+        return;
+    case DefineFontInfo2:
+        readFontInfo(t, true);
+        return;
+    case DefineFont2:
+        readFont23(t, 2);
+        return;
+    case DefineFont3:
+        readFont23(t, 3);
+        return;
+    case DefineText:
+        readText(t, 1);
+        return;
+    case DefineText2:
+        readText(t, 2);
+        return;
+    case DefineEditText:
+        readEditText(t);
+        return;
+    case DefineButton:
+        readButton(t, 1);
+        return;
+    case DefineButton2:
+        readButton(t, 2);
+        return;
     case DefineButtonCxform: {
         const std::uint16_t id = t.u16LE();
         const ColorTransform c = readCxform(t, false);
@@ -1117,8 +1210,7 @@ void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
         try {
             readTag(code, t, timeline, spriteDepth);
             if (!t.atEnd()) {
-                warn(tagName(code) + ": " + std::to_string(t.remaining()) +
-                     " bytes left over");
+                warn(tagName(code) + ": " + std::to_string(t.remaining()) + " bytes left over");
             }
         } catch (const ReadError& e) {
             warn(tagName(code) + " skipped: " + e.what());

@@ -32,7 +32,7 @@ struct TimelineState {
     const Timeline* timeline = nullptr;
     int nesting = 0;          // 0 for the root
     int* liveCount = nullptr; // the player's count of sprite instances, kept by the destructor
-    int frame = -1; // 0-based frame shown, -1 before the first
+    int frame = -1;           // 0-based frame shown, -1 before the first
     bool stopped = false;
     std::map<int, DisplayObject> displayList;
 };

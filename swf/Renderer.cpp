@@ -64,8 +64,9 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
                 }
                 return qRound(p + (q - p) * t);
             };
-            table[i] = QColor(mix(x.red(), y.red()), mix(x.green(), y.green()),
-                              mix(x.blue(), y.blue()), qRound(x.alpha() + (y.alpha() - x.alpha()) * t));
+            table[i] =
+                QColor(mix(x.red(), y.red()), mix(x.green(), y.green()), mix(x.blue(), y.blue()),
+                       qRound(x.alpha() + (y.alpha() - x.alpha()) * t));
             filled = i;
         }
     }
@@ -161,8 +162,10 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
 QPainter::CompositionMode compositionFor(int blend, bool inLayer, bool* layered) {
     *layered = true;
     switch (blend) {
-    case 2: return QPainter::CompositionMode_SourceOver;
-    case 10: return QPainter::CompositionMode_Difference; // with the layer made white
+    case 2:
+        return QPainter::CompositionMode_SourceOver;
+    case 10:
+        return QPainter::CompositionMode_Difference; // with the layer made white
     case 11:
         if (inLayer) {
             return QPainter::CompositionMode_DestinationIn;
@@ -173,15 +176,24 @@ QPainter::CompositionMode compositionFor(int blend, bool inLayer, bool* layered)
             return QPainter::CompositionMode_DestinationOut;
         }
         break;
-    case 3: return QPainter::CompositionMode_Multiply;
-    case 4: return QPainter::CompositionMode_Screen;
-    case 5: return QPainter::CompositionMode_Lighten;
-    case 6: return QPainter::CompositionMode_Darken;
-    case 7: return QPainter::CompositionMode_Difference;
-    case 8: return QPainter::CompositionMode_Plus;
-    case 13: return QPainter::CompositionMode_Overlay;
-    case 14: return QPainter::CompositionMode_HardLight;
-    default: break;
+    case 3:
+        return QPainter::CompositionMode_Multiply;
+    case 4:
+        return QPainter::CompositionMode_Screen;
+    case 5:
+        return QPainter::CompositionMode_Lighten;
+    case 6:
+        return QPainter::CompositionMode_Darken;
+    case 7:
+        return QPainter::CompositionMode_Difference;
+    case 8:
+        return QPainter::CompositionMode_Plus;
+    case 13:
+        return QPainter::CompositionMode_Overlay;
+    case 14:
+        return QPainter::CompositionMode_HardLight;
+    default:
+        break;
     }
     *layered = false;
     return QPainter::CompositionMode_SourceOver;
@@ -270,7 +282,8 @@ const QImage* Renderer::bitmap(std::uint16_t id) {
 QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
                            const QTransform& world) {
     switch (fill.kind) {
-    case FillKind::Solid: return QBrush(cx.apply(fill.color));
+    case FillKind::Solid:
+        return QBrush(cx.apply(fill.color));
     case FillKind::LinearGradient:
     case FillKind::RadialGradient:
     case FillKind::FocalGradient: {
@@ -295,7 +308,8 @@ QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
             // Flash draws a missing bitmap's fill as nothing at all.
             return QBrush(Qt::NoBrush);
         }
-        QBrush b(cx.isIdentity() || alphaOnly(cx) ? *image : transformedBitmap(fill.bitmapId, *image, cx));
+        QBrush b(cx.isIdentity() || alphaOnly(cx) ? *image
+                                                  : transformedBitmap(fill.bitmapId, *image, cx));
         b.setTransform(fill.matrix * world);
         return b;
     }
@@ -304,7 +318,7 @@ QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
 }
 
 const QImage& Renderer::transformedBitmap(std::uint16_t id, const QImage& image,
-                                         const ColorTransform& cx) {
+                                          const ColorTransform& cx) {
     std::vector<int> key{id};
     key.insert(key.end(), std::begin(cx.mul), std::end(cx.mul));
     key.insert(key.end(), std::begin(cx.add), std::end(cx.add));
@@ -358,8 +372,8 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
                 lineScale = std::hypot(world.m11(), world.m12());
             }
             const double width = std::max(1.0, line.width * lineScale);
-            QBrush brush = line.hasFill ? makeBrush(line.fill, cx, world)
-                                        : QBrush(cx.apply(line.color));
+            QBrush brush =
+                line.hasFill ? makeBrush(line.fill, cx, world) : QBrush(cx.apply(line.color));
             QPen pen(brush, width);
             auto cap = [](int c) {
                 return c == 1 ? Qt::FlatCap : c == 2 ? Qt::SquareCap : Qt::RoundCap;
@@ -515,8 +529,8 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             if (item.glyph >= 0 && font->hasLayout) {
                 item.advance = font->glyphs[item.glyph].advance * scale;
             } else if (item.glyph >= 0) {
-                item.advance = glyph(e.fontId, item.glyph).boundingRect().right() * scale +
-                               height * 0.1;
+                item.advance =
+                    glyph(e.fontId, item.glyph).boundingRect().right() * scale + height * 0.1;
             } else {
                 item.advance = height * 0.3;
             }
@@ -602,11 +616,11 @@ void Renderer::drawButton(QPainter& p, const Button& button, const QTransform& w
             up.push_back(&r);
         }
     }
-    std::stable_sort(up.begin(), up.end(),
-                     [](const ButtonRecord* a, const ButtonRecord* b) { return a->depth < b->depth; });
+    std::stable_sort(up.begin(), up.end(), [](const ButtonRecord* a, const ButtonRecord* b) {
+        return a->depth < b->depth;
+    });
     for (const ButtonRecord* r : up) {
-        drawObject(p, r->characterId, nullptr, 0, r->matrix * world, cx.after(r->cxform),
-                   inLayer);
+        drawObject(p, r->characterId, nullptr, 0, r->matrix * world, cx.after(r->cxform), inLayer);
     }
 }
 
@@ -652,8 +666,7 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
             auto font = movie_->fonts.find(fontId);
             const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
             for (const TextGlyph& g : r.glyphs) {
-                const QTransform gt =
-                    QTransform(height / units, 0, 0, height / units, x, y) * base;
+                const QTransform gt = QTransform(height / units, 0, 0, height / units, x, y) * base;
                 out.addPath(gt.map(glyph(fontId, g.index)));
                 x += g.advance;
             }
@@ -739,8 +752,8 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             {
                 QPainter lp(&layer);
                 lp.setRenderHints(p.renderHints());
-                drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
-                           objectWorld, objectCx, true);
+                drawObject(lp, object.characterId, object.sprite.get(), object.ratio, objectWorld,
+                           objectCx, true);
             }
             if (!object.filters.empty()) {
                 applyFilters(layer, object.filters, stageScale_);

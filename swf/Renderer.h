@@ -17,7 +17,8 @@ namespace swf {
 //
 // Blend modes of SWF 8 are drawn through a layer of the object's own, composited with the
 // nearest QPainter mode; subtract is drawn as normal, and alpha and erase act only inside an
-// enclosing layer (without one, the object is not drawn). Filters are applied to that layer (see Filters.h for which).
+// enclosing layer (without one, the object is not drawn). Filters are applied to that layer (see
+// Filters.h for which).
 class Renderer {
 public:
     explicit Renderer(std::shared_ptr<const Movie> movie);
@@ -54,8 +55,7 @@ private:
                     const QTransform& world, const ColorTransform& cx, bool inLayer);
     void drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
                    const ColorTransform& cx);
-    void drawText(QPainter& p, const Text& text, const QTransform& world,
-                  const ColorTransform& cx);
+    void drawText(QPainter& p, const Text& text, const QTransform& world, const ColorTransform& cx);
     void drawEditText(QPainter& p, const EditText& text, const QTransform& world,
                       const ColorTransform& cx);
     void drawButton(QPainter& p, const Button& button, const QTransform& world,

@@ -13,7 +13,9 @@ struct Segment {
 
 using PointKey = std::pair<double, double>;
 
-PointKey key(QPointF p) { return {p.x(), p.y()}; }
+PointKey key(QPointF p) {
+    return {p.x(), p.y()};
+}
 
 void append(QPainterPath& path, const Segment& s) {
     if (s.curve) {
@@ -63,9 +65,13 @@ QPainterPath joinContours(std::vector<Segment>& segs, bool nonZero) {
     return path;
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
-QPointF lerp(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
+QPointF lerp(QPointF a, QPointF b, double t) {
+    return a + (b - a) * t;
+}
 
 QColor lerp(const QColor& a, const QColor& b, double t) {
     return QColor(qRound(lerp(a.red(), b.red(), t)), qRound(lerp(a.green(), b.green(), t)),
@@ -74,8 +80,8 @@ QColor lerp(const QColor& a, const QColor& b, double t) {
 
 QTransform lerp(const QTransform& a, const QTransform& b, double t) {
     return QTransform(lerp(a.m11(), b.m11(), t), lerp(a.m12(), b.m12(), t),
-                      lerp(a.m21(), b.m21(), t), lerp(a.m22(), b.m22(), t),
-                      lerp(a.dx(), b.dx(), t), lerp(a.dy(), b.dy(), t));
+                      lerp(a.m21(), b.m21(), t), lerp(a.m22(), b.m22(), t), lerp(a.dx(), b.dx(), t),
+                      lerp(a.dy(), b.dy(), t));
 }
 
 FillStyle lerp(const FillStyle& a, const FillStyle& b, double t) {

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
         } else if (a == u"--out" && hasValue) {
             outPath = args[++i];
         } else if (a == u"--size" && hasValue) {
-            const auto m = QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"))
-                               .match(args[++i]);
+            const auto m =
+                QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(args[++i]);
             if (!m.hasMatch()) {
                 return fail(QStringLiteral("--size needs WxH, for example 640x480"));
             }

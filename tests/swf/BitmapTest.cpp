@@ -24,7 +24,7 @@ struct LosslessCase {
     const char* name;
     swf::Bitmap::Kind kind;
     int format, width, height, tableSize;
-    QByteArray pixels; // before compression
+    QByteArray pixels;          // before compression
     std::vector<QRgb> expected; // premultiplied, row by row
 };
 
@@ -56,23 +56,49 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SwfLossless,
     testing::Values(
         // Two RGB table entries; rows of 3 indices padded to 4 bytes.
-        LosslessCase{"colour_mapped_rows_padded", swf::Bitmap::Kind::Lossless, 3, 3, 2, 2,
+        LosslessCase{"colour_mapped_rows_padded",
+                     swf::Bitmap::Kind::Lossless,
+                     3,
+                     3,
+                     2,
+                     2,
                      bytes({255, 0, 0, 0, 0, 255, /*row 0*/ 0, 1, 0, 9, /*row 1*/ 1, 1, 0, 9}),
                      {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 0, 255),
                       qRgb(0, 0, 255), qRgb(255, 0, 0)}},
         // RGBA table (premultiplied already) in a Lossless2 bitmap.
-        LosslessCase{"colour_mapped_alpha", swf::Bitmap::Kind::Lossless2, 3, 1, 1, 1,
-                     bytes({64, 0, 0, 128, /*row*/ 0, 0, 0, 0}), {qRgba(64, 0, 0, 128)}},
+        LosslessCase{"colour_mapped_alpha",
+                     swf::Bitmap::Kind::Lossless2,
+                     3,
+                     1,
+                     1,
+                     1,
+                     bytes({64, 0, 0, 128, /*row*/ 0, 0, 0, 0}),
+                     {qRgba(64, 0, 0, 128)}},
         // 15-bit: 0RRRRRGG GGGBBBBB, big-endian in each pixel; one pixel, padded to 4 bytes.
-        LosslessCase{"pix15_padded", swf::Bitmap::Kind::Lossless, 4, 1, 2, 0,
+        LosslessCase{"pix15_padded",
+                     swf::Bitmap::Kind::Lossless,
+                     4,
+                     1,
+                     2,
+                     0,
                      bytes({0x7C, 0x00, 0, 0, 0x00, 0x1F, 0, 0}),
                      {qRgb(255, 0, 0), qRgb(0, 0, 255)}},
         // 32-bit: the first byte of XRGB is padding, ignored.
-        LosslessCase{"xrgb", swf::Bitmap::Kind::Lossless, 5, 2, 1, 0,
+        LosslessCase{"xrgb",
+                     swf::Bitmap::Kind::Lossless,
+                     5,
+                     2,
+                     1,
+                     0,
                      bytes({0x00, 10, 20, 30, 0xFF, 40, 50, 60}),
                      {qRgb(10, 20, 30), qRgb(40, 50, 60)}},
         // Premultiplied ARGB; a colour above its alpha is clamped to it.
-        LosslessCase{"argb_premultiplied", swf::Bitmap::Kind::Lossless2, 5, 2, 1, 0,
+        LosslessCase{"argb_premultiplied",
+                     swf::Bitmap::Kind::Lossless2,
+                     5,
+                     2,
+                     1,
+                     0,
                      bytes({128, 100, 50, 0, 10, 200, 0, 0}),
                      {qRgba(100, 50, 0, 128), qRgba(10, 0, 0, 10)}}),
     [](const testing::TestParamInfo<LosslessCase>& i) { return std::string(i.param.name); });

@@ -32,7 +32,9 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QJsonObject readJson(const QString& path) { return QJsonDocument::fromJson(readAll(path)).object(); }
+QJsonObject readJson(const QString& path) {
+    return QJsonDocument::fromJson(readAll(path)).object();
+}
 
 // Share of pixels within 40 of the reference in each of R, G, B.
 double matchingShare(const QImage& rendered, const QImage& reference) {
@@ -98,7 +100,8 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
         const QJsonObject c = readJson(dir + QStringLiteral("/case.json"));
         std::shared_ptr<swf::Movie> movie;
         try {
-            movie = std::make_shared<swf::Movie>(swf::readMovie(readAll(dir + QStringLiteral("/movie.swf"))));
+            movie = std::make_shared<swf::Movie>(
+                swf::readMovie(readAll(dir + QStringLiteral("/movie.swf"))));
         } catch (const swf::ReadError& e) {
             ADD_FAILURE() << name.toStdString() << ": " << e.what();
             continue;
@@ -131,13 +134,12 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
             r.blankMatches = f[u"blank_frame_matches"].toBool();
             r.share = matchingShare(image, reference);
             r.matches = r.share >= 0.99;
-            r.matchesAtHigh =
-                matchingShare(highRenderer.renderImage(player.root(), image.size()), reference) >=
-                0.99;
+            r.matchesAtHigh = matchingShare(highRenderer.renderImage(player.root(), image.size()),
+                                            reference) >= 0.99;
             results.push_back(r);
             if (qEnvironmentVariableIsSet("QUVANTEL_SWF_SAVE_RENDERS")) {
-                image.save(qEnvironmentVariable("QUVANTEL_SWF_SAVE_RENDERS") + u'/' + name +
-                           u'-' + f[u"png"].toString());
+                image.save(qEnvironmentVariable("QUVANTEL_SWF_SAVE_RENDERS") + u'/' + name + u'-' +
+                           f[u"png"].toString());
             }
         }
     }
@@ -148,15 +150,14 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
         const bool listedPass = expected.count(r.key) > 0;
         const bool listedFailure = known.count(r.key) > 0;
         if (listedPass) {
-            EXPECT_TRUE(r.matches) << r.key.toStdString() << " no longer matches ("
-                                   << r.share * 100 << "% of pixels close)";
+            EXPECT_TRUE(r.matches) << r.key.toStdString() << " no longer matches (" << r.share * 100
+                                   << "% of pixels close)";
         } else if (!listedFailure) {
             ADD_FAILURE() << r.key.toStdString() << " is in neither list; it "
-                          << (r.matches ? "matches" : "does not match") << " ("
-                          << r.share * 100 << "%)";
+                          << (r.matches ? "matches" : "does not match") << " (" << r.share * 100
+                          << "%)";
         } else if (r.matches) {
-            std::printf("now matching, move to the expected-pass list: %s\n",
-                        qPrintable(r.key));
+            std::printf("now matching, move to the expected-pass list: %s\n", qPrintable(r.key));
         }
         EXPECT_FALSE(listedPass && listedFailure) << r.key.toStdString() << " is in both lists";
         if (!r.blankMatches) {
@@ -187,7 +188,8 @@ std::vector<std::string> wildMovies() {
 
 std::map<QString, bool> wildParseErrors() {
     std::map<QString, bool> out;
-    const QJsonDocument doc = QJsonDocument::fromJson(readAll(kCorpus + QStringLiteral("/wild.json")));
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(readAll(kCorpus + QStringLiteral("/wild.json")));
     const QJsonArray list = doc.isArray() ? doc.array() : doc.object()[u"files"].toArray();
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
@@ -210,7 +212,8 @@ TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
     timer.start();
     std::shared_ptr<swf::Movie> movie;
     try {
-        movie = std::make_shared<swf::Movie>(swf::readMovie(readAll(kCorpus + QStringLiteral("/wild/") + file)));
+        movie = std::make_shared<swf::Movie>(
+            swf::readMovie(readAll(kCorpus + QStringLiteral("/wild/") + file)));
     } catch (const swf::ReadError& e) {
         const auto it = damaged.find(file);
         EXPECT_TRUE(it != damaged.end() && it->second) << "unreadable: " << e.what();
@@ -229,8 +232,8 @@ TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
         const QImage image = renderer.renderImage(player.root(), size);
         ASSERT_FALSE(image.isNull());
     }
-    EXPECT_LT(timer.elapsed(), 20000) << "took " << timer.elapsed() << " ms for " << frames
-                                      << " frames";
+    EXPECT_LT(timer.elapsed(), 20000)
+        << "took " << timer.elapsed() << " ms for " << frames << " frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SwfWildMovie, testing::ValuesIn(wildMovies()),

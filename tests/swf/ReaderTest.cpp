@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BitCase{"sb1_of_0x80_is_minus1", bytes({0x80}), 1, true, -1},
                     BitCase{"sb0_is_0", bytes({0xFF}), 0, true, 0},
                     BitCase{"ub12_across_bytes", bytes({0x12, 0x34}), 12, false, 0x123},
-                    BitCase{"sb32_of_0x80000000", bytes({0x80, 0, 0, 0}), 32, true,
-                            INT32_MIN},
+                    BitCase{"sb32_of_0x80000000", bytes({0x80, 0, 0, 0}), 32, true, INT32_MIN},
                     BitCase{"ub32_all_ones", bytes({0xFF, 0xFF, 0xFF, 0xFF}), 32, false,
                             0xFFFFFFFFll}),
     [](const testing::TestParamInfo<BitCase>& i) { return std::string(i.param.name); });
@@ -130,8 +129,8 @@ QByteArray swfLzma(const QByteArray& data) {
     return u32(static_cast<std::uint32_t>(raw.size())) + out.left(5) + raw;
 }
 
-const QByteArray kRedSquareTags = rectangleShape(1, 0, 0, 1000, 1000, bytes({255, 0, 0})) +
-                                  place(1, 1) + showFrame() + end();
+const QByteArray kRedSquareTags =
+    rectangleShape(1, 0, 0, 1000, 1000, bytes({255, 0, 0})) + place(1, 1) + showFrame() + end();
 
 TEST(SwfContainer, TheThreeContainersReadTheSameMovie) {
     const QByteArray plain = movie(kRedSquareTags);
@@ -179,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "zlib"},
         BadFile{"truncated_zlib",
                 QByteArray("CWS") + u8(8) + u32(30) + zlibCompress(kBody).left(10), "truncated"},
-        BadFile{"lzma_length_over_cap", QByteArray("ZWS") + u8(13) + u32(200u << 20) +
-                                            swfLzma(kBody), "too large"},
+        BadFile{"lzma_length_over_cap",
+                QByteArray("ZWS") + u8(13) + u32(200u << 20) + swfLzma(kBody), "too large"},
         BadFile{"truncated_lzma",
                 QByteArray("ZWS") + u8(13) + u32(8 + kBody.size()) + swfLzma(kBody).left(12),
                 "lzma"},
@@ -190,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SwfContainer, ZlibOutputIsCappedWithAClearError) {
     // 129 MiB of zeros compresses to about 130 KiB.
-    const QByteArray bomb = QByteArray("CWS") + u8(8) + u32(100) +
-                            zlibCompress(QByteArray(129 << 20, '\0'));
+    const QByteArray bomb =
+        QByteArray("CWS") + u8(8) + u32(100) + zlibCompress(QByteArray(129 << 20, '\0'));
     try {
         swf::readMovie(bomb);
         ADD_FAILURE() << "read without error";
@@ -209,8 +208,8 @@ TEST(SwfContainer, AWrongFileLengthIsToleratedWithAWarning) {
 }
 
 TEST(SwfHeader, RateZeroGetsADefaultAndFramesAreCountedFromShowFrame) {
-    QByteArray file = movie(place(1, 1) + showFrame() + showFrame() + showFrame() + end(), 8,
-                            2000, 2000, 40);
+    QByteArray file =
+        movie(place(1, 1) + showFrame() + showFrame() + showFrame() + end(), 8, 2000, 2000, 40);
     // Frame rate at offset 8 + RECT(8 bytes with 15-bit fields... rect is 1+ 60 bits = 9 bytes)
     const int rateAt = 8 + static_cast<int>(rect(0, 2000, 0, 2000).size());
     file[rateAt] = 0;
@@ -223,10 +222,10 @@ TEST(SwfHeader, RateZeroGetsADefaultAndFramesAreCountedFromShowFrame) {
 }
 
 TEST(SwfTags, UnknownTagsAreSkippedAndLongLengthsRead) {
-    const QByteArray tags = tag(200, QByteArray(10, 'x')) +
-                            tag(2, rectangleShape(1, 0, 0, 100, 100, bytes({1, 2, 3})).mid(2),
-                                true) +
-                            showFrame() + end();
+    const QByteArray tags =
+        tag(200, QByteArray(10, 'x')) +
+        tag(2, rectangleShape(1, 0, 0, 100, 100, bytes({1, 2, 3})).mid(2), true) + showFrame() +
+        end();
     const swf::Movie m = swf::readMovie(movie(tags));
     EXPECT_TRUE(m.warnings.empty()) << m.warnings.front();
     EXPECT_EQ(m.shapes.size(), 1u);
@@ -252,8 +251,8 @@ TEST(SwfTags, LeftoverBytesAreReportedWithTheTagsName) {
 }
 
 TEST(SwfTags, ATagLongerThanTheRestEndsTheMovieThere) {
-    const QByteArray tags = place(1, 1) + showFrame() + u16((26 << 6) | 0x3F) + u32(1000) +
-                            QByteArray(20, '\0');
+    const QByteArray tags =
+        place(1, 1) + showFrame() + u16((26 << 6) | 0x3F) + u32(1000) + QByteArray(20, '\0');
     const swf::Movie m = swf::readMovie(movie(tags));
     EXPECT_TRUE(anyWarningContains(m, "PlaceObject2: claims 1000 bytes, 20 remain"));
     EXPECT_EQ(m.root.frames.size(), 1u);
@@ -333,8 +332,8 @@ TEST(SwfPlace, PlaceObject2FieldsAndRemove) {
 }
 
 TEST(SwfSprites, ASpriteKeepsItsOwnFramesAndTheStopAction) {
-    const QByteArray inner = place(1, 1) + showFrame() + tag(12, bytes({0x07, 0x00})) +
-                             showFrame() + end();
+    const QByteArray inner =
+        place(1, 1) + showFrame() + tag(12, bytes({0x07, 0x00})) + showFrame() + end();
     const QByteArray tags = tag(39, u16(4) + u16(2) + inner) + place(4, 1) + showFrame() + end();
     const swf::Movie m = swf::readMovie(movie(tags));
     ASSERT_EQ(m.sprites.count(4), 1u);

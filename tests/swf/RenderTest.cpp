@@ -14,8 +14,8 @@ using namespace swftest;
 // Stage 100 x 100 px (2000 twips); background white.
 QImage render(const QByteArray& tags, int ticks, int frames = 1) {
     const QByteArray bg = tag(9, bytes({255, 255, 255}));
-    auto movieModel = std::make_shared<swf::Movie>(swf::readMovie(movie(bg + tags, 8, 2000, 2000,
-                                                                        frames)));
+    auto movieModel =
+        std::make_shared<swf::Movie>(swf::readMovie(movie(bg + tags, 8, 2000, 2000, frames)));
     swf::Player player(movieModel);
     for (int t = 0; t < ticks; ++t) {
         player.tick();
@@ -24,17 +24,18 @@ QImage render(const QByteArray& tags, int ticks, int frames = 1) {
     return renderer.renderImage(player.root(), QSize(100, 100));
 }
 
-QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
+QRgb at(const QImage& image, int x, int y) {
+    return image.pixel(x, y) | 0xFF000000u;
+}
 
 const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
 
 TEST(SwfRender, ASolidRectangleCoversItsPixelsOnly) {
-    const QImage image =
-        render(rectangleShape(1, 200, 200, 1000, 600, bytes({255, 0, 0})) + place(1, 1) +
-                   showFrame() + end(),
-               1);
+    const QImage image = render(rectangleShape(1, 200, 200, 1000, 600, bytes({255, 0, 0})) +
+                                    place(1, 1) + showFrame() + end(),
+                                1);
     EXPECT_EQ(at(image, 30, 20), kRed);
     EXPECT_EQ(at(image, 11, 11), kRed);
     EXPECT_EQ(at(image, 48, 28), kRed);
@@ -45,10 +46,10 @@ TEST(SwfRender, ASolidRectangleCoversItsPixelsOnly) {
 
 TEST(SwfRender, AHairlineIsOneDevicePixelWide) {
     // Width 0 at a scale of one half: still drawn, one pixel wide.
-    const QByteArray tags = rectangleShape(1, 0, 0, 1000, 1000, bytes({255, 255, 255}), 0) +
-                            tag(26, u8(0x06) + u16(1) + u16(1) +
-                                        scaleTranslate(0.5, 0.5, 400, 400)) +
-                            showFrame() + end();
+    const QByteArray tags =
+        rectangleShape(1, 0, 0, 1000, 1000, bytes({255, 255, 255}), 0) +
+        tag(26, u8(0x06) + u16(1) + u16(1) + scaleTranslate(0.5, 0.5, 400, 400)) + showFrame() +
+        end();
     const QImage image = render(tags, 1);
     // The top edge runs along y = 20 px (400 twips) from x = 20 to 45.
     int dark = 0;
@@ -62,12 +63,11 @@ TEST(SwfRender, AHairlineIsOneDevicePixelWide) {
 TEST(SwfRender, AMaskClipsTheDepthsUpToItsClipDepthOnly) {
     // The mask (depth 1, clip depth 2) covers the left half; depth 2 is clipped by it, depth 3
     // (above the clip depth) is not.
-    const QByteArray tags =
-        rectangleShape(1, 0, 0, 1000, 2000, bytes({0, 0, 0})) +
-        rectangleShape(2, 0, 0, 2000, 1000, bytes({255, 0, 0})) +
-        rectangleShape(3, 0, 1000, 2000, 2000, bytes({0, 0, 255})) +
-        tag(26, u8(0x46) + u16(1) + u16(1) + translate(0, 0) + u16(2)) + place(2, 2) +
-        place(3, 3) + showFrame() + end();
+    const QByteArray tags = rectangleShape(1, 0, 0, 1000, 2000, bytes({0, 0, 0})) +
+                            rectangleShape(2, 0, 0, 2000, 1000, bytes({255, 0, 0})) +
+                            rectangleShape(3, 0, 1000, 2000, 2000, bytes({0, 0, 255})) +
+                            tag(26, u8(0x46) + u16(1) + u16(1) + translate(0, 0) + u16(2)) +
+                            place(2, 2) + place(3, 3) + showFrame() + end();
     const QImage image = render(tags, 1);
     EXPECT_EQ(at(image, 25, 25), kRed);
     EXPECT_EQ(at(image, 75, 25), kWhite);
@@ -83,16 +83,16 @@ TEST(SwfRender, AColourTransformMultipliesAddsAndClamps) {
         cx.put(v, 11);
     }
     const QByteArray tags = rectangleShape(1, 0, 0, 2000, 2000, bytes({255, 0, 0})) +
-                            tag(4, u16(1) + u16(1) + translate(0, 0) + cx.bytes()) +
-                            showFrame() + end();
+                            tag(4, u16(1) + u16(1) + translate(0, 0) + cx.bytes()) + showFrame() +
+                            end();
     const QImage image = render(tags, 1);
     EXPECT_EQ(at(image, 50, 50), qRgb(127, 255, 40));
 }
 
 TEST(SwfRender, ASpriteAnimatesWhileTheRootHasOneFrame) {
     // Sprite 4: frame 1 red square, frame 2 blue square at the same depth.
-    const QByteArray inner = place(1, 1) + showFrame() + tag(28, u16(1)) + place(2, 1) +
-                             showFrame() + end();
+    const QByteArray inner =
+        place(1, 1) + showFrame() + tag(28, u16(1)) + place(2, 1) + showFrame() + end();
     const QByteArray tags = rectangleShape(1, 0, 0, 2000, 2000, bytes({255, 0, 0})) +
                             rectangleShape(2, 0, 0, 2000, 2000, bytes({0, 0, 255})) +
                             tag(39, u16(4) + u16(2) + inner) + place(4, 1) + showFrame() + end();
@@ -104,9 +104,8 @@ TEST(SwfRender, ASpriteAnimatesWhileTheRootHasOneFrame) {
 TEST(SwfRender, TheRootLoopsAtItsDeclaredLengthAndStops) {
     // Root: frame 1 red, frame 2 blue; a header count of 3 leaves frame 3 as frame 2 was.
     const QByteArray tags = rectangleShape(1, 0, 0, 2000, 2000, bytes({255, 0, 0})) +
-                            rectangleShape(2, 0, 0, 2000, 2000, bytes({0, 0, 255})) +
-                            place(1, 1) + showFrame() + tag(28, u16(1)) + place(2, 1) +
-                            showFrame() + end();
+                            rectangleShape(2, 0, 0, 2000, 2000, bytes({0, 0, 255})) + place(1, 1) +
+                            showFrame() + tag(28, u16(1)) + place(2, 1) + showFrame() + end();
     EXPECT_EQ(at(render(tags, 2, 3), 50, 50), kBlue);
     EXPECT_EQ(at(render(tags, 3, 3), 50, 50), kBlue);
     EXPECT_EQ(at(render(tags, 4, 3), 50, 50), kRed);
@@ -118,9 +117,8 @@ TEST(SwfRender, TheRootLoopsAtItsDeclaredLengthAndStops) {
 }
 
 TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {
-    const QByteArray tags = rectangleShape(1, 0, 0, 400, 400, bytes({255, 0, 0})) +
-                            place(1, 1) + place(1, 2, 600, 0) + place(1, 3, 1200, 0) +
-                            showFrame() + end();
+    const QByteArray tags = rectangleShape(1, 0, 0, 400, 400, bytes({255, 0, 0})) + place(1, 1) +
+                            place(1, 2, 600, 0) + place(1, 3, 1200, 0) + showFrame() + end();
     auto m = std::make_shared<swf::Movie>(swf::readMovie(movie(tags)));
     swf::Player player(m);
     swf::Renderer renderer(m);

@@ -20,7 +20,8 @@ public:
                 bytes_.append('\0');
             }
             if (bit) {
-                bytes_[bytes_.size() - 1] = static_cast<char>(bytes_.back() | (0x80 >> (used_ % 8)));
+                bytes_[bytes_.size() - 1] =
+                    static_cast<char>(bytes_.back() | (0x80 >> (used_ % 8)));
             }
             ++used_;
         }
@@ -34,9 +35,15 @@ private:
     std::size_t used_ = 0;
 };
 
-inline QByteArray u8(int v) { return QByteArray(1, static_cast<char>(v)); }
-inline QByteArray u16(int v) { return u8(v & 0xFF) + u8((v >> 8) & 0xFF); }
-inline QByteArray u32(std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); }
+inline QByteArray u8(int v) {
+    return QByteArray(1, static_cast<char>(v));
+}
+inline QByteArray u16(int v) {
+    return u8(v & 0xFF) + u8((v >> 8) & 0xFF);
+}
+inline QByteArray u32(std::uint32_t v) {
+    return u16(v & 0xFFFF) + u16(v >> 16);
+}
 inline QByteArray bytes(std::initializer_list<int> list) {
     QByteArray out;
     for (int v : list) {
@@ -127,7 +134,11 @@ inline QByteArray place(int id, int depth, int tx = 0, int ty = 0) {
     return tag(26, u8(0x06) + u16(depth) + u16(id) + translate(tx, ty));
 }
 
-inline QByteArray showFrame() { return tag(1, {}); }
-inline QByteArray end() { return tag(0, {}); }
+inline QByteArray showFrame() {
+    return tag(1, {});
+}
+inline QByteArray end() {
+    return tag(0, {});
+}
 
 } // namespace swftest

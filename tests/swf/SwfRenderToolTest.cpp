@@ -29,16 +29,15 @@ TEST(SwfRenderTool, WritesTheFrameAtTheStageOrTheGivenSize) {
     const QString movieFile = dir.filePath(QStringLiteral("m.swf"));
     // Stage 100 x 50 px; frame 1 red, frame 2 blue over the whole stage.
     const QByteArray tags = rectangleShape(1, 0, 0, 2000, 1000, bytes({255, 0, 0})) +
-                            rectangleShape(2, 0, 0, 2000, 1000, bytes({0, 0, 255})) +
-                            place(1, 1) + showFrame() + tag(28, u16(1)) + place(2, 1) +
-                            showFrame() + end();
+                            rectangleShape(2, 0, 0, 2000, 1000, bytes({0, 0, 255})) + place(1, 1) +
+                            showFrame() + tag(28, u16(1)) + place(2, 1) + showFrame() + end();
     QFile f(movieFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(movie(tags, 8, 2000, 1000, 2));
     f.close();
     const QString out = dir.filePath(QStringLiteral("a.png"));
-    ToolRun r = swfrender({movieFile, QStringLiteral("--ticks"), QStringLiteral("1"),
-                       QStringLiteral("--out"), out});
+    ToolRun r = swfrender(
+        {movieFile, QStringLiteral("--ticks"), QStringLiteral("1"), QStringLiteral("--out"), out});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     QImage image(out);
     EXPECT_EQ(image.size(), QSize(100, 50));
@@ -60,8 +59,9 @@ TEST(SwfRenderTool, AnUnreadableMovieFailsWithOneLine) {
     f.write(QByteArray("CWS\x08\x10\0\0\0garbage", 16));
     f.close();
     for (const QString& movieFile : {junk, dir.filePath(QStringLiteral("missing.swf"))}) {
-        const ToolRun r = swfrender({movieFile, QStringLiteral("--ticks"), QStringLiteral("1"),
-                                 QStringLiteral("--out"), dir.filePath(QStringLiteral("x.png"))});
+        const ToolRun r =
+            swfrender({movieFile, QStringLiteral("--ticks"), QStringLiteral("1"),
+                       QStringLiteral("--out"), dir.filePath(QStringLiteral("x.png"))});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.startsWith("swfrender: ")) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();

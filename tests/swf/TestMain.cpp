@@ -11,7 +11,9 @@
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0:suppressions=" QUVANTEL_SWF_LSAN_SUPPRESSIONS ":print_suppressions=0";
 }
-extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
 #endif
 
 int main(int argc, char** argv) {
