@@ -2,14 +2,14 @@
 // compared with the Flash Player picture (at least 99% of the pixels within 40 in each of R, G
 // and B). The frames that match are listed in corpus-expected-pass.txt and must keep matching;
 // every other frame is listed in corpus-known-failures.txt with its reason. The real-world
-// movies must parse and draw every frame without a crash, each within a few seconds.
+// movies must parse and draw every frame without a crash or a leak; a hang runs into CTest's
+// timeout. How fast they draw is measured by bench/SwfFrameBench.cpp, not here.
 #include "ByteReader.h"
 #include "MovieReader.h"
 #include "Player.h"
 #include "Renderer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -208,8 +208,6 @@ TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
     }
     const QString file = QString::fromStdString(GetParam());
     static const auto damaged = wildParseErrors();
-    QElapsedTimer timer;
-    timer.start();
     std::shared_ptr<swf::Movie> movie;
     try {
         movie = std::make_shared<swf::Movie>(
@@ -232,8 +230,7 @@ TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
         const QImage image = renderer.renderImage(player.root(), size);
         ASSERT_FALSE(image.isNull());
     }
-    EXPECT_LT(timer.elapsed(), 20000)
-        << "took " << timer.elapsed() << " ms for " << frames << " frames";
+
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SwfWildMovie, testing::ValuesIn(wildMovies()),
