@@ -230,7 +230,6 @@ TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
         const QImage image = renderer.renderImage(player.root(), size);
         ASSERT_FALSE(image.isNull());
     }
-
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SwfWildMovie, testing::ValuesIn(wildMovies()),

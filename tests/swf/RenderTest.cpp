@@ -116,6 +116,30 @@ TEST(SwfRender, TheRootLoopsAtItsDeclaredLengthAndStops) {
     EXPECT_EQ(at(render(stopping, 5, 2), 50, 50), kBlue);
 }
 
+TEST(SwfRender, GradientStopsFillFlashPlayersTableInOrder) {
+    // A linear gradient across the stage's 100 px: stops 0 red, 128 blue, 64 green (below its
+    // predecessor: fills nothing), 255 white. Entries 0..128 run red to blue; 129..255 run from
+    // green to white over the last segment's own ratios 64..255.
+    const double scale = 2000.0 / 32768;
+    const QByteArray fill = u8(0x10) + scaleTranslate(scale, 1, 1000, 0) + u8(0x04) + u8(0) +
+                            bytes({255, 0, 0, 255}) + u8(128) + bytes({0, 0, 255, 255}) + u8(64) +
+                            bytes({0, 255, 0, 255}) + u8(255) + bytes({255, 255, 255, 255});
+    const QImage image = render(
+        rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) + place(1, 1) + showFrame() + end(), 1);
+    struct Probe {
+        int x;
+        QRgb expected;
+    };
+    // Pixel x covers ratio (x + 0.5) * 2.55.
+    for (const Probe& p : {Probe{25, qRgb(128, 0, 127)}, Probe{78, qRgb(182, 255, 182)},
+                           Probe{2, qRgb(242, 0, 13)}}) {
+        const QRgb got = at(image, p.x, 50);
+        EXPECT_NEAR(qRed(got), qRed(p.expected), 6) << "x " << p.x;
+        EXPECT_NEAR(qGreen(got), qGreen(p.expected), 6) << "x " << p.x;
+        EXPECT_NEAR(qBlue(got), qBlue(p.expected), 6) << "x " << p.x;
+    }
+}
+
 TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {
     const QByteArray tags = rectangleShape(1, 0, 0, 400, 400, bytes({255, 0, 0})) + place(1, 1) +
                             place(1, 2, 600, 0) + place(1, 3, 1200, 0) + showFrame() + end();

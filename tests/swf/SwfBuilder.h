@@ -94,12 +94,13 @@ inline QByteArray movie(const QByteArray& tags, int version = 8, int width = 200
 
 // DefineShape (version 1) with one solid fill and an optional line style, drawn as the
 // axis-aligned rectangle (x0, y0)-(x1, y1) with fill 1 on its inside (clockwise on screen).
-inline QByteArray rectangleShape(int id, int x0, int y0, int x1, int y1, QByteArray rgb,
-                                 int lineWidth = -1) {
+// `fillStyle` is the whole FILLSTYLE record; `code` 2 (DefineShape) or 32 (DefineShape3, RGBA).
+inline QByteArray rectangleShapeFilled(int id, int x0, int y0, int x1, int y1,
+                                       const QByteArray& fillStyle, int code, int lineWidth = -1) {
     QByteArray body = u16(id) + rect(x0, x1, y0, y1);
-    body += u8(1) + u8(0x00) + rgb; // one solid fill
+    body += u8(1) + fillStyle;
     if (lineWidth >= 0) {
-        body += u8(1) + u16(lineWidth) + bytes({0, 0, 0});
+        body += u8(1) + u16(lineWidth) + (code == 2 ? bytes({0, 0, 0}) : bytes({0, 0, 0, 255}));
     } else {
         body += u8(0);
     }
@@ -126,7 +127,12 @@ inline QByteArray rectangleShape(int id, int x0, int y0, int x1, int y1, QByteAr
     line(0, y0 - y1);
     b.put(0, 1).put(0, 5); // end of shape
     body += b.bytes();
-    return tag(2, body);
+    return tag(code, body);
+}
+
+inline QByteArray rectangleShape(int id, int x0, int y0, int x1, int y1, const QByteArray& rgb,
+                                 int lineWidth = -1) {
+    return rectangleShapeFilled(id, x0, y0, x1, y1, u8(0x00) + rgb, 2, lineWidth);
 }
 
 // PlaceObject2 placing `id` at `depth` with a translation.
