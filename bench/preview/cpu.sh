@@ -4,26 +4,21 @@
 # Usage: bench/preview/cpu.sh [BUILD_BIN_DIR] [SECONDS]
 # Prints user+system CPU seconds and the share of one core for each phase.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x-session.sh"
 bin=${1:-build/bin}
 span=${2:-10}
 work=$(mktemp -d)
-trap 'kill $program $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+program= xvfb_pid=
+trap 'kill $program $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 chmod 700 "$work"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 
-exec 3<> >(:)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 20 display <&3
-export DISPLAY=:$display
+start_x 1280x1024x24 "$work/xvfb.log"
 
 "$bin/quvantel" >"$work/run.log" 2>&1 &
 program=$!
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^主表單\(Quvantel系統\)$' >/dev/null 2>&1 && break
-    sleep 0.1
-done
+wait_window '主表單\(Quvantel系統\)' $program >/dev/null
 
 # CPU time of all the program's threads in nanoseconds, from the scheduler's own account
 # (se.sum_exec_runtime, in milliseconds), which is finer than the clock ticks of /proc/PID/stat.

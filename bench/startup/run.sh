@@ -10,6 +10,7 @@
 # grpn (a GTK 2 calculator), when installed, takes its turn too, as a small non-Qt program.
 # Usage: bench/startup/run.sh [BUILD_DIR [RUNS]]   (BUILD_DIR defaults to build, RUNS to 10)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x-session.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=${1:-build}
 runs=${2:-10}
@@ -23,12 +24,8 @@ chmod 700 "$work"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset QT_QPA_PLATFORM
 
-exec 3<> >(:)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-read -r -t 20 display <&3
-export DISPLAY=:$display
+start_x 1280x1024x24 "$work/xvfb.log"
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 
 programs=(floor quvantel)
 declare -A command=([floor]=$bin/startup-floor [quvantel]=$bin/quvantel)

@@ -5,6 +5,7 @@
 # (weston's headless compositor, with Qt's Wayland platform).
 # Usage: accessibility.sh PLATFORM BIN_DIR FORMS_DIR WORK_DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 platform=$1
 bin=$2
 forms=$3
@@ -18,11 +19,9 @@ unset DISPLAY WAYLAND_DISPLAY
 
 case $platform in
 x11)
-    exec 3<> >(:)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    server=$!
-    read -r -t 20 display <&3
-    export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+    start_x 1280x1024x24 "$work/xvfb.log"
+    server=$xvfb_pid
+    export QT_QPA_PLATFORM=xcb
     ;;
 wayland)
     weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 \

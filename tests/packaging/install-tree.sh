@@ -6,6 +6,7 @@
 # icon, and ends with exit code 0 on Esc.
 # Usage: install-tree.sh BUILD_DIR WORK_DIR PROBE BINDIR LIBDIR DATADIR MANDIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 build=$1
 work=$2
 probe=$3
@@ -59,23 +60,13 @@ QT_QPA_PLATFORM=offscreen \
 rm "$usr/$bindir/$(basename "$probe")"
 
 unset QT_QPA_PLATFORM
-exec 3<> >(:)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-read -r -t 20 display <&3
-export DISPLAY=:$display
+start_x 1280x1024x24 "$work/xvfb.log"
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 
 "$usr/$bindir/quvantel" >"$work/run.log" 2>&1 &
 program=$!
-start=
-for _ in $(seq 100); do
-    start=$(xdotool search --onlyvisible --name '^主表單\(Quvantel系統\)$' 2>/dev/null | head -n 1 || true)
-    [ -n "$start" ] && break
-    kill -0 $program 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$start" ] || { cat "$work/run.log"; fail "the installed program showed no start screen"; }
+start=$(wait_window '主表單\(Quvantel系統\)' $program) ||
+    { cat "$work/run.log"; fail "the installed program showed no start screen"; }
 # The window icon (_NET_WM_ICON), which xprop draws as text art: MAINICON is scalable, so it
 # comes in every size Qt offers the window manager, the large ones included.
 xprop -id "$start" _NET_WM_ICON >"$work/icon.txt"
@@ -85,12 +76,6 @@ for side in 16 32 64 128; do
 done
 xdotool windowfocus --sync "$start"
 xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 $program 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 $program 2>/dev/null && { kill $program; fail "Esc did not end the installed program"; }
-code=0
-wait $program || code=$?
-[ "$code" -eq 0 ] || { cat "$work/run.log"; fail "exit code $code"; }
+wait_exit $program || fail "Esc did not end the installed program"
+[ "$exit_code" -eq 0 ] || { cat "$work/run.log"; fail "exit code $exit_code"; }
 echo "installed tree: $(wc -l <<<"$found") files, lookups and start-up pass"
