@@ -109,11 +109,19 @@ Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
 
 void Player::forget(const TimelineState* state) {
     --liveSprites_;
+    if (state->queued == 0) {
+        return;
+    }
     for (Queued& q : queue_) {
         if (q.state == state) {
             q.state = nullptr;
         }
     }
+}
+
+void Player::enqueue(TimelineState& state, const QByteArray& block) {
+    queue_.push_back({&state, &block});
+    ++state.queued;
 }
 
 void Player::startSprite(DisplayObject& object, int nesting) {
@@ -213,15 +221,19 @@ void Player::runCommands(TimelineState& state, int frame, std::map<int, DisplayO
     }
 }
 
-// Queues the frame's actions, then runs its commands: sprites it places queue theirs after it.
-void Player::enterFrame(TimelineState& state, int frame) {
+void Player::queueActions(TimelineState& state, int frame) {
     const std::vector<Frame>& frames = state.timeline->frames;
-    state.frame = frame;
     if (frame < static_cast<int>(frames.size())) {
         for (const QByteArray& block : frames[frame].actions) {
-            queue_.push_back({&state, &block});
+            enqueue(state, block);
         }
     }
+}
+
+// Queues the frame's actions, then runs its commands: sprites it places queue theirs after it.
+void Player::enterFrame(TimelineState& state, int frame) {
+    state.frame = frame;
+    queueActions(state, frame);
     runCommands(state, frame, nullptr);
 }
 
@@ -233,13 +245,8 @@ void Player::rewind(TimelineState& state, int frame) {
     for (int f = 0; f < frame; ++f) {
         runCommands(state, f, &previous);
     }
-    const std::vector<Frame>& frames = state.timeline->frames;
     state.frame = frame;
-    if (frame < static_cast<int>(frames.size())) {
-        for (const QByteArray& block : frames[frame].actions) {
-            queue_.push_back({&state, &block});
-        }
-    }
+    queueActions(state, frame);
     runCommands(state, frame, &previous);
 }
 
@@ -322,10 +329,13 @@ void Player::obey(TimelineState& state, const QByteArray& block) {
 void Player::runQueue() {
     // Obeying may queue more (the frames jumped to) and drop entries (sprites removed).
     int budget = kMaxBlocksPerRound;
-    for (std::size_t i = 0; i < queue_.size() && budget > 0; ++i, --budget) {
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
         const Queued q = queue_[i];
         if (q.state) {
-            obey(*q.state, *q.block);
+            --q.state->queued;
+            if (budget-- > 0) {
+                obey(*q.state, *q.block);
+            }
         }
     }
     queue_.clear();
@@ -547,7 +557,7 @@ bool Player::updateButtons(int target) {
         for (const ButtonAction& action : button.actions) {
             if ((action.condition & condition) ||
                 (action.condition == 0 && condition == OverDownToOverUp)) {
-                queue_.push_back({found.parent, &action.actions});
+                enqueue(*found.parent, action.actions);
             }
         }
     }

@@ -51,6 +51,7 @@ struct TimelineState {
     // Jumps taken in the current round (a tick or a pointer event), to cap goto cycles.
     int jumpRound = -1;
     int jumps = 0;
+    int queued = 0; // blocks of actions waiting for it
 };
 
 // Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
@@ -112,6 +113,8 @@ private:
     void advance(TimelineState& state);
     void advanceChildren(TimelineState& state);
     void enterFrame(TimelineState& state, int frame);
+    void queueActions(TimelineState& state, int frame);
+    void enqueue(TimelineState& state, const QByteArray& block);
     void runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void run(TimelineState& state, const PlaceCommand& c, int frame,
              std::map<int, DisplayObject>* previous);
