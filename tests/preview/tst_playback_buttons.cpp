@@ -7,6 +7,7 @@
 #include "SwfSource.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +67,7 @@ private slots:
     }
 
     void init() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
         window = std::make_unique<QWidget>();
         window->resize(300, 300);
         view = new PlaybackView(window.get());
