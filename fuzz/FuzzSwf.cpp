@@ -1,6 +1,6 @@
 // libFuzzer target: reads any bytes as a movie and, when they read, plays and draws its first
-// frames small. Reading must fail cleanly or succeed; playing and drawing must not crash, leak
-// or grow without bound.
+// frames small while the pointer presses and releases about the stage. Reading must fail cleanly
+// or succeed; playing and drawing must not crash, leak or grow without bound.
 #include "ByteReader.h"
 #include "MovieReader.h"
 #include "Player.h"
@@ -44,8 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double scale = std::min(1.0, kMaxSide / std::max({1.0, stage.width(), stage.height()}));
     const QSize out(std::clamp(int(stage.width() * scale), 1, kMaxSide),
                     std::clamp(int(stage.height() * scale), 1, kMaxSide));
+    const QRectF& frame = movie->frameRect;
     for (int t = 0; t < kTicks; ++t) {
         player.tick();
+        // The pointer sweeps the stage, pressed every other tick, to work the buttons.
+        const QPointF at(frame.left() + frame.width() * ((t * 37) % 101) / 100.0,
+                         frame.top() + frame.height() * ((t * 61) % 101) / 100.0);
+        player.pointerMove(at);
+        if (t % 2 == 0) {
+            player.pointerPress(at);
+        } else {
+            player.pointerRelease(at);
+        }
         renderer.renderImage(player.root(), out);
     }
     return 0;

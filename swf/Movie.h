@@ -210,7 +210,6 @@ struct Frame {
     std::vector<PlaceCommand> commands;
     std::vector<QByteArray> actions; // raw DoAction bodies
     QString label;
-    bool stops = false; // an action of this frame stops the timeline
 };
 
 struct Timeline {

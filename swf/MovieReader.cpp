@@ -997,34 +997,6 @@ void Reader::readSprite(ByteReader& t, int spriteDepth) {
     m_.sprites[id] = std::move(sprite);
 }
 
-bool actionsStop(const QByteArray& actions) {
-    ByteReader r(actions);
-    while (!r.atEnd()) {
-        const int code = r.u8();
-        if (code == 0) {
-            return false;
-        }
-        if (code == 0x07) {
-            return true;
-        }
-        if (code >= 0x80) {
-            if (r.remaining() < 2) {
-                return false;
-            }
-            const std::size_t length = r.u16LE();
-            if (length > r.remaining()) {
-                return false;
-            }
-            // A jump or branch means the stop may not run; only straight-line stops count.
-            if (code == 0x99 || code == 0x9D) {
-                return false;
-            }
-            r.skip(length);
-        }
-    }
-    return false;
-}
-
 void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
     Frame& frame = timeline.frames.back();
     const bool inSprite = spriteDepth > 0;
@@ -1060,12 +1032,9 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
         frame.label = decodeString(t.cString(), m_.version);
         t.skip(t.remaining()); // an optional named-anchor flag
         return;
-    case DoAction: {
-        QByteArray actions = t.rest();
-        frame.stops = frame.stops || actionsStop(actions);
-        frame.actions.push_back(std::move(actions));
+    case DoAction:
+        frame.actions.push_back(t.rest());
         return;
-    }
     default:
         break;
     }

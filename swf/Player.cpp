@@ -1,10 +1,12 @@
 #include "Player.h"
 
-namespace swf {
+#include "Actions.h"
 
-Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
-    root_.timeline = &movie_->root;
-}
+#include <QPainterPathStroker>
+
+#include <algorithm>
+
+namespace swf {
 
 namespace {
 
@@ -14,12 +16,112 @@ namespace {
 constexpr int kMaxNesting = 32;
 constexpr int kMaxLiveSprites = 20000;
 
+// Jumps in one round (a tick or a pointer event): a timeline's frames may go to one another in
+// a circle, and every jump may start sprites that jump in turn. A real movie jumps once or twice
+// a frame per timeline; past these caps a go-to is ignored.
+constexpr int kMaxJumpsPerTimeline = 32;
+constexpr int kMaxJumpsPerRound = 10000;
+// Blocks of actions obeyed in one round; each block is small, and only jumps add blocks.
+constexpr int kMaxBlocksPerRound = 100000;
+
+// Condition bits of a button's actions (DefineButton2), by the pointer's transition.
+enum Condition {
+    IdleToOverUp = 0x001,
+    OverUpToIdle = 0x002,
+    OverUpToOverDown = 0x004,
+    OverDownToOverUp = 0x008,
+    OverDownToOutDown = 0x010,
+    OutDownToOverDown = 0x020,
+    OutDownToIdle = 0x040,
+    IdleToOverDown = 0x080,
+    OverDownToIdle = 0x100,
+};
+
+// Where the pointer stands with a button.
+enum class Phase { Idle, OverUp, OverDown, OutDown };
+
+Phase phaseOf(const DisplayObject& o) {
+    switch (o.buttonState) {
+    case ButtonState::Up:
+        return Phase::Idle;
+    case ButtonState::Down:
+        return Phase::OverDown;
+    case ButtonState::Over:
+        break;
+    }
+    return o.draggedOff ? Phase::OutDown : Phase::OverUp;
+}
+
+void setPhase(DisplayObject& o, Phase phase) {
+    o.draggedOff = phase == Phase::OutDown;
+    o.buttonState = phase == Phase::Idle       ? ButtonState::Up
+                    : phase == Phase::OverDown ? ButtonState::Down
+                                               : ButtonState::Over;
+}
+
+int conditionFor(Phase from, Phase to) {
+    using P = Phase;
+    static constexpr struct {
+        P from, to;
+        int condition;
+    } table[] = {
+        {P::Idle, P::OverUp, IdleToOverUp},           {P::OverUp, P::Idle, OverUpToIdle},
+        {P::OverUp, P::OverDown, OverUpToOverDown},   {P::OverDown, P::OverUp, OverDownToOverUp},
+        {P::OverDown, P::OutDown, OverDownToOutDown}, {P::OutDown, P::OverDown, OutDownToOverDown},
+        {P::OutDown, P::Idle, OutDownToIdle},         {P::Idle, P::OverDown, IdleToOverDown},
+        {P::OverDown, P::Idle, OverDownToIdle},
+    };
+    for (const auto& row : table) {
+        if (row.from == from && row.to == to) {
+            return row.condition;
+        }
+    }
+    return 0;
+}
+
+// Flash Player matches frame labels ignoring the case of ASCII letters.
+bool sameLabel(const QString& a, const QString& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto fold = [](QChar c) {
+        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TimelineState::~TimelineState() {
-    if (liveCount) {
-        --*liveCount;
+    if (player) {
+        player->forget(this);
     }
+}
+
+Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
+    root_.timeline = &movie_->root;
+}
+
+void Player::forget(const TimelineState* state) {
+    --liveSprites_;
+    if (state->queued == 0) {
+        return;
+    }
+    for (Queued& q : queue_) {
+        if (q.state == state) {
+            q.state = nullptr;
+        }
+    }
+}
+
+void Player::enqueue(TimelineState& state, const QByteArray& block) {
+    queue_.push_back({&state, &block});
+    ++state.queued;
 }
 
 void Player::startSprite(DisplayObject& object, int nesting) {
@@ -31,12 +133,13 @@ void Player::startSprite(DisplayObject& object, int nesting) {
     object.sprite = std::make_unique<TimelineState>();
     object.sprite->timeline = &it->second->timeline;
     object.sprite->nesting = nesting;
-    object.sprite->liveCount = &liveSprites_;
+    object.sprite->player = this;
     ++liveSprites_;
     enterFrame(*object.sprite, 0);
 }
 
-void Player::run(TimelineState& state, const PlaceCommand& c) {
+void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
+                 std::map<int, DisplayObject>* previous) {
     if (c.kind == PlaceCommand::Kind::Remove) {
         state.displayList.erase(c.depth);
         return;
@@ -48,10 +151,28 @@ void Player::run(TimelineState& state, const PlaceCommand& c) {
         if (!c.characterId || it != state.displayList.end()) {
             return;
         }
-        DisplayObject fresh;
-        fresh.characterId = *c.characterId;
-        object = &(state.displayList[c.depth] = std::move(fresh));
-        startSprite(*object, state.nesting + 1);
+        auto kept = previous ? previous->find(c.depth) : std::map<int, DisplayObject>::iterator{};
+        if (previous && kept != previous->end() && kept->second.characterId == *c.characterId &&
+            kept->second.placedAt == frame) {
+            // Rebuilding: the object this command placed before is still the one placed, with
+            // the placement's properties as this command gives them.
+            it = state.displayList.emplace(c.depth, std::move(kept->second)).first;
+            previous->erase(kept);
+            DisplayObject& reused = it->second;
+            reused.matrix = {};
+            reused.cxform = {};
+            reused.ratio = reused.clipDepth = reused.blendMode = 0;
+            reused.filters.clear();
+            reused.name.clear();
+        } else {
+            DisplayObject fresh;
+            fresh.characterId = *c.characterId;
+            fresh.placedAt = frame;
+            fresh.instance = ++instances_;
+            it = state.displayList.emplace(c.depth, std::move(fresh)).first;
+            startSprite(it->second, state.nesting + 1);
+        }
+        object = &it->second;
     } else {
         if (it == state.displayList.end()) {
             return;
@@ -91,43 +212,133 @@ void Player::run(TimelineState& state, const PlaceCommand& c) {
     }
 }
 
-void Player::enterFrame(TimelineState& state, int frame) {
+void Player::runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous) {
     const std::vector<Frame>& frames = state.timeline->frames;
-    if (frame == 0 && state.frame != -1) {
-        // Back to the start: the display list is rebuilt from the first frame. Objects the
-        // first frame places again at the same depth with the same character keep playing.
-        std::map<int, DisplayObject> old = std::move(state.displayList);
-        state.displayList.clear();
-        if (!frames.empty()) {
-            for (const PlaceCommand& c : frames[0].commands) {
-                auto it = old.find(c.depth);
-                if (c.kind == PlaceCommand::Kind::Place && !c.move && c.characterId &&
-                    it != old.end() && it->second.characterId == *c.characterId) {
-                    DisplayObject& kept = state.displayList[c.depth] = std::move(it->second);
-                    old.erase(it);
-                    if (c.matrix) {
-                        kept.matrix = *c.matrix;
-                    }
-                    kept.cxform = c.cxform.value_or(ColorTransform{});
-                    kept.ratio = c.ratio.value_or(0);
-                    kept.clipDepth = c.clipDepth.value_or(0);
-                    continue;
-                }
-                run(state, c);
-            }
-        }
-        state.frame = 0;
-    } else {
-        state.frame = frame;
-        if (frame < static_cast<int>(frames.size())) {
-            for (const PlaceCommand& c : frames[frame].commands) {
-                run(state, c);
-            }
+    if (frame < static_cast<int>(frames.size())) {
+        for (const PlaceCommand& c : frames[frame].commands) {
+            run(state, c, frame, previous);
         }
     }
-    if (state.frame < static_cast<int>(frames.size()) && frames[state.frame].stops) {
+}
+
+void Player::queueActions(TimelineState& state, int frame) {
+    const std::vector<Frame>& frames = state.timeline->frames;
+    if (frame < static_cast<int>(frames.size())) {
+        for (const QByteArray& block : frames[frame].actions) {
+            enqueue(state, block);
+        }
+    }
+}
+
+// Queues the frame's actions, then runs its commands: sprites it places queue theirs after it.
+void Player::enterFrame(TimelineState& state, int frame) {
+    state.frame = frame;
+    queueActions(state, frame);
+    runCommands(state, frame, nullptr);
+}
+
+// Back to an earlier frame: the display list as frames 0 to `frame` build it, reusing what
+// those frames placed and is still there.
+void Player::rewind(TimelineState& state, int frame) {
+    std::map<int, DisplayObject> previous = std::move(state.displayList);
+    state.displayList.clear();
+    for (int f = 0; f < frame; ++f) {
+        runCommands(state, f, &previous);
+    }
+    state.frame = frame;
+    queueActions(state, frame);
+    runCommands(state, frame, &previous);
+}
+
+void Player::goTo(TimelineState& state, int frame, bool stop) {
+    if (frame < 0 || frame >= state.timeline->length()) {
+        return;
+    }
+    if (stop) {
         state.stopped = true;
     }
+    if (frame == state.frame) {
+        return;
+    }
+    if (state.jumpRound != round_) {
+        state.jumpRound = round_;
+        state.jumps = 0;
+    }
+    if (state.jumps >= kMaxJumpsPerTimeline || roundJumps_ >= kMaxJumpsPerRound) {
+        return;
+    }
+    ++state.jumps;
+    ++roundJumps_;
+    if (frame < state.frame) {
+        rewind(state, frame);
+        return;
+    }
+    for (int f = state.frame + 1; f < frame; ++f) {
+        runCommands(state, f, nullptr);
+    }
+    enterFrame(state, frame);
+}
+
+int Player::frameOfLabel(const TimelineState& state, const std::string& label) const {
+    // Labels are stored in the file's text encoding, as frame labels are.
+    const QByteArray bytes = QByteArray::fromStdString(label);
+    const QString wanted =
+        movie_->version >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    const std::vector<Frame>& frames = state.timeline->frames;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (!frames[f].label.isEmpty() && sameLabel(frames[f].label, wanted)) {
+            return static_cast<int>(f);
+        }
+    }
+    return -1;
+}
+
+// Go-to actions stop the timeline unless a play follows (gotoAndPlay is a go-to, then a play);
+// next and previous frame stop it too.
+void Player::obey(TimelineState& state, const QByteArray& block) {
+    const auto actions = simpleActions(block);
+    if (!actions) {
+        return;
+    }
+    for (const TimelineAction& a : *actions) {
+        switch (a.kind) {
+        case TimelineAction::Stop:
+            state.stopped = true;
+            break;
+        case TimelineAction::Play:
+            state.stopped = false;
+            break;
+        case TimelineAction::NextFrame:
+            goTo(state, state.frame + 1, true);
+            break;
+        case TimelineAction::PreviousFrame:
+            goTo(state, state.frame - 1, true);
+            break;
+        case TimelineAction::GoToFrame:
+            goTo(state, a.frame, true);
+            break;
+        case TimelineAction::GoToLabel:
+            if (const int frame = frameOfLabel(state, a.label); frame >= 0) {
+                goTo(state, frame, true);
+            }
+            break;
+        }
+    }
+}
+
+void Player::runQueue() {
+    // Obeying may queue more (the frames jumped to) and drop entries (sprites removed).
+    int budget = kMaxBlocksPerRound;
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+        const Queued q = queue_[i];
+        if (q.state) {
+            --q.state->queued;
+            if (budget-- > 0) {
+                obey(*q.state, *q.block);
+            }
+        }
+    }
+    queue_.clear();
 }
 
 void Player::advanceChildren(TimelineState& state) {
@@ -145,17 +356,254 @@ void Player::advance(TimelineState& state) {
         return;
     }
     const int next = state.frame + 1;
-    enterFrame(state, next >= length ? 0 : next);
+    if (next < length) {
+        enterFrame(state, next);
+    } else if (&state != &root_ || looping_) {
+        rewind(state, 0);
+    }
 }
 
 void Player::tick() {
+    ++round_;
+    roundJumps_ = 0;
     if (ticks_ == 0) {
         enterFrame(root_, 0);
     } else {
         advanceChildren(root_);
         advance(root_);
     }
+    runQueue();
     ++ticks_;
+}
+
+namespace {
+
+bool timelineIsStill(const TimelineState& state, bool holdsAtEnd) {
+    const int length = state.timeline ? state.timeline->length() : 0;
+    if (!state.stopped && length > 1 && !(holdsAtEnd && state.frame >= length - 1)) {
+        return false;
+    }
+    for (const auto& [depth, object] : state.displayList) {
+        if (object.sprite && !timelineIsStill(*object.sprite, false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Player::isStill() const {
+    return ticks_ > 0 && timelineIsStill(root_, !looping_);
+}
+
+// The pointer.
+
+Player::Found Player::find(TimelineState& state, int instance) {
+    for (auto& [depth, object] : state.displayList) {
+        if (object.instance == instance) {
+            return {&object, &state};
+        }
+        if (object.sprite) {
+            if (Found f = find(*object.sprite, instance); f.object) {
+                return f;
+            }
+        }
+    }
+    return {};
+}
+
+// The filled area of a shape in twips, its outlines widened by their strokes.
+const std::vector<QPainterPath>& Player::hitArea(std::uint16_t id) {
+    auto [it, added] = hitAreas_.try_emplace(id);
+    if (!added) {
+        return it->second;
+    }
+    const std::vector<ShapeLayer>* layers = nullptr;
+    ShapeLayer morphed;
+    bool nonZero = false;
+    if (auto s = movie_->shapes.find(id); s != movie_->shapes.end()) {
+        layers = &s->second->layers;
+        nonZero = s->second->nonZero;
+    } else if (auto m = movie_->morphs.find(id); m != movie_->morphs.end()) {
+        morphed = morphLayer(*m->second, 0);
+    }
+    std::vector<ShapeLayer> single;
+    if (!layers) {
+        single.push_back(std::move(morphed));
+        layers = &single;
+    }
+    const std::vector<LayerPaths> paths = buildPaths(*layers, nonZero);
+    for (std::size_t l = 0; l < paths.size(); ++l) {
+        for (const auto& [style, path] : paths[l].fills) {
+            it->second.push_back(path);
+        }
+        for (const auto& [style, path] : paths[l].lines) {
+            const auto& styles = (*layers)[l].lines;
+            QPainterPathStroker stroker;
+            const int width = style >= 1 && style <= static_cast<int>(styles.size())
+                                  ? styles[style - 1].width
+                                  : 20;
+            stroker.setWidth(std::max(width, 20));
+            it->second.push_back(stroker.createStroke(path));
+        }
+    }
+    return it->second;
+}
+
+// Whether the character `id`, drawn through `world`, covers the stage point `at`.
+bool Player::hits(std::uint16_t id, const QTransform& world, QPointF at, int nesting) {
+    if (nesting > kMaxNesting) {
+        return false;
+    }
+    bool invertible = false;
+    const QTransform inverse = world.inverted(&invertible);
+    if (!invertible) {
+        return false;
+    }
+    const QPointF local = inverse.map(at);
+    if (movie_->shapes.count(id) || movie_->morphs.count(id)) {
+        const auto& area = hitArea(id);
+        return std::any_of(area.begin(), area.end(),
+                           [&](const QPainterPath& p) { return p.contains(local); });
+    }
+    if (auto t = movie_->texts.find(id); t != movie_->texts.end()) {
+        return t->second->bounds.contains(local);
+    }
+    if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
+        return e->second->bounds.contains(local);
+    }
+    if (auto s = movie_->sprites.find(id); s != movie_->sprites.end()) {
+        // A sprite as a hit area: what its first frame places.
+        const std::vector<Frame>& frames = s->second->timeline.frames;
+        if (frames.empty()) {
+            return false;
+        }
+        for (const PlaceCommand& c : frames[0].commands) {
+            if (c.kind == PlaceCommand::Kind::Place && !c.move && c.characterId &&
+                hits(*c.characterId, c.matrix.value_or(QTransform()) * world, at, nesting + 1)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The instance of the topmost button under `at`, or 0.
+int Player::buttonAt(const TimelineState& state, const QTransform& world, QPointF at, int nesting) {
+    if (nesting > kMaxNesting) {
+        return 0;
+    }
+    for (auto it = state.displayList.rbegin(); it != state.displayList.rend(); ++it) {
+        const DisplayObject& object = it->second;
+        if (object.clipDepth > 0) {
+            continue;
+        }
+        const QTransform objectWorld = object.matrix * world;
+        if (object.sprite) {
+            if (const int found = buttonAt(*object.sprite, objectWorld, at, nesting + 1)) {
+                return found;
+            }
+        } else if (auto b = movie_->buttons.find(object.characterId); b != movie_->buttons.end()) {
+            for (const ButtonRecord& r : b->second->records) {
+                if (r.hit && hits(r.characterId, r.matrix * objectWorld, at, nesting + 1)) {
+                    return object.instance;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+// Moves each button concerned to where the pointer now leaves it and queues the actions of
+// the transitions. DefineButton's actions (condition 0 in the model) run on a release inside.
+bool Player::updateButtons(int target) {
+    bool changed = false;
+    int seen[3] = {0, 0, 0};
+    int count = 0;
+    for (int instance : {hovered_, captured_, target}) {
+        if (!instance || std::find(seen, seen + count, instance) != seen + count) {
+            continue;
+        }
+        seen[count++] = instance;
+        const Found found = find(root_, instance);
+        if (!found.object) {
+            continue;
+        }
+        auto b = movie_->buttons.find(found.object->characterId);
+        if (b == movie_->buttons.end()) {
+            continue;
+        }
+        const Button& button = *b->second;
+        const bool inside = instance == target;
+        Phase next = inside ? Phase::OverUp : Phase::Idle;
+        if (pressed_) {
+            if (button.trackAsMenu) {
+                next = inside ? Phase::OverDown : Phase::Idle;
+            } else if (instance == captured_) {
+                next = inside ? Phase::OverDown : Phase::OutDown;
+            } else {
+                // Pressed elsewhere: a push button takes no notice until the release.
+                next = Phase::Idle;
+            }
+        }
+        const Phase before = phaseOf(*found.object);
+        if (next == before) {
+            continue;
+        }
+        setPhase(*found.object, next);
+        changed = true;
+        const int condition = conditionFor(before, next);
+        for (const ButtonAction& action : button.actions) {
+            if ((action.condition & condition) ||
+                (action.condition == 0 && condition == OverDownToOverUp)) {
+                enqueue(*found.parent, action.actions);
+            }
+        }
+    }
+    hovered_ = target;
+    return changed;
+}
+
+bool Player::pointer(const QPointF* at, int press) {
+    ++round_;
+    roundJumps_ = 0;
+    const int target = at ? buttonAt(root_, QTransform(), *at, 0) : 0;
+    bool changed = updateButtons(target);
+    if (press > 0 && !pressed_) {
+        pressed_ = true;
+        captured_ = target;
+        changed = updateButtons(target) || changed;
+    } else if (press < 0 && pressed_) {
+        pressed_ = false;
+        changed = updateButtons(target) || changed;
+        captured_ = 0;
+    }
+    if (!queue_.empty()) {
+        changed = true;
+        runQueue();
+    }
+    return changed;
+}
+
+bool Player::pointerMove(QPointF at) {
+    return pointer(&at, 0);
+}
+
+bool Player::pointerPress(QPointF at) {
+    return pointer(&at, 1);
+}
+
+bool Player::pointerRelease(QPointF at) {
+    return pointer(&at, -1);
+}
+
+bool Player::pointerLeave() {
+    return pointer(nullptr, 0);
+}
+
+bool Player::pointerOverButton() {
+    return hovered_ && find(root_, hovered_).object;
 }
 
 } // namespace swf

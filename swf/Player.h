@@ -1,13 +1,21 @@
 #pragma once
 
 #include "Movie.h"
+#include "ShapePaths.h"
+
+#include <QPainterPath>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace swf {
 
+class Player;
 struct TimelineState;
+
+// What a button shows: its up, over or down records.
+enum class ButtonState { Up, Over, Down };
 
 // One entry of a display list.
 struct DisplayObject {
@@ -20,6 +28,11 @@ struct DisplayObject {
     std::vector<Filter> filters;
     QString name;
     std::unique_ptr<TimelineState> sprite; // when the character is a sprite
+
+    int placedAt = 0; // the frame of its timeline that placed it
+    int instance = 0; // unique within the player
+    ButtonState buttonState = ButtonState::Up;
+    bool draggedOff = false; // a push button pressed, the pointer then moved off it
 };
 
 // A playing timeline: the root or one sprite instance.
@@ -31,16 +44,36 @@ struct TimelineState {
 
     const Timeline* timeline = nullptr;
     int nesting = 0;          // 0 for the root
-    int* liveCount = nullptr; // the player's count of sprite instances, kept by the destructor
+    Player* player = nullptr; // told when a sprite instance goes
     int frame = -1;           // 0-based frame shown, -1 before the first
     bool stopped = false;
     std::map<int, DisplayObject> displayList;
+    // Jumps taken in the current round (a tick or a pointer event), to cap goto cycles.
+    int jumpRound = -1;
+    int jumps = 0;
+    int queued = 0; // blocks of actions waiting for it
 };
 
-// Plays a movie the way the player does, one tick a frame: the first tick shows frame 1; each
-// later tick advances every sprite already on the stage, then the root timeline, unless it has
-// stopped. Timelines loop at their declared length; frames past the last ShowFrame change
-// nothing.
+// Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
+// each later tick advances every sprite already on the stage, then the root timeline, unless it
+// has stopped. Timelines loop at their declared length (the root only while looping is on);
+// frames past the last ShowFrame change nothing.
+//
+// Entering a frame runs its place and remove commands, then its actions, filtered as in
+// Actions.h: stop, play, go to a frame or label, next and previous frame, each on the timeline
+// that holds them (a button's on the timeline the button is in). Actions run after the commands
+// of every timeline that moved on in that tick; a go-to's target frame runs its actions in turn.
+// Going forward runs the commands of the frames passed over; going back rebuilds the display
+// list from frame 1, and an object the rebuilt frames place in the same frame, at the same
+// depth, with the same character, is the one already there (a sprite keeps playing where it
+// is). A go-to out of range or to an unknown label changes nothing, one to the frame shown
+// changes only whether the timeline plays. A timeline takes at most a few dozen jumps in one
+// tick, so movies that go to and fro in their actions cannot hang the player.
+//
+// Buttons follow the pointer: up, over when it is over their hit area, down while pressed
+// there; the topmost button under the pointer wins. A push button pressed and then left shows
+// over until the release; a menu button follows the pointer even while pressed. Each change
+// runs the button's actions for that change.
 class Player {
 public:
     explicit Player(std::shared_ptr<const Movie> movie);
@@ -50,17 +83,69 @@ public:
     const TimelineState& root() const { return root_; }
     const Movie& movie() const { return *movie_; }
 
+    // With looping off, the root holds its last frame; sprites play on.
+    void setLooping(bool loop) { looping_ = loop; }
+    // True when further ticks change nothing: every timeline has stopped or has one frame.
+    bool isStill() const;
+
+    // The pointer, in the root's coordinates (twips). Each returns true when a button changed
+    // its state or actions were obeyed, so that the stage must be drawn again.
+    bool pointerMove(QPointF at);
+    bool pointerPress(QPointF at);
+    bool pointerRelease(QPointF at);
+    bool pointerLeave();
+    // True while the pointer is over a button.
+    bool pointerOverButton();
+
+    // Called by a sprite instance as it goes, so that nothing still queued refers to it.
+    void forget(const TimelineState* state);
+
 private:
+    struct Queued {
+        TimelineState* state;
+        const QByteArray* block;
+    };
+    struct Found {
+        DisplayObject* object = nullptr;
+        TimelineState* parent = nullptr;
+    };
+
     void advance(TimelineState& state);
-    void enterFrame(TimelineState& state, int frame);
-    void run(TimelineState& state, const PlaceCommand& c);
     void advanceChildren(TimelineState& state);
+    void enterFrame(TimelineState& state, int frame);
+    void queueActions(TimelineState& state, int frame);
+    void enqueue(TimelineState& state, const QByteArray& block);
+    void runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
+    void run(TimelineState& state, const PlaceCommand& c, int frame,
+             std::map<int, DisplayObject>* previous);
     void startSprite(DisplayObject& object, int nesting);
+    void rewind(TimelineState& state, int frame);
+    void goTo(TimelineState& state, int frame, bool stop);
+    int frameOfLabel(const TimelineState& state, const std::string& label) const;
+    void obey(TimelineState& state, const QByteArray& block);
+    void runQueue();
+
+    bool pointer(const QPointF* at, int press); // press: 1 down, -1 up, 0 neither
+    bool updateButtons(int target);
+    int buttonAt(const TimelineState& state, const QTransform& world, QPointF at, int nesting);
+    bool hits(std::uint16_t id, const QTransform& world, QPointF at, int nesting);
+    const std::vector<QPainterPath>& hitArea(std::uint16_t id);
+    Found find(TimelineState& state, int instance);
 
     std::shared_ptr<const Movie> movie_;
-    TimelineState root_;
-    int ticks_ = 0;
+    std::vector<Queued> queue_;
+    std::map<std::uint16_t, std::vector<QPainterPath>> hitAreas_;
     int liveSprites_ = 0;
+    int instances_ = 0;
+    int round_ = 0;
+    int roundJumps_ = 0;
+    bool looping_ = true;
+    int hovered_ = 0;  // instance of the button under the pointer
+    int captured_ = 0; // instance of the button the press began on
+    bool pressed_ = false;
+    int ticks_ = 0;
+    // Last, so that its sprites go while the queue is still there to forget them.
+    TimelineState root_;
 };
 
 } // namespace swf

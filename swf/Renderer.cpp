@@ -609,17 +609,17 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
 }
 
 void Renderer::drawButton(QPainter& p, const Button& button, const QTransform& world,
-                          const ColorTransform& cx, bool inLayer) {
-    std::vector<const ButtonRecord*> up;
+                          const ColorTransform& cx, bool inLayer, ButtonState state) {
+    std::vector<const ButtonRecord*> shown;
     for (const ButtonRecord& r : button.records) {
-        if (r.up) {
-            up.push_back(&r);
+        if (state == ButtonState::Up ? r.up : state == ButtonState::Over ? r.over : r.down) {
+            shown.push_back(&r);
         }
     }
-    std::stable_sort(up.begin(), up.end(), [](const ButtonRecord* a, const ButtonRecord* b) {
+    std::stable_sort(shown.begin(), shown.end(), [](const ButtonRecord* a, const ButtonRecord* b) {
         return a->depth < b->depth;
     });
-    for (const ButtonRecord* r : up) {
+    for (const ButtonRecord* r : shown) {
         drawObject(p, r->characterId, nullptr, 0, r->matrix * world, cx.after(r->cxform), inLayer);
     }
 }
@@ -685,7 +685,8 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
 }
 
 void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sprite, int ratio,
-                          const QTransform& world, const ColorTransform& cx, bool inLayer) {
+                          const QTransform& world, const ColorTransform& cx, bool inLayer,
+                          ButtonState buttonState) {
     if (nesting_ > kMaxNesting || drawBudget_ <= 0) {
         return;
     }
@@ -702,7 +703,7 @@ void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sp
     } else if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
         drawEditText(p, *e->second, world, cx);
     } else if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
-        drawButton(p, *b->second, world, cx, inLayer);
+        drawButton(p, *b->second, world, cx, inLayer, buttonState);
     } else if (const QImage* image = bitmap(id)) {
         // A bitmap placed directly is drawn at one pixel per 20 twips.
         p.save();
@@ -753,7 +754,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                 QPainter lp(&layer);
                 lp.setRenderHints(p.renderHints());
                 drawObject(lp, object.characterId, object.sprite.get(), object.ratio, objectWorld,
-                           objectCx, true);
+                           objectCx, true, object.buttonState);
             }
             if (!object.filters.empty()) {
                 applyFilters(layer, object.filters, stageScale_);
@@ -772,7 +773,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             p.drawImage(0, 0, layer);
         } else {
             drawObject(p, object.characterId, object.sprite.get(), object.ratio, objectWorld,
-                       objectCx, inLayer);
+                       objectCx, inLayer, object.buttonState);
         }
         p.restore();
     }

@@ -52,14 +52,15 @@ private:
     void drawList(QPainter& p, const std::map<int, DisplayObject>& list, const QTransform& world,
                   const ColorTransform& cx, bool inLayer);
     void drawObject(QPainter& p, std::uint16_t id, const TimelineState* sprite, int ratio,
-                    const QTransform& world, const ColorTransform& cx, bool inLayer);
+                    const QTransform& world, const ColorTransform& cx, bool inLayer,
+                    ButtonState buttonState = ButtonState::Up);
     void drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
                    const ColorTransform& cx);
     void drawText(QPainter& p, const Text& text, const QTransform& world, const ColorTransform& cx);
     void drawEditText(QPainter& p, const EditText& text, const QTransform& world,
                       const ColorTransform& cx);
     void drawButton(QPainter& p, const Button& button, const QTransform& world,
-                    const ColorTransform& cx, bool inLayer);
+                    const ColorTransform& cx, bool inLayer, ButtonState state);
     QBrush makeBrush(const FillStyle& fill, const ColorTransform& cx, const QTransform& world);
 
     // The area an object covers, in device pixels, used as a clip when it is a mask.

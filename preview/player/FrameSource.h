@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
 #include <QSizeF>
 #include <QTransform>
 
@@ -21,4 +22,13 @@ public:
     virtual bool isStill() const = 0;
     // Draws the current frame; `stageToView` maps stage pixels into the view.
     virtual void paint(QPainter& painter, const QTransform& stageToView) = 0;
+    // The pointer at a point of the stage (in stage pixels), or gone from the view. Each returns
+    // true when the frame shown has changed (a button's state, or what its actions did), after
+    // which isStill may say otherwise than before. A movie without buttons ignores them.
+    virtual bool pointerMove(QPointF) { return false; }
+    virtual bool pointerPress(QPointF) { return false; }
+    virtual bool pointerRelease(QPointF) { return false; }
+    virtual bool pointerLeave() { return false; }
+    // True while the pointer is over something that takes a click.
+    virtual bool pointerOverButton() { return false; }
 };

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <utility>
@@ -25,6 +26,7 @@ PlaybackView::PlaybackView(QWidget* parent, QColor emptyColour)
     : QWidget(parent), now_(monotonicMs), emptyColour_(emptyColour) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &PlaybackView::catchUp);
@@ -97,6 +99,74 @@ void PlaybackView::catchUp() {
     } else {
         schedule();
     }
+}
+
+// The pointer goes to the source in stage pixels, through the inverse of the ShowAll transform.
+void PlaybackView::pointerEvent(QEvent::Type type, QPointF at) {
+    if (!source_) {
+        return;
+    }
+    bool invertible = false;
+    const QTransform toStage = showAll(source_->stageSize(), size()).inverted(&invertible);
+    if (!invertible && type != QEvent::Leave) {
+        return;
+    }
+    const QPointF stage = toStage.map(at);
+    bool changed = false;
+    switch (type) {
+    case QEvent::MouseMove:
+        changed = source_->pointerMove(stage);
+        break;
+    case QEvent::MouseButtonPress:
+        changed = source_->pointerPress(stage);
+        break;
+    case QEvent::MouseButtonRelease:
+        changed = source_->pointerRelease(stage);
+        break;
+    default:
+        changed = source_->pointerLeave();
+        break;
+    }
+    if (changed) {
+        update();
+    }
+    if (source_->pointerOverButton()) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+    }
+    // A button's actions may have set a still movie playing, or stopped a playing one.
+    if (source_->isStill()) {
+        pause();
+    } else {
+        resume();
+    }
+}
+
+void PlaybackView::mouseMoveEvent(QMouseEvent* event) {
+    pointerEvent(QEvent::MouseMove, event->position());
+}
+
+void PlaybackView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pointerEvent(QEvent::MouseButtonPress, event->position());
+    }
+}
+
+void PlaybackView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pointerEvent(QEvent::MouseButtonRelease, event->position());
+    }
+}
+
+void PlaybackView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click.
+    mousePressEvent(event);
+}
+
+void PlaybackView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pointerEvent(QEvent::Leave, {});
 }
 
 void PlaybackView::paintEvent(QPaintEvent*) {

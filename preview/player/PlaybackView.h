@@ -3,6 +3,7 @@
 #include "FrameClock.h"
 #include "FrameSource.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,8 +14,10 @@
 // The player's window: shows a frame source scaled by ShowAll, the borders in the movie's
 // background colour, and moves it on by the frame clock. While the view is hidden, or its window
 // minimised, nothing is drawn and no timer runs; showing it again goes on from the frame it had
-// reached. A still movie (stopped, or one frame) runs no timer at all. Without a source the view
-// is a calm empty area in `emptyColour`.
+// reached. A still movie (stopped, or one frame) runs no timer at all. The pointer goes to the
+// source's buttons, shown with a pointing hand; what they change is drawn at once, and a button
+// that sets the movie playing starts the timer. Without a source the view is a calm empty area
+// in `emptyColour`.
 class PlaybackView final : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +42,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void pointerEvent(QEvent::Type type, QPointF at);
     bool shouldRun() const;
     void resume();
     void pause();

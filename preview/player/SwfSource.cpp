@@ -10,18 +10,6 @@ namespace {
 // A movie file larger than this is no preview; the reader caps what it unpacks on its own.
 constexpr qint64 maximumFileSize = 256LL * 1024 * 1024;
 
-bool timelineIsStill(const swf::TimelineState& state) {
-    if (!state.stopped && state.timeline && state.timeline->length() > 1) {
-        return false;
-    }
-    for (const auto& [depth, object] : state.displayList) {
-        if (object.sprite && !timelineIsStill(*object.sprite)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<SwfSource> SwfSource::open(const QString& file, bool play, bool loop,
@@ -45,7 +33,9 @@ std::unique_ptr<SwfSource> SwfSource::open(const QString& file, bool play, bool 
 }
 
 SwfSource::SwfSource(std::shared_ptr<const swf::Movie> movie, bool play, bool loop)
-    : movie_(movie), player_(movie), renderer_(movie), play_(play), loop_(loop) {}
+    : movie_(movie), player_(movie), renderer_(movie), play_(play) {
+    player_.setLooping(loop);
+}
 
 QSizeF SwfSource::stageSize() const {
     return movie_->stageSizePixels();
@@ -55,22 +45,39 @@ double SwfSource::frameRate() const {
     return movie_->frameRate > 0 ? movie_->frameRate : 12;
 }
 
-bool SwfSource::atLastFrame() const {
-    return player_.root().frame >= movie_->root.length() - 1;
-}
-
 void SwfSource::tick() {
-    if (player_.ticks() > 0 && (!play_ || (!loop_ && atLastFrame()))) {
+    if (player_.ticks() > 0 && !play_) {
         return;
     }
     player_.tick();
 }
 
 bool SwfSource::isStill() const {
-    if (player_.ticks() > 0 && (!play_ || (!loop_ && atLastFrame()))) {
-        return true;
-    }
-    return timelineIsStill(player_.root());
+    return (player_.ticks() > 0 && !play_) || player_.isStill();
+}
+
+QPointF SwfSource::toTwips(QPointF stage) const {
+    return stage * 20.0 + movie_->frameRect.topLeft();
+}
+
+bool SwfSource::pointerMove(QPointF stage) {
+    return player_.pointerMove(toTwips(stage));
+}
+
+bool SwfSource::pointerPress(QPointF stage) {
+    return player_.pointerPress(toTwips(stage));
+}
+
+bool SwfSource::pointerRelease(QPointF stage) {
+    return player_.pointerRelease(toTwips(stage));
+}
+
+bool SwfSource::pointerLeave() {
+    return player_.pointerLeave();
+}
+
+bool SwfSource::pointerOverButton() {
+    return player_.pointerOverButton();
 }
 
 void SwfSource::paint(QPainter& painter, const QTransform& stageToView) {

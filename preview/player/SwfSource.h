@@ -11,7 +11,8 @@
 
 // A Flash movie as a frame source: the reader's movie played by the SWF player and drawn by
 // its renderer. `play` off shows the first frame only; `loop` off holds the last frame of the
-// root timeline (and with it the sprites) once reached.
+// root timeline once reached, while its sprites play on. The pointer works the movie's buttons
+// whether it plays or not.
 class SwfSource final : public FrameSource {
 public:
     // Reads the movie; on failure returns null and says why in `error`.
@@ -24,16 +25,20 @@ public:
     void tick() override;
     bool isStill() const override;
     void paint(QPainter& painter, const QTransform& stageToView) override;
+    bool pointerMove(QPointF stage) override;
+    bool pointerPress(QPointF stage) override;
+    bool pointerRelease(QPointF stage) override;
+    bool pointerLeave() override;
+    bool pointerOverButton() override;
 
     const swf::Player& player() const { return player_; }
 
 private:
     SwfSource(std::shared_ptr<const swf::Movie> movie, bool play, bool loop);
-    bool atLastFrame() const;
+    QPointF toTwips(QPointF stage) const;
 
     std::shared_ptr<const swf::Movie> movie_;
     swf::Player player_;
     swf::Renderer renderer_;
     bool play_;
-    bool loop_;
 };

@@ -340,9 +340,9 @@ TEST(SwfSprites, ASpriteKeepsItsOwnFramesAndTheStopAction) {
     const swf::Timeline& t = m.sprites.at(4)->timeline;
     EXPECT_EQ(t.declaredFrameCount, 2);
     ASSERT_EQ(t.frames.size(), 2u);
-    EXPECT_FALSE(t.frames[0].stops);
-    EXPECT_TRUE(t.frames[1].stops);
-    EXPECT_EQ(t.frames[1].actions.size(), 1u);
+    EXPECT_TRUE(t.frames[0].actions.empty());
+    ASSERT_EQ(t.frames[1].actions.size(), 1u);
+    EXPECT_EQ(t.frames[1].actions[0], bytes({0x07, 0x00}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-#include "TimelineActions.h"
+#include "Actions.h"
 
 #include <algorithm>
+
+namespace swf {
 
 std::optional<std::vector<TimelineAction>> simpleActions(std::span<const std::uint8_t> block) {
     std::vector<TimelineAction> actions;
@@ -58,3 +60,10 @@ std::optional<std::vector<TimelineAction>> simpleActions(std::span<const std::ui
     // A block may end without its closing 0 where its tag ends.
     return actions;
 }
+
+std::optional<std::vector<TimelineAction>> simpleActions(const QByteArray& block) {
+    return simpleActions(std::span(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                   static_cast<std::size_t>(block.size())));
+}
+
+} // namespace swf

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace swf {
 
 // The few timeline actions the player obeys. The player runs no scripts: a block of actions (a
 // frame's DoAction, a button's actions) is obeyed only when every action in it is one of these;
@@ -29,3 +33,6 @@ struct TimelineAction {
 
 // The block's actions, or no value when the block must be ignored.
 std::optional<std::vector<TimelineAction>> simpleActions(std::span<const std::uint8_t> block);
+std::optional<std::vector<TimelineAction>> simpleActions(const QByteArray& block);
+
+} // namespace swf
