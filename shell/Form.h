@@ -61,6 +61,7 @@ protected:
     // To be called by each window's constructor right after setupUi.
     void finishLayout();
 
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
