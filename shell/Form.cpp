@@ -6,6 +6,7 @@
 #include "Panel.h"
 #include "StaticText.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -63,6 +64,13 @@ void Form::finishLayout() {
         scaleControls(measured, designedFontHeight);
     }
     resize(outer_.size());
+}
+
+QAccessibleInterface* Form::accessibleWindow(const QString&, QObject* object) {
+    if (auto* form = qobject_cast<Form*>(object); form && form->isWindow()) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    return nullptr;
 }
 
 int Form::measuredFontHeight() const {
