@@ -80,15 +80,20 @@ def window(app, title):
     return None
 
 
-def descendants(node, role):
+def descendants(node, matches):
+    """Everything under the node that `matches` accepts."""
     found = []
     for child in node:
         if child is None:
             continue
-        if child.getRole() == role:
+        if matches(child):
             found.append(child)
-        found.extend(descendants(child, role))
+        found.extend(descendants(child, matches))
     return found
+
+
+def of_role(role):
+    return lambda node: node.getRole() == role
 
 
 def press(node):
@@ -109,17 +114,10 @@ def labelled_by(node):
     return names
 
 
-def panels(node, captions):
-    """The children under the node that carry one of the panels' captions as their name."""
-    found = []
-    for child in node:
-        if child is None:
-            continue
-        if child.name in captions and child.getRole() not in (pyatspi.ROLE_PUSH_BUTTON,
-                                                              pyatspi.ROLE_LABEL):
-            found.append(child.name)
-        found.extend(panels(child, captions))
-    return found
+def panel(captions):
+    """Accepts what carries one of the panels' captions as its name and is no button or label."""
+    return lambda node: node.name in captions and \
+        node.getRole() not in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_LABEL)
 
 
 def check(app, unit):
@@ -128,10 +126,10 @@ def check(app, unit):
     node = wait_for(f"the window '{form.title}'", lambda: window(app, form.title))
     if node.getRole() != pyatspi.ROLE_FRAME:
         failures.append(f"{unit} window '{form.title}' is a {node.getRoleName()}, not a frame")
-    seen_buttons = {b.name: b for b in descendants(node, pyatspi.ROLE_PUSH_BUTTON)}
-    seen_labels = sorted(label.name for label in descendants(node, pyatspi.ROLE_LABEL))
-    seen_panels = sorted(panels(node, set(form.panels)))
-    edits = descendants(node, pyatspi.ROLE_TEXT)
+    seen_buttons = {b.name: b for b in descendants(node, of_role(pyatspi.ROLE_PUSH_BUTTON))}
+    seen_labels = sorted(label.name for label in descendants(node, of_role(pyatspi.ROLE_LABEL)))
+    seen_panels = sorted(p.name for p in descendants(node, panel(set(form.panels))))
+    edits = descendants(node, of_role(pyatspi.ROLE_TEXT))
     seen_edits = sorted((edit.name or None for edit in edits), key=str)
     if sorted(seen_buttons) != form.buttons:
         failures.append(f"{unit} buttons: {sorted(seen_buttons)}, the form: {form.buttons}")
