@@ -39,8 +39,12 @@ Form::~Form() = default;
 
 void Form::finishLayout() {
     outer_.setSize(size());
-    // Pixel heights of the controls that name a font (the window's own is already applied).
+    // Pixel heights, on the window (already applied as the form set it, see event(); again in
+    // case the form gave it before the font) and then on each control that names a font.
     const auto children = findChildren<QWidget*>();
+    if (const QVariant px = property("fontPixels"); px.isValid()) {
+        applyPixelFont(this, px.toInt());
+    }
     for (QWidget* w : children) {
         if (const QVariant px = w->property("fontPixels"); px.isValid()) {
             applyPixelFont(w, px.toInt());
