@@ -9,6 +9,7 @@
 
 #include "Exception.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLocale>
 #include <QtGlobal>
@@ -23,6 +24,7 @@ Application::Application(const QString& executablePath) : title_(titleFromPath(e
     Q_ASSERT_X(!theApplication, "Application", "there is one application object");
     theApplication = this;
     Fonts::installSubstitutions();
+    QAccessible::installFactory(&Form::accessibleWindow);
     QApplication::setWindowIcon(Glyphs::application());
     readDecimalSeparator();
     qApp->installEventFilter(this);
@@ -30,6 +32,7 @@ Application::Application(const QString& executablePath) : title_(titleFromPath(e
 
 Application::~Application() {
     qApp->removeEventFilter(this);
+    QAccessible::removeFactory(&Form::accessibleWindow);
     theApplication = nullptr;
 }
 
@@ -111,8 +114,7 @@ void Application::close(Form* window) {
     emit ended();
 }
 
-void Application::windowStateChanged(Form* window, Qt::WindowStates before,
-                                     Qt::WindowStates now) {
+void Application::windowStateChanged(Form* window, Qt::WindowStates before, Qt::WindowStates now) {
     if (window != mainWindow()) {
         return;
     }
@@ -168,10 +170,11 @@ void Application::showUnknownFailure() {
     showFailure(rt::Exception(u"Unknown failure"));
 }
 
-QString Application::startupFailureText(const QString& kind, const QString& module,
-                                        quintptr offset, const QString& message) {
+QString Application::startupFailureText(const QString& kind, const QString& module, quintptr offset,
+                                        const QString& message) {
     const QString location = QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper();
-    const QString stop = !message.isEmpty() && !message.endsWith(u'.') ? QStringLiteral(".") : QString();
+    const QString stop =
+        !message.isEmpty() && !message.endsWith(u'.') ? QStringLiteral(".") : QString();
     return QStringLiteral("Exception %1 in module %2 at %3.\r\n%4%5\r\n")
         .arg(kind, module, location, message, stop);
 }

@@ -19,7 +19,8 @@ class Form;
 class Application final : public QObject {
     Q_OBJECT
 public:
-    // Installs the font substitutions and reads the locale's decimal separator.
+    // Installs the font substitutions and the windows' accessibility, and reads the locale's
+    // decimal separator.
     explicit Application(const QString& executablePath);
     ~Application() override;
     Application(const Application&) = delete;
@@ -53,7 +54,6 @@ signals:
     void ended();
 
 public:
-
     // Minimising the main window minimises every visible window; restoring it restores them.
     void windowStateChanged(Form* window, Qt::WindowStates before, Qt::WindowStates now);
 
@@ -74,8 +74,8 @@ public:
 
     // "Exception %s in module %s at %p.\r\n%s%s\r\n": kind, module file name, code location as
     // eight upper-case hex digits from the module's start, message, "." unless it has one.
-    static QString startupFailureText(const QString& kind, const QString& module,
-                                      quintptr offset, const QString& message);
+    static QString startupFailureText(const QString& kind, const QString& module, quintptr offset,
+                                      const QString& message);
     // The "Application Error" box for a failure while the program starts.
     void showStartupFailure(const std::exception& failure);
 

@@ -1,7 +1,6 @@
 #include "Fonts.h"
 
-#include <QFont>
-#include <QStringList>
+#include <QFontDatabase>
 
 namespace Fonts {
 
@@ -10,12 +9,42 @@ void installSubstitutions() {
     const QString kai = QStringLiteral("標楷體");
     QFont::removeSubstitutions(windowFont);
     QFont::removeSubstitutions(kai);
-    QFont::insertSubstitutions(windowFont, {QStringLiteral("DejaVu Sans"),
-                                            QStringLiteral("Liberation Sans"),
-                                            QStringLiteral("Noto Sans CJK TC")});
+    QFont::insertSubstitutions(windowFont,
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Noto Sans CJK TC")});
     QFont::insertSubstitutions(kai, {QStringLiteral("AR PL UKai TW"), QStringLiteral("cwTeXKai"),
                                      QStringLiteral("Noto Serif CJK TC"),
                                      QStringLiteral("Noto Sans CJK TC")});
+}
+
+QStringList installedFaces(const QString& face) {
+    QStringList faces;
+    for (const QString& substitute : QFont::substitutes(face)) {
+        // An empty list: the face is not installed (or fontconfig rejects it).
+        const QList<QFontDatabase::WritingSystem> systems =
+            QFontDatabase::writingSystems(substitute);
+        if (systems.isEmpty()) {
+            continue;
+        }
+        const bool chinese = systems.contains(QFontDatabase::TraditionalChinese);
+        if (faces.isEmpty()) {
+            faces.append(substitute);
+            if (chinese) {
+                break;
+            }
+        } else if (chinese) {
+            faces.append(substitute);
+            break;
+        }
+    }
+    return faces;
+}
+
+QFont resolved(QFont font) {
+    if (const QStringList faces = installedFaces(font.family()); !faces.isEmpty()) {
+        font.setFamilies(faces);
+    }
+    return font;
 }
 
 } // namespace Fonts

@@ -2,9 +2,11 @@
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "Fonts.h"
 #include "Panel.h"
 #include "StaticText.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -20,8 +22,9 @@ int scaled(int n, int numerator, int denominator) {
                                          : -((-product + half) / denominator));
 }
 
+// The form's font in pixels, drawn in the installed faces its face name stands for.
 void applyPixelFont(QWidget* w, int pixels) {
-    QFont font = w->font();
+    QFont font = Fonts::resolved(w->font());
     font.setPixelSize(pixels);
     w->setFont(font);
 }
@@ -36,7 +39,8 @@ Form::~Form() = default;
 
 void Form::finishLayout() {
     outer_.setSize(size());
-    // Pixel heights first, on the window and then on each control that names a font.
+    // Pixel heights, on the window (already applied as the form set it, see event(); again in
+    // case the form gave it before the font) and then on each control that names a font.
     const auto children = findChildren<QWidget*>();
     if (const QVariant px = property("fontPixels"); px.isValid()) {
         applyPixelFont(this, px.toInt());
@@ -66,6 +70,13 @@ void Form::finishLayout() {
     resize(outer_.size());
 }
 
+QAccessibleInterface* Form::accessibleWindow(const QString&, QObject* object) {
+    if (auto* form = qobject_cast<Form*>(object); form && form->isWindow()) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    return nullptr;
+}
+
 int Form::measuredFontHeight() const {
     return QFontMetrics(font()).height();
 }
@@ -86,6 +97,19 @@ void Form::scaleControls(int numerator, int denominator) {
             w->setFont(font);
         }
     }
+}
+
+bool Form::event(QEvent* event) {
+    // The form gives the window's pixel height right after its font and before it builds the
+    // controls: applied at once, the controls are made in the window font they will show
+    // (an edit lays its text out as it is made, in the font it has then).
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "fontPixels") {
+        if (const QVariant px = property("fontPixels"); px.isValid()) {
+            applyPixelFont(this, px.toInt());
+        }
+    }
+    return QWidget::event(event);
 }
 
 void Form::closeEvent(QCloseEvent* event) {

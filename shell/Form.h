@@ -6,6 +6,8 @@
 
 #include "Button.h"
 
+class QAccessibleInterface;
+
 // The common ground of the program's six windows.
 //
 // A window is built from its Designer form; finishLayout() then applies what the form cannot
@@ -42,6 +44,11 @@ public:
     int modalResult() const { return modalResult_; }
     void setModalResult(int result) { modalResult_ = result; }
 
+    // Qt's accessibility factory for the windows: each is a frame, named by its caption. (Qt
+    // gives a plain top-level widget the role of a client area, which AT-SPI reports as a
+    // filler.) Application installs it for the program's life.
+    static QAccessibleInterface* accessibleWindow(const QString& className, QObject* object);
+
     // The height the window font measures on this system.
     int measuredFontHeight() const;
     // Scales every child control's place, size and font by numerator / denominator.
@@ -61,6 +68,7 @@ protected:
     // To be called by each window's constructor right after setupUi.
     void finishLayout();
 
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -9,4 +9,7 @@ class StaticText final : public QLabel {
     Q_OBJECT
 public:
     explicit StaticText(QWidget* parent = nullptr);
+
+    // The caption, shown as it is (no markup).
+    void setText(const QString& text);
 };

@@ -3,6 +3,7 @@
 // real glyphs (no missing-glyph boxes) in the faces the forms' fonts resolve to.
 
 #include "Application.h"
+#include "Fonts.h"
 #include "Form.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -10,15 +11,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <cstdlib>
 #include <functional>
@@ -96,6 +101,40 @@ Drawn draw(const QString& text, const QFont& font) {
     return drawn;
 }
 
+// The face each control's font names in the window's form file ("Form3.Label1" -> "標楷體",
+// "Form3.Form3" -> "MS Sans Serif"), the window's own for a control that names none. Read from the
+// form, not from the running program, which hands Qt installed faces in its place.
+QHash<QString, QString> namedFaces(const QString& window) {
+    QHash<QString, QString> faces;
+    QFile form(QStringLiteral(FORMS_DIR "/Unit%1.ui").arg(window.back()));
+    if (!form.open(QIODevice::ReadOnly)) {
+        qFatal("cannot read %s", qPrintable(form.fileName()));
+    }
+    QXmlStreamReader xml(&form);
+    QStringList widgets; // the open <widget> elements, outermost first
+    QString property;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"widget") {
+            const QString name = xml.attributes().value(QLatin1String("name")).toString();
+            // A control has the window's font unless it names one of its own.
+            faces.insert(window + u'.' + name,
+                         widgets.isEmpty() ? QString() : faces.value(window + u'.' + widgets[0]));
+            widgets.append(name);
+        } else if (xml.isEndElement() && xml.name() == u"widget") {
+            widgets.removeLast();
+        } else if (xml.isStartElement() && xml.name() == u"property") {
+            property = xml.attributes().value(QLatin1String("name")).toString();
+        } else if (xml.isStartElement() && xml.name() == u"family" && property == u"font") {
+            faces.insert(window + u'.' + widgets.last(), xml.readElementText());
+        }
+    }
+    if (xml.hasError()) {
+        qFatal("%s: %s", qPrintable(form.fileName()), qPrintable(xml.errorString()));
+    }
+    return faces;
+}
+
 } // namespace
 
 class IconAndFontsTest : public WindowTest {
@@ -145,16 +184,48 @@ private slots:
         QVERIFY2(sameImage(seen, mainIcon()), qPrintable(title));
     }
 
+    // The installed faces a form's face is drawn in: the first installed substitute, and the
+    // first installed one with Traditional Chinese after it when the first has none.
+    void installedFaces_data() {
+        QTest::addColumn<QStringList>("substitutes");
+        QTest::addColumn<QStringList>("faces");
+        const QString none = QStringLiteral("No Such Face");
+        const QString dejaVu = QStringLiteral("DejaVu Sans");
+        const QString liberation = QStringLiteral("Liberation Sans");
+        const QString notoTc = QStringLiteral("Noto Sans CJK TC");
+        const QString ukai = QStringLiteral("AR PL UKai TW");
+        QTest::newRow("Latin face, then the first Chinese one")
+            << QStringList{dejaVu, liberation, notoTc, ukai} << QStringList{dejaVu, notoTc};
+        QTest::newRow("missing faces are passed over")
+            << QStringList{none, dejaVu, none, notoTc} << QStringList{dejaVu, notoTc};
+        QTest::newRow("a Chinese face first stands alone")
+            << QStringList{none, ukai, notoTc, dejaVu} << QStringList{ukai};
+        QTest::newRow("no Chinese face: the Latin one alone")
+            << QStringList{dejaVu, liberation} << QStringList{dejaVu};
+        QTest::newRow("nothing installed") << QStringList{none} << QStringList{};
+    }
+
+    void installedFaces() {
+        QFETCH(QStringList, substitutes);
+        QFETCH(QStringList, faces);
+        const QString face = QStringLiteral("Form Face");
+        QFont::insertSubstitutions(face, substitutes);
+        const auto restore = qScopeGuard([&] { QFont::removeSubstitutions(face); });
+        QCOMPARE(Fonts::installedFaces(face).join(u',').toLower(), faces.join(u',').toLower());
+    }
+
     // Every caption of the six windows (titles, buttons, labels, panels, the greeting), in
-    // the control's own font: no missing glyphs, and drawn in the faces the substitutions
-    // promise, "標楷體" in AR PL UKai TW, the window font in DejaVu Sans with Noto Sans CJK TC
-    // for the Chinese characters.
+    // the control's own font: no missing glyphs, and drawn in the faces promised for the face
+    // its form names, "標楷體" in AR PL UKai TW, "MS Sans Serif" in DejaVu Sans with Noto Sans
+    // CJK TC for the Chinese characters.
     void captionsHaveGlyphs() {
-        const QSet<QString> kai{QStringLiteral("ar pl ukai tw")};
-        const QSet<QString> windowFont{QStringLiteral("dejavu sans"),
-                                       QStringLiteral("noto sans cjk tc")};
+        const QHash<QString, QSet<QString>> promises{
+            {QStringLiteral("標楷體"), {QStringLiteral("ar pl ukai tw")}},
+            {QStringLiteral("MS Sans Serif"),
+             {QStringLiteral("dejavu sans"), QStringLiteral("noto sans cjk tc")}}};
         int captions = 0;
         for (Form* window : Application::instance().windows()) {
+            const QHash<QString, QString> named = namedFaces(window->objectName());
             QList<QWidget*> widgets{window};
             widgets += window->findChildren<QWidget*>();
             for (QWidget* widget : widgets) {
@@ -166,15 +237,15 @@ private slots:
                 ++captions;
                 const QFont font = widget->font();
                 const Drawn drawn = draw(caption, font);
-                const QString where = window->objectName() + u'.' + widget->objectName() +
-                                      QStringLiteral(" \"") + caption + QStringLiteral("\" in ") +
-                                      font.family() + QStringLiteral(": ") +
+                const QString control = window->objectName() + u'.' + widget->objectName();
+                const QString face = named.value(control);
+                const QString where = control + QStringLiteral(" \"") + caption +
+                                      QStringLiteral("\" in ") + face + QStringLiteral(": ") +
                                       QStringList(drawn.families.values()).join(u',');
                 QVERIFY2(drawn.missing.isEmpty(),
                          qPrintable(QStringLiteral("missing glyphs: ") + where));
-                const QSet<QString>& promised =
-                    font.family() == QStringLiteral("標楷體") ? kai : windowFont;
-                QVERIFY2(promised.contains(drawn.families), qPrintable(where));
+                QVERIFY2(promises.contains(face), qPrintable(QStringLiteral("no face: ") + where));
+                QVERIFY2(promises.value(face).contains(drawn.families), qPrintable(where));
             }
         }
         QVERIFY2(captions >= 60, "the six forms hold about seventy captions");
