@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Application.h"
+#include "Fonts.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -34,11 +35,32 @@ template <class Window> void destroyWindow(Window*& reference) {
     }
 }
 
+// While the windows are built, the application font is the window font. Qt lays out an edit
+// field's empty text in the application font inside its constructor, before the field takes
+// the form's font; with the two the same, that layout reuses the font the forms load anyway
+// instead of loading the desktop's font only to drop it. The desktop's font is back once the
+// windows are built (or their building fails), for the message boxes and everything after.
+class WindowFontWhileBuilding {
+public:
+    WindowFontWhileBuilding() : desktopFont_(QApplication::font()) {
+        QFont windowFont(QStringLiteral("MS Sans Serif"));
+        windowFont.setPixelSize(11);
+        QApplication::setFont(Fonts::resolved(windowFont));
+    }
+    ~WindowFontWhileBuilding() { QApplication::setFont(desktopFont_); }
+    WindowFontWhileBuilding(const WindowFontWhileBuilding&) = delete;
+    WindowFontWhileBuilding& operator=(const WindowFontWhileBuilding&) = delete;
+
+private:
+    QFont desktopFont_;
+};
+
 } // namespace
 
 namespace Program {
 
 void createWindows() {
+    const WindowFontWhileBuilding windowFont;
     createWindow(Form1);
     createWindow(Form2);
     createWindow(Form3);

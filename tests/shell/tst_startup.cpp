@@ -54,10 +54,15 @@ private slots:
         PlayerLocator::setSearchPaths({});
     }
 
+    // The windows are built in the window font; the desktop's font is the application's
+    // again once the program runs, and in the box of a start-up that fails.
     void normalEndExitsWithZero() {
+        const QFont desktopFont = QApplication::font();
         QStringList visibleAtStart;
         QRect startScreen;
+        QFont fontWhileRunning;
         QTimer::singleShot(0, [&] {
+            fontWhileRunning = QApplication::font();
             for (QWidget* w : Application::instance().windows()) {
                 if (w->isVisible()) {
                     visibleAtStart << w->objectName();
@@ -69,10 +74,12 @@ private slots:
         QCOMPARE(Program::run(), 0);
         QCOMPARE(visibleAtStart, QStringList{"Form1"});
         QCOMPARE(startScreen, QRect(209, 110, 696, 540));
+        QCOMPARE(fontWhileRunning, desktopFont);
         QCOMPARE(Form1, nullptr);
     }
 
     void missingPlayerEndsWithOne() {
+        const QFont desktopFont = QApplication::font();
         QTemporaryDir empty;
         PlayerLocator::setSearchPaths({empty.path()});
         BoxWatcher watcher;
@@ -82,20 +89,24 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Application Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
-        const QRegularExpression format(QStringLiteral(
-            "^Exception EOleSysError in module tst_startup at ([0-9A-F]{8})\\.\r\n"
-            "Class not registered\\.\r\n$"));
+        const QRegularExpression format(
+            QStringLiteral("^Exception EOleSysError in module tst_startup at ([0-9A-F]{8})\\.\r\n"
+                           "Class not registered\\.\r\n$"));
         const auto match = format.match(box.text);
         QVERIFY2(match.hasMatch(), qPrintable(box.text));
         QVERIFY(inMainProgramCode(match.captured(1).toULongLong(nullptr, 16)));
+        QCOMPARE(box.font, desktopFont);
+        QCOMPARE(QApplication::font(), desktopFont);
         QCOMPARE(Form1, nullptr);
     }
 
     void playerThatFailsActivationEndsWithOne_data() {
         QTest::addColumn<QString>("movie");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refuses its state") << "refuse.swf" << "OLE control activation failed";
-        QTest::newRow("has no window") << "nowindow.swf" << "Could not obtain OLE control window handle";
+        QTest::newRow("refuses its state") << "refuse.swf"
+                                           << "OLE control activation failed";
+        QTest::newRow("has no window") << "nowindow.swf"
+                                       << "Could not obtain OLE control window handle";
     }
     void playerThatFailsActivationEndsWithOne() {
         QFETCH(QString, movie);
@@ -106,7 +117,8 @@ private slots:
         QCOMPARE(Program::run(), 1);
         QCOMPARE(watcher.boxes().size(), 1);
         const QRegularExpression format(
-            QStringLiteral("^Exception EOleError in module tst_startup at [0-9A-F]{8}\\.\r\n%1\\.\r\n$")
+            QStringLiteral(
+                "^Exception EOleError in module tst_startup at [0-9A-F]{8}\\.\r\n%1\\.\r\n$")
                 .arg(message));
         QVERIFY2(format.match(watcher.boxes().first().text).hasMatch(),
                  qPrintable(watcher.boxes().first().text));

@@ -34,6 +34,7 @@ void BoxWatcher::poll() {
         Box seen;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.font = box->font();
         seen.icon = box->icon();
         for (QAbstractButton* b : box->buttons()) {
             seen.buttons << box->standardButton(b);

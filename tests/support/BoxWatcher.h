@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -15,6 +16,7 @@ public:
     struct Box {
         QString title;
         QString text;
+        QFont font;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QList<QMessageBox::StandardButton> buttons;
         Qt::WindowModality modality = Qt::NonModal;
