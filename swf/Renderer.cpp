@@ -392,38 +392,52 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
 
 void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
                         const ColorTransform& cx) {
-    const QTransform base = text.matrix * world;
-    std::uint16_t fontId = 0;
-    int height = 0;
-    QColor color = Qt::black;
-    double x = 0, y = 0;
-    for (const TextRecord& r : text.records) {
-        if (r.hasFont) {
-            fontId = r.fontId;
-            height = r.height;
-        }
-        if (r.hasColor) {
-            color = r.color;
-        }
-        if (r.x) {
-            x = *r.x;
-        }
-        if (r.y) {
-            y = *r.y;
-        }
-        auto font = movie_->fonts.find(fontId);
-        const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
-        const double scale = height / units;
-        const QBrush brush(cx.apply(color));
-        for (const TextGlyph& g : r.glyphs) {
-            const QPainterPath& path = glyph(fontId, g.index);
-            if (!path.isEmpty()) {
-                const QTransform t = QTransform(scale, 0, 0, scale, x, y) * base;
-                p.fillPath(t.map(path), brush);
+    // Each glyph's place: the glyph's outline in its font's units, scaled to the record's
+    // height, at its pen position in the text's space.
+    auto forEachGlyph = [&](auto&& use) {
+        std::uint16_t fontId = 0;
+        int height = 0;
+        QColor color = Qt::black;
+        double x = 0, y = 0;
+        for (const TextRecord& r : text.records) {
+            if (r.hasFont) {
+                fontId = r.fontId;
+                height = r.height;
             }
-            x += g.advance;
+            if (r.hasColor) {
+                color = r.color;
+            }
+            if (r.x) {
+                x = *r.x;
+            }
+            if (r.y) {
+                y = *r.y;
+            }
+            auto font = movie_->fonts.find(fontId);
+            const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
+            const double scale = height / units;
+            for (const TextGlyph& g : r.glyphs) {
+                const QPainterPath& path = glyph(fontId, g.index);
+                if (!path.isEmpty()) {
+                    use(path, QTransform(scale, 0, 0, scale, x, y), color);
+                }
+                x += g.advance;
+            }
         }
-    }
+    };
+    auto drawGlyphs = [&](QPainter& painter, const QTransform& base, const ColorTransform& c) {
+        forEachGlyph([&](const QPainterPath& path, const QTransform& place, QColor color) {
+            painter.fillPath((place * base).map(path), QBrush(c.apply(color)));
+        });
+    };
+    auto bounds = [&](const QTransform& device) {
+        QRectF area;
+        forEachGlyph([&](const QPainterPath& path, const QTransform& place, QColor) {
+            area |= (place * device).mapRect(path.controlPointRect());
+        });
+        return area;
+    };
+    textImages_.draw(p, text, text.matrix * world, cx, drawGlyphs, bounds);
 }
 
 void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
@@ -785,6 +799,7 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     // most this many objects, far more than any real frame.
     drawBudget_ = 200000;
     nesting_ = 0;
+    textImages_.nextFrame();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, quality_ == Quality::High);
     p.fillRect(deviceRect, movie_->background);

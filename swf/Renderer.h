@@ -3,6 +3,7 @@
 #include "Movie.h"
 #include "Player.h"
 #include "ShapePaths.h"
+#include "TextImages.h"
 
 #include <QImage>
 #include <QPainter>
@@ -40,6 +41,8 @@ public:
 
     // How many shapes have been turned into paths: each character once.
     int shapesConverted() const { return shapesConverted_; }
+    // Static text kept as images (see TextImages.h).
+    const TextImages& textImages() const { return textImages_; }
 
 private:
     struct CachedShape {
@@ -80,6 +83,7 @@ private:
     std::map<std::pair<std::uint16_t, int>, QPainterPath> glyphs_;
     std::map<std::uint16_t, QImage> bitmaps_;
     std::map<std::vector<int>, QImage> transformedBitmaps_;
+    TextImages textImages_;
     int shapesConverted_ = 0;
     Quality quality_ = Quality::High;
     double stageScale_ = 1;
