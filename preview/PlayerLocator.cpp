@@ -45,13 +45,20 @@ void setSearchPaths(const QStringList& folders) {
 PreviewPlayerFactory* load(const QString& classId) {
     for (const QString& folder : searchPaths()) {
         const QDir dir(folder);
-        const auto files = dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
+        // The suffix is checked by hand, not by a wildcard filter, which would compile a
+        // regular expression and load the expression engine at start-up.
+        const auto files = dir.entryList(QDir::Files, QDir::Name);
         for (const QString& file : files) {
+            if (!file.endsWith(QLatin1String(".so"))) {
+                continue;
+            }
             auto loader = std::make_unique<QPluginLoader>(dir.filePath(file));
             const QJsonObject meta = loader->metaData();
             if (meta.value(QStringLiteral("IID")).toString() !=
                     QLatin1String(PreviewPlayerFactory_iid) ||
-                meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("ClassId"))
+                meta.value(QStringLiteral("MetaData"))
+                        .toObject()
+                        .value(QStringLiteral("ClassId"))
                         .toString()
                         .compare(classId, Qt::CaseInsensitive) != 0) {
                 continue;

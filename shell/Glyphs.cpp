@@ -79,10 +79,17 @@ QIcon application() {
     // MAINICON, drawn from its SVG at build time in several sizes as raw premultiplied ARGB
     // words (packaging/RenderIcon.cpp); Qt scales the nearest one for any other size.
     QIcon result;
-    QDirIterator images(QStringLiteral(":/icons"), {QStringLiteral("quvantel-*.argb")});
+    // Names are matched by hand: a wildcard filter would compile a regular expression, and
+    // the expression engine costs half a megabyte of memory at start-up.
+    QDirIterator images(QStringLiteral(":/icons"));
     while (images.hasNext()) {
-        const QResource pixels(images.next());
-        const QString name = QFileInfo(pixels.fileName()).completeBaseName();
+        const QString file = images.next();
+        const QString name = QFileInfo(file).completeBaseName();
+        if (!name.startsWith(QLatin1String("quvantel-")) ||
+            !file.endsWith(QLatin1String(".argb"))) {
+            continue;
+        }
+        const QResource pixels(file);
         const int side = name.mid(name.lastIndexOf(u'-') + 1).toInt();
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         Q_ASSERT_X(pixels.size() == image.sizeInBytes(), "Glyphs::application",
