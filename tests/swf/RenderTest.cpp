@@ -12,7 +12,8 @@ namespace {
 using namespace swftest;
 
 // Stage 100 x 100 px (2000 twips); background white.
-QImage render(const QByteArray& tags, int ticks, int frames = 1) {
+QImage render(const QByteArray& tags, int ticks, int frames = 1,
+              swf::Renderer::Quality quality = swf::Renderer::Quality::High) {
     const QByteArray bg = tag(9, bytes({255, 255, 255}));
     auto movieModel =
         std::make_shared<swf::Movie>(swf::readMovie(movie(bg + tags, 8, 2000, 2000, frames)));
@@ -21,6 +22,7 @@ QImage render(const QByteArray& tags, int ticks, int frames = 1) {
         player.tick();
     }
     swf::Renderer renderer(movieModel);
+    renderer.setQuality(quality);
     return renderer.renderImage(player.root(), QSize(100, 100));
 }
 
@@ -42,6 +44,22 @@ TEST(SwfRender, ASolidRectangleCoversItsPixelsOnly) {
     EXPECT_EQ(at(image, 8, 20), kWhite);
     EXPECT_EQ(at(image, 52, 20), kWhite);
     EXPECT_EQ(at(image, 30, 32), kWhite);
+}
+
+TEST(SwfRender, AliasedEdgesTakeThePixelWhoseCentreIsOnTheLeftOrTopEdge) {
+    // 50..130 twips is 2.5..6.5 px: the pixel centres 2.5 and 6.5 lie on the edges. At low
+    // quality Flash fills the pixels 2..5 across and down, and leaves out 6.
+    const QImage image = render(rectangleShape(1, 50, 50, 130, 130, bytes({255, 0, 0})) +
+                                    place(1, 1) + showFrame() + end(),
+                                1, 1, swf::Renderer::Quality::Low);
+    for (int i = 2; i <= 5; ++i) {
+        EXPECT_EQ(at(image, i, 4), kRed) << "x " << i;
+        EXPECT_EQ(at(image, 4, i), kRed) << "y " << i;
+    }
+    EXPECT_EQ(at(image, 1, 4), kWhite);
+    EXPECT_EQ(at(image, 6, 4), kWhite);
+    EXPECT_EQ(at(image, 4, 1), kWhite);
+    EXPECT_EQ(at(image, 4, 6), kWhite);
 }
 
 TEST(SwfRender, AHairlineIsOneDevicePixelWide) {
@@ -118,7 +136,7 @@ TEST(SwfRender, TheRootLoopsAtItsDeclaredLengthAndStops) {
 
 TEST(SwfRender, GradientStopsFillFlashPlayersTableInOrder) {
     // A linear gradient across the stage's 100 px: stops 0 red, 128 blue, 64 green (below its
-    // predecessor: fills nothing), 255 white. Entries 0..128 run red to blue; 129..255 run from
+    // predecessor: fills nothing), 255 white. Entries 0..127 run red to blue; 128..255 run from
     // green to white over the last segment's own ratios 64..255.
     const double scale = 2000.0 / 32768;
     const QByteArray fill = u8(0x10) + scaleTranslate(scale, 1, 1000, 0) + u8(0x04) + u8(0) +
@@ -137,6 +155,51 @@ TEST(SwfRender, GradientStopsFillFlashPlayersTableInOrder) {
         EXPECT_NEAR(qRed(got), qRed(p.expected), 6) << "x " << p.x;
         EXPECT_NEAR(qGreen(got), qGreen(p.expected), 6) << "x " << p.x;
         EXPECT_NEAR(qBlue(got), qBlue(p.expected), 6) << "x " << p.x;
+    }
+}
+
+TEST(SwfRender, StopsSharingARatioShowAsBandsOneEntryWide) {
+    // Stops 0 black, 110 red, 110 green, 110 blue, 255 white, spread so that each of the 256
+    // entries is 4 px wide and entry 105 starts at x = 0 (80 twips an entry: scale 0.625, and
+    // entry e starts at 80 e - 10240 + 1840 twips). Entry 110 is red, 111 green, and from 112
+    // on blue runs to white over 110..255.
+    const QByteArray fill = u8(0x10) + scaleTranslate(0.625, 1, 1840, 0) + u8(0x05) + u8(0) +
+                            bytes({0, 0, 0, 255}) + u8(110) + bytes({255, 0, 0, 255}) + u8(110) +
+                            bytes({0, 255, 0, 255}) + u8(110) + bytes({0, 0, 255, 255}) + u8(255) +
+                            bytes({255, 255, 255, 255});
+    const QImage image = render(
+        rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) + place(1, 1) + showFrame() + end(), 1);
+    struct Probe {
+        int x;
+        QRgb expected;
+    };
+    for (const Probe& p : {Probe{18, qRgb(253, 0, 0)}, Probe{22, kRed}, Probe{26, qRgb(0, 255, 0)},
+                           Probe{30, qRgb(4, 4, 255)}}) {
+        const QRgb got = at(image, p.x, 50);
+        EXPECT_NEAR(qRed(got), qRed(p.expected), 6) << "x " << p.x;
+        EXPECT_NEAR(qGreen(got), qGreen(p.expected), 6) << "x " << p.x;
+        EXPECT_NEAR(qBlue(got), qBlue(p.expected), 6) << "x " << p.x;
+    }
+}
+
+TEST(SwfRender, ABlurInsideAMovedSpriteSpreadsABoxItsSizeWideAroundTheObject) {
+    // A red 10 px square at 50..60 px, inside a sprite placed at (50, 50) px, blurred by 5 px:
+    // a 5 px box, so a pixel two columns left of the square takes one fifth of its red, and one
+    // three columns left none; the square's centre keeps all of it.
+    const QByteArray inner = placeFiltered(1, 1, 0, 0, blurFilter(5, 5), 1) + showFrame() + end();
+    const QByteArray tags = rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) +
+                            tag(39, u16(4) + u16(1) + inner) + place(4, 1, 1000, 1000) +
+                            showFrame() + end();
+    const QImage image = render(tags, 1);
+    struct Probe {
+        int x;
+        int share; // of red, in percent
+    };
+    for (const Probe& p :
+         {Probe{55, 100}, Probe{48, 20}, Probe{47, 0}, Probe{40, 0}, Probe{61, 20}, Probe{62, 0}}) {
+        const int expected = 255 - 255 * p.share / 100;
+        EXPECT_NEAR(qGreen(at(image, p.x, 55)), expected, 3) << "x " << p.x;
+        EXPECT_EQ(qRed(at(image, p.x, 55)), 255) << "x " << p.x;
     }
 }
 
