@@ -530,6 +530,10 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
         }
         deviceFont.setFamily(family);
         deviceFont.setPixelSize(std::max(1, qRound(height)));
+        if (quality_ == Quality::Low) {
+            // Low quality leaves device text aliased too.
+            deviceFont.setStyleStrategy(QFont::NoAntialias);
+        }
         metrics = std::make_unique<QFontMetricsF>(deviceFont);
         ascent = metrics->ascent();
         lineHeight = metrics->ascent() + metrics->descent() + e.leading;
