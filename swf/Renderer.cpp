@@ -899,12 +899,17 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             {
                 QPainter lp(&layer);
                 lp.setRenderHints(p.renderHints());
+                // A filtered object is drawn as it is and filtered; its colour transform then
+                // applies to the picture, the filters' shadows and glows included.
                 drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
-                           objectWorld * QTransform::fromTranslate(-area.x(), -area.y()), objectCx,
-                           true);
+                           objectWorld * QTransform::fromTranslate(-area.x(), -area.y()),
+                           object.filters.empty() ? objectCx : ColorTransform{}, true);
             }
             if (!object.filters.empty()) {
                 applyFilters(layer, object.filters, stageScale_);
+                if (!objectCx.isIdentity()) {
+                    layer = applyToImage(layer, objectCx);
+                }
             }
             if (object.blendMode == 10) {
                 // Invert: white where the object covers, so difference inverts what is behind.

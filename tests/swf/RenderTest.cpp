@@ -203,6 +203,29 @@ TEST(SwfRender, ABlurInsideAMovedSpriteSpreadsABoxItsSizeWideAroundTheObject) {
     }
 }
 
+TEST(SwfRender, AFilteredObjectsColourTransformAlsoColoursItsGlow) {
+    // A black square at 20..40 px with a black 10 px glow and a colour transform adding 255 to
+    // red: the square and its glow turn red. Three pixels left of the square the glow's box
+    // (x - 5 .. x + 4) takes in two of the square's columns: a fifth of red over white.
+    Bits cx;
+    cx.put(1, 1).put(0, 1).put(10, 4);
+    for (int v : {255, 0, 0, 0}) {
+        cx.put(v, 10);
+    }
+    const QByteArray glow =
+        u8(2) + bytes({0, 0, 0, 255}) + u32(10u << 16) + u32(10u << 16) + u16(0x0100) + u8(0x21);
+    const QByteArray tags = rectangleShape(1, 400, 400, 800, 800, bytes({0, 0, 0})) +
+                            tag(70, u8(0x0e) + u8(0x01) + u16(1) + u16(1) + translate(0, 0) +
+                                        cx.bytes() + u8(1) + glow) +
+                            showFrame() + end();
+    const QImage image = render(tags, 1);
+    EXPECT_EQ(at(image, 30, 30), kRed);
+    const QRgb halo = at(image, 17, 30);
+    EXPECT_EQ(qRed(halo), 255);
+    EXPECT_NEAR(qGreen(halo), 204, 4);
+    EXPECT_NEAR(qBlue(halo), 204, 4);
+}
+
 TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {
     const QByteArray tags = rectangleShape(1, 0, 0, 400, 400, bytes({255, 0, 0})) + place(1, 1) +
                             place(1, 2, 600, 0) + place(1, 3, 1200, 0) + showFrame() + end();
