@@ -9,39 +9,44 @@ namespace swf {
 
 namespace {
 
-// A box `lo + 1 + hi` pixels wide: each output pixel averages the input from i - lo to i + hi.
+// A box `width` pixels wide centred on each pixel: the pixels within `full` of it count whole,
+// the two just beyond count `edge` each (a width of 2 weighs 1/4, 1/2, 1/4).
 struct Box {
-    int lo = 0, hi = 0;
+    int full = 0;
+    float edge = 0;
+    float width = 1;
+    int reach() const { return edge > 0 ? full + 1 : full; }
 };
 
 // Box blur of one plane, horizontally then vertically, each `passes` times.
-// Invariant of each run: sum holds the plane's values in the window [i - lo, i + hi].
+// Invariant of each run: sum holds the plane's values in the window [i - full, i + full].
 void boxBlur(std::vector<float>& plane, int w, int h, Box bx, Box by, int passes) {
     std::vector<float> line;
     auto run = [&line](int n, Box b, auto&& at) {
         line.resize(n);
+        auto value = [&](int i) { return i >= 0 && i < n ? at(i) : 0.0f; };
         float sum = 0;
-        for (int i = -b.lo; i <= b.hi; ++i) {
-            sum += (i >= 0 && i < n) ? at(i) : 0;
+        for (int i = -b.full; i <= b.full; ++i) {
+            sum += value(i);
         }
-        const float width = float(b.lo + b.hi + 1);
         for (int i = 0; i < n; ++i) {
-            line[i] = sum / width;
-            const int out = i - b.lo, in = i + b.hi + 1;
-            sum += (in < n ? at(in) : 0) - (out >= 0 ? at(out) : 0);
+            const float edges =
+                b.edge > 0 ? b.edge * (value(i - b.full - 1) + value(i + b.full + 1)) : 0.0f;
+            line[i] = (sum + edges) / b.width;
+            sum += value(i + b.full + 1) - value(i - b.full);
         }
         for (int i = 0; i < n; ++i) {
             at(i) = line[i];
         }
     };
     for (int pass = 0; pass < passes; ++pass) {
-        if (bx.lo + bx.hi > 0) {
+        if (bx.reach() > 0) {
             for (int y = 0; y < h; ++y) {
                 float* row = plane.data() + std::size_t(y) * w;
                 run(w, bx, [row](int i) -> float& { return row[i]; });
             }
         }
-        if (by.lo + by.hi > 0) {
+        if (by.reach() > 0) {
             for (int x = 0; x < w; ++x) {
                 run(h, by,
                     [&plane, x, w](int i) -> float& { return plane[std::size_t(i) * w + x]; });
@@ -50,11 +55,16 @@ void boxBlur(std::vector<float>& plane, int w, int h, Box bx, Box by, int passes
     }
 }
 
-// Flash's blur of B pixels is a box B pixels wide; an even width reaches one pixel further back
-// than forward. Capped so a forged value stays cheap.
+// Flash's blur of B pixels averages a box B pixels wide, the pixels it half covers at its two
+// ends weighed by how much of them it covers. Capped so a forged value stays cheap.
 Box box(double blur, double scale) {
-    const int width = std::clamp(int(std::lround(blur * scale)), 1, 513);
-    return {width / 2, width - 1 - width / 2};
+    const double width = std::clamp(blur * scale, 0.0, 513.0);
+    if (width <= 1) {
+        return {};
+    }
+    const double half = width / 2 - 0.5; // reach of the whole pixels' centres
+    const int full = int(std::floor(half));
+    return {full, float(half - full), float(width)};
 }
 
 void blurImage(QImage& image, const Filter& f, double scale) {
@@ -211,8 +221,8 @@ int filterReach(const std::vector<Filter>& filters, double scale) {
             }
             continue;
         }
-        const Box bx = box(f.blurX, scale), by = box(f.blurY, scale);
-        const int blur = std::max({bx.lo, bx.hi, by.lo, by.hi}) * std::max(1, f.passes);
+        const int blur = std::max(box(f.blurX, scale).reach(), box(f.blurY, scale).reach()) *
+                         std::max(1, f.passes);
         const int offset = f.type == 1 ? 0 : int(std::ceil(std::abs(f.distance) * scale));
         reach += blur + offset + 1;
     }

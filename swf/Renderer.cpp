@@ -465,8 +465,11 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             return r;
         }()),
                    cx.apply(Qt::white));
+        // Flash draws the border one pixel wide through the pixel centres just inside the
+        // field's left and top edges and just outside its right and bottom ones.
         QPen pen(cx.apply(Qt::black), 1);
-        p.strokePath(world.map([&] {
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map([&] {
             QPainterPath r;
             r.addRect(e.bounds);
             return r;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace swftest;
@@ -183,30 +185,61 @@ TEST(SwfRender, StopsSharingARatioShowAsBandsOneEntryWide) {
 }
 
 TEST(SwfRender, ABlurInsideAMovedSpriteSpreadsABoxItsSizeWideAroundTheObject) {
-    // A red 10 px square at 50..60 px, inside a sprite placed at (50, 50) px, blurred by 5 px:
-    // a 5 px box, so a pixel two columns left of the square takes one fifth of its red, and one
-    // three columns left none; the square's centre keeps all of it.
-    const QByteArray inner = placeFiltered(1, 1, 0, 0, blurFilter(5, 5), 1) + showFrame() + end();
-    const QByteArray tags = rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) +
-                            tag(39, u16(4) + u16(1) + inner) + place(4, 1, 1000, 1000) +
-                            showFrame() + end();
-    const QImage image = render(tags, 1);
+    // A red 10 px square at 50..60 px, inside a sprite placed at (50, 50) px, blurred. A blur of
+    // B px averages a box B px wide centred on the pixel; a pixel it half covers counts half.
+    // Blur 5: columns x - 2 .. x + 2, so two columns left of the square a fifth of its red
+    // shows. Blur 2: weights 1/4, 1/2, 1/4, so the column next to the square takes a quarter.
     struct Probe {
         int x;
         int share; // of red, in percent
     };
-    for (const Probe& p :
-         {Probe{55, 100}, Probe{48, 20}, Probe{47, 0}, Probe{40, 0}, Probe{61, 20}, Probe{62, 0}}) {
-        const int expected = 255 - 255 * p.share / 100;
-        EXPECT_NEAR(qGreen(at(image, p.x, 55)), expected, 3) << "x " << p.x;
-        EXPECT_EQ(qRed(at(image, p.x, 55)), 255) << "x " << p.x;
+    struct Case {
+        int blur;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {5, {{55, 100}, {48, 20}, {47, 0}, {40, 0}, {61, 20}, {62, 0}}},
+        {2, {{55, 100}, {50, 75}, {49, 25}, {48, 0}, {59, 75}, {60, 25}, {61, 0}}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray inner =
+            placeFiltered(1, 1, 0, 0, blurFilter(c.blur, c.blur), 1) + showFrame() + end();
+        const QByteArray tags = rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) +
+                                tag(39, u16(4) + u16(1) + inner) + place(4, 1, 1000, 1000) +
+                                showFrame() + end();
+        const QImage image = render(tags, 1);
+        for (const Probe& p : c.probes) {
+            const int expected = 255 - 255 * p.share / 100;
+            EXPECT_NEAR(qGreen(at(image, p.x, 55)), expected, 3)
+                << "blur " << c.blur << ", x " << p.x;
+            EXPECT_EQ(qRed(at(image, p.x, 55)), 255) << "blur " << c.blur << ", x " << p.x;
+        }
     }
+}
+
+TEST(SwfRender, AnEditTextBorderRunsThroughThePixelsAlongItsBounds) {
+    // A field at 10..20 px with a border and no text: one-pixel black lines on the columns and
+    // rows 10 and 20, white inside.
+    const QByteArray field =
+        tag(37, u16(1) + rect(0, 200, 0, 200) + u8(0x00) + u8(0x08) + QByteArray(1, '\0'));
+    const QImage image = render(field + place(1, 1, 200, 200) + showFrame() + end(), 1);
+    const QRgb black = qRgb(0, 0, 0);
+    for (int i : {10, 20}) {
+        EXPECT_EQ(at(image, i, 15), black) << "column " << i;
+        EXPECT_EQ(at(image, 15, i), black) << "row " << i;
+    }
+    for (int i : {9, 21}) {
+        EXPECT_EQ(at(image, i, 15), kWhite) << "column " << i;
+        EXPECT_EQ(at(image, 15, i), kWhite) << "row " << i;
+    }
+    EXPECT_EQ(at(image, 11, 15), kWhite);
+    EXPECT_EQ(at(image, 19, 15), kWhite);
 }
 
 TEST(SwfRender, AFilteredObjectsColourTransformAlsoColoursItsGlow) {
     // A black square at 20..40 px with a black 10 px glow and a colour transform adding 255 to
-    // red: the square and its glow turn red. Three pixels left of the square the glow's box
-    // (x - 5 .. x + 4) takes in two of the square's columns: a fifth of red over white.
+    // red: the square and its glow turn red. Three pixels left of the square the glow's 10 px
+    // box takes in two of the square's columns whole and a third by half: a quarter of red.
     Bits cx;
     cx.put(1, 1).put(0, 1).put(10, 4);
     for (int v : {255, 0, 0, 0}) {
@@ -222,8 +255,8 @@ TEST(SwfRender, AFilteredObjectsColourTransformAlsoColoursItsGlow) {
     EXPECT_EQ(at(image, 30, 30), kRed);
     const QRgb halo = at(image, 17, 30);
     EXPECT_EQ(qRed(halo), 255);
-    EXPECT_NEAR(qGreen(halo), 204, 4);
-    EXPECT_NEAR(qBlue(halo), 204, 4);
+    EXPECT_NEAR(qGreen(halo), 191, 4);
+    EXPECT_NEAR(qBlue(halo), 191, 4);
 }
 
 TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {
