@@ -420,8 +420,7 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
     }
 }
 
-void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
-                        const ColorTransform& cx) {
+template <class F> void Renderer::forEachGlyph(const Text& text, const QTransform& world, F&& f) {
     const QTransform base = text.matrix * world;
     std::uint16_t fontId = 0;
     int height = 0;
@@ -435,25 +434,26 @@ void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
         if (r.hasColor) {
             color = r.color;
         }
-        if (r.x) {
-            x = *r.x;
-        }
-        if (r.y) {
-            y = *r.y;
-        }
+        x = r.x.value_or(x);
+        y = r.y.value_or(y);
         auto font = movie_->fonts.find(fontId);
         const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
         const double scale = height / units;
-        const QBrush brush(cx.apply(color));
         for (const TextGlyph& g : r.glyphs) {
-            const QPainterPath& path = glyph(fontId, g.index);
-            if (!path.isEmpty()) {
-                const QTransform t = QTransform(scale, 0, 0, scale, x, y) * base;
-                p.fillPath(t.map(path), brush);
-            }
+            f(glyph(fontId, g.index), QTransform(scale, 0, 0, scale, x, y) * base, color);
             x += g.advance;
         }
     }
+}
+
+void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
+                        const ColorTransform& cx) {
+    forEachGlyph(text, world,
+                 [&](const QPainterPath& path, const QTransform& t, const QColor& color) {
+                     if (!path.isEmpty()) {
+                         p.fillPath(t.map(path), cx.apply(color));
+                     }
+                 });
 }
 
 void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
@@ -688,26 +688,10 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
     } else if (movie_->morphs.count(id)) {
         addShape(morph(id, ratio));
     } else if (auto t = movie_->texts.find(id); t != movie_->texts.end()) {
-        const Text& text = *t->second;
-        const QTransform base = text.matrix * world;
-        std::uint16_t fontId = 0;
-        int height = 0;
-        double x = 0, y = 0;
-        for (const TextRecord& r : text.records) {
-            if (r.hasFont) {
-                fontId = r.fontId;
-                height = r.height;
-            }
-            x = r.x.value_or(x);
-            y = r.y.value_or(y);
-            auto font = movie_->fonts.find(fontId);
-            const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
-            for (const TextGlyph& g : r.glyphs) {
-                const QTransform gt = QTransform(height / units, 0, 0, height / units, x, y) * base;
-                out.addPath(gt.map(glyph(fontId, g.index)));
-                x += g.advance;
-            }
-        }
+        forEachGlyph(*t->second, world,
+                     [&](const QPainterPath& path, const QTransform& gt, const QColor&) {
+                         out.addPath(gt.map(path));
+                     });
     } else if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
         for (const ButtonRecord& r : b->second->records) {
             if (r.up) {
@@ -758,26 +742,10 @@ std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineSta
         return fromShape(morph(id, ratio));
     }
     if (auto t = movie_->texts.find(id); t != movie_->texts.end()) {
-        const Text& text = *t->second;
-        const QTransform base = text.matrix * world;
-        std::uint16_t fontId = 0;
-        int height = 0;
-        double x = 0, y = 0;
-        for (const TextRecord& r : text.records) {
-            if (r.hasFont) {
-                fontId = r.fontId;
-                height = r.height;
-            }
-            x = r.x.value_or(x);
-            y = r.y.value_or(y);
-            auto font = movie_->fonts.find(fontId);
-            const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
-            for (const TextGlyph& g : r.glyphs) {
-                const QTransform gt = QTransform(height / units, 0, 0, height / units, x, y) * base;
-                out = out.united(gt.mapRect(glyph(fontId, g.index).controlPointRect()));
-                x += g.advance;
-            }
-        }
+        forEachGlyph(*t->second, world,
+                     [&](const QPainterPath& path, const QTransform& gt, const QColor&) {
+                         out = out.united(gt.mapRect(path.controlPointRect()));
+                     });
         return out.adjusted(-2, -2, 2, 2);
     }
     if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
