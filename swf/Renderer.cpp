@@ -735,6 +735,9 @@ std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineSta
         }
         return out;
     }
+    if (movie_->sprites.count(id)) {
+        return std::nullopt; // a sprite drawn without a playing state: not known here
+    }
     if (const CachedShape* s = shape(id)) {
         return fromShape(s);
     }
