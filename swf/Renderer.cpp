@@ -17,6 +17,10 @@ namespace {
 // many levels down.
 constexpr int kMaxNesting = 32;
 
+// How far up and left an aliased drawing moves so that pixel centres on edges fall on Flash's
+// side (see render()); far less than a twip.
+constexpr double kLowQualityShift = 1.0 / 64;
+
 double deviceScale(const QTransform& t) {
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
@@ -858,7 +862,17 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         layered = layered || !object.filters.empty();
         if (layered && p.device()) {
             // The layer covers only what the object and its filters can reach on the target.
-            const QRect area = layerRect(p, object, objectWorld);
+            // Aliased, Flash Player places a filtered object's picture on the half-pixel grid
+            // at or above and left of the object's position.
+            QTransform placed = objectWorld;
+            if (!object.filters.empty() && quality_ == Quality::Low) {
+                auto down = [](double v) {
+                    return std::floor(2 * (v + kLowQualityShift) + 1e-6) / 2 - kLowQualityShift;
+                };
+                placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
+                                 down(placed.dx()), down(placed.dy()), 1);
+            }
+            const QRect area = layerRect(p, object, placed);
             if (area.isEmpty()) {
                 if (mode == QPainter::CompositionMode_DestinationIn) {
                     p.setCompositionMode(QPainter::CompositionMode_Clear);
@@ -876,7 +890,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                 // A filtered object is drawn as it is and filtered; its colour transform then
                 // applies to the picture, the filters' shadows and glows included.
                 drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
-                           objectWorld * QTransform::fromTranslate(-area.x(), -area.y()),
+                           placed * QTransform::fromTranslate(-area.x(), -area.y()),
                            object.filters.empty() ? objectCx : ColorTransform{}, true);
             }
             if (!object.filters.empty()) {
@@ -928,8 +942,9 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     // leaves it out on the right or bottom one; QPainter does the opposite. Moving the drawing up
     // and left by far less than a twip puts those pixels on Flash's side.
     const QTransform toDevice =
-        quality_ == Quality::Low ? stageToDevice * QTransform::fromTranslate(-1.0 / 64, -1.0 / 64)
-                                 : stageToDevice;
+        quality_ == Quality::Low
+            ? stageToDevice * QTransform::fromTranslate(-kLowQualityShift, -kLowQualityShift)
+            : stageToDevice;
     drawList(p, root.displayList, toDevice, ColorTransform{}, false);
     p.restore();
 }

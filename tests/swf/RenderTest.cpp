@@ -64,6 +64,21 @@ TEST(SwfRender, AliasedEdgesTakeThePixelWhoseCentreIsOnTheLeftOrTopEdge) {
     EXPECT_EQ(at(image, 4, 6), kWhite);
 }
 
+TEST(SwfRender, AliasedFilteredObjectsSitOnTheHalfPixelGridAtOrBeforeTheirPlace) {
+    // Two 10 px squares placed 50.95 px across (1019 twips): the plain one covers the pixels
+    // 51..60; the filtered one (a blur of nothing) is drawn from 50.5 px and covers 50..59.
+    const QByteArray tags =
+        rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1, 1019, 200) +
+        placeFiltered(1, 2, 1019, 1200, blurFilter(0, 0), 1) + showFrame() + end();
+    const QImage image = render(tags, 1, 1, swf::Renderer::Quality::Low);
+    EXPECT_EQ(at(image, 50, 15), kWhite);
+    EXPECT_EQ(at(image, 51, 15), kRed);
+    EXPECT_EQ(at(image, 60, 15), kRed);
+    EXPECT_EQ(at(image, 50, 65), kRed);
+    EXPECT_EQ(at(image, 59, 65), kRed);
+    EXPECT_EQ(at(image, 60, 65), kWhite);
+}
+
 TEST(SwfRender, AHairlineIsOneDevicePixelWide) {
     // Width 0 at a scale of one half: still drawn, one pixel wide.
     const QByteArray tags =
