@@ -369,6 +369,15 @@ const QImage& Renderer::transformedBitmap(std::uint16_t id, const QImage& image,
 
 void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
                          const ColorTransform& cx) {
+    if (p.device()) {
+        // A shape wholly off the target or outside the clip is not drawn at all.
+        const double grow = 2 + shape.noScaleLine * stageScale_ / 40;
+        const QRectF bounds = world.mapRect(shape.extent).adjusted(-grow, -grow, grow, grow);
+        if (!bounds.intersects(QRectF(0, 0, p.device()->width(), p.device()->height())) ||
+            (p.hasClipping() && !bounds.intersects(p.clipBoundingRect()))) {
+            return;
+        }
+    }
     const double scale = deviceScale(world);
     for (std::size_t i = 0; i < shape.paths.size(); ++i) {
         const ShapeLayer& layer = (*shape.layers)[i];
