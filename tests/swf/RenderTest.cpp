@@ -268,6 +268,20 @@ TEST(SwfRender, AFilteredObjectsColourTransformAlsoColoursItsGlow) {
     EXPECT_NEAR(qBlue(halo), 191, 4);
 }
 
+TEST(SwfRender, ABevelsStrengthSaturatesBeforeItsColoursAlphaScalesIt) {
+    // A black square at 20..80 px with an inner bevel in red at half alpha, both colours, blur
+    // 2, 4 px away at 45 degrees, strength 2. Just inside the right edge the two samples are
+    // all in and all out: twice full cover, saturated to full, then halved by the alpha.
+    const QByteArray bevel = u8(3) + bytes({255, 0, 0, 128}) + bytes({255, 0, 0, 128}) +
+                             u32(2u << 16) + u32(2u << 16) + u32(51472) + u32(4u << 16) +
+                             u16(0x0200) + u8(0x80 | 0x20 | 1);
+    const QByteArray tags = rectangleShape(1, 400, 400, 1600, 1600, bytes({0, 0, 0})) +
+                            placeFiltered(1, 1, 0, 0, bevel, 1) + showFrame() + end();
+    const QRgb edge = at(render(tags, 1), 78, 50);
+    EXPECT_NEAR(qRed(edge), 128, 3);
+    EXPECT_EQ(qGreen(edge), 0);
+}
+
 TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {
     const QByteArray tags = rectangleShape(1, 0, 0, 400, 400, bytes({255, 0, 0})) + place(1, 1) +
                             place(1, 2, 600, 0) + place(1, 3, 1200, 0) + showFrame() + end();
