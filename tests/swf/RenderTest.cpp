@@ -48,35 +48,48 @@ TEST(SwfRender, ASolidRectangleCoversItsPixelsOnly) {
     EXPECT_EQ(at(image, 30, 32), kWhite);
 }
 
-TEST(SwfRender, AliasedEdgesTakeThePixelWhoseCentreIsOnTheLeftOrTopEdge) {
-    // 50..130 twips is 2.5..6.5 px: the pixel centres 2.5 and 6.5 lie on the edges. At low
-    // quality Flash fills the pixels 2..5 across and down, and leaves out 6.
-    const QImage image = render(rectangleShape(1, 50, 50, 130, 130, bytes({255, 0, 0})) +
-                                    place(1, 1) + showFrame() + end(),
-                                1, 1, swf::Renderer::Quality::Low);
-    for (int i = 2; i <= 5; ++i) {
-        EXPECT_EQ(at(image, i, 4), kRed) << "x " << i;
-        EXPECT_EQ(at(image, 4, i), kRed) << "y " << i;
+TEST(SwfRender, AliasedEdgesFallOnFlashsSideOfThePixelCentres) {
+    struct Probe {
+        int x, y;
+        QRgb expected;
+    };
+    struct Case {
+        const char* name;
+        QByteArray tags;
+        std::vector<Probe> probes;
+    };
+    const QByteArray square = rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0}));
+    const Case cases[] = {
+        // 50..130 twips is 2.5..6.5 px: the pixel centres 2.5 and 6.5 lie on the edges. Flash
+        // fills the pixels 2..5 across and down, and leaves out 6.
+        {"centres on the edges",
+         rectangleShape(1, 50, 50, 130, 130, bytes({255, 0, 0})) + place(1, 1),
+         {{2, 4, kRed},
+          {5, 4, kRed},
+          {4, 2, kRed},
+          {4, 5, kRed},
+          {1, 4, kWhite},
+          {6, 4, kWhite},
+          {4, 1, kWhite},
+          {4, 6, kWhite}}},
+        // A 10 px square placed 50.95 px across (1019 twips) covers the pixels 51..60; filtered
+        // (a blur of nothing), its picture is drawn from the half pixel before, 50.5 px, and
+        // covers 50..59.
+        {"plain, 50.95 px across",
+         square + place(1, 1, 1019, 200),
+         {{50, 15, kWhite}, {51, 15, kRed}, {60, 15, kRed}}},
+        {"filtered, 50.95 px across",
+         square + placeFiltered(1, 1, 1019, 200, blurFilter(0, 0), 1),
+         {{49, 15, kWhite}, {50, 15, kRed}, {59, 15, kRed}, {60, 15, kWhite}}},
+    };
+    for (const Case& c : cases) {
+        const QImage image =
+            render(c.tags + showFrame() + end(), 1, 1, swf::Renderer::Quality::Low);
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(at(image, p.x, p.y), p.expected)
+                << c.name << " (" << p.x << ", " << p.y << ")";
+        }
     }
-    EXPECT_EQ(at(image, 1, 4), kWhite);
-    EXPECT_EQ(at(image, 6, 4), kWhite);
-    EXPECT_EQ(at(image, 4, 1), kWhite);
-    EXPECT_EQ(at(image, 4, 6), kWhite);
-}
-
-TEST(SwfRender, AliasedFilteredObjectsSitOnTheHalfPixelGridAtOrBeforeTheirPlace) {
-    // Two 10 px squares placed 50.95 px across (1019 twips): the plain one covers the pixels
-    // 51..60; the filtered one (a blur of nothing) is drawn from 50.5 px and covers 50..59.
-    const QByteArray tags =
-        rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1, 1019, 200) +
-        placeFiltered(1, 2, 1019, 1200, blurFilter(0, 0), 1) + showFrame() + end();
-    const QImage image = render(tags, 1, 1, swf::Renderer::Quality::Low);
-    EXPECT_EQ(at(image, 50, 15), kWhite);
-    EXPECT_EQ(at(image, 51, 15), kRed);
-    EXPECT_EQ(at(image, 60, 15), kRed);
-    EXPECT_EQ(at(image, 50, 65), kRed);
-    EXPECT_EQ(at(image, 59, 65), kRed);
-    EXPECT_EQ(at(image, 60, 65), kWhite);
 }
 
 TEST(SwfRender, AHairlineIsOneDevicePixelWide) {
