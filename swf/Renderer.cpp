@@ -81,9 +81,25 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
         table[++filled] = colors.back();
     }
     // Flash looks the table up without blending neighbours: entry i covers i/256..(i+1)/256.
+    // Where neighbours are close, one stop at the entry's centre draws the same within a few
+    // levels; where they jump, the entry's ends are stops too, so the step stays sharp. (Every
+    // stop costs time each time the gradient is drawn.)
+    auto far = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) > 16 || std::abs(a.green() - b.green()) > 16 ||
+               std::abs(a.blue() - b.blue()) > 16 || std::abs(a.alpha() - b.alpha()) > 16;
+    };
     for (int i = 0; i < 256; ++i) {
-        out.append({i / 256.0, table[i]});
-        out.append({(i + 1) / 256.0 - 1.0 / 4096, table[i]});
+        const bool stepBefore = i > 0 && far(table[i - 1], table[i]);
+        const bool stepAfter = i < 255 && far(table[i], table[i + 1]);
+        if (stepBefore) {
+            out.append({i / 256.0, table[i]});
+        }
+        if (!stepBefore && !stepAfter) {
+            out.append({(i + 0.5) / 256.0, table[i]});
+        }
+        if (stepAfter) {
+            out.append({(i + 1) / 256.0 - 1.0 / 4096, table[i]});
+        }
     }
     return out;
 }
