@@ -9,51 +9,62 @@ namespace swf {
 
 namespace {
 
+// A box `width` pixels wide centred on each pixel: the pixels within `full` of it count whole,
+// the two just beyond count `edge` each (a width of 2 weighs 1/4, 1/2, 1/4).
+struct Box {
+    int full = 0;
+    float edge = 0;
+    float width = 1;
+    int reach() const { return edge > 0 ? full + 1 : full; }
+};
+
 // Box blur of one plane, horizontally then vertically, each `passes` times.
-// Invariant of each run: sum holds the plane's values in the window of 2r+1 around i.
-void boxBlur(std::vector<float>& plane, int w, int h, int rx, int ry, int passes) {
+// Invariant of each run: sum holds the plane's values in the window [i - full, i + full].
+void boxBlur(std::vector<float>& plane, int w, int h, Box bx, Box by, int passes) {
     std::vector<float> line;
+    auto run = [&line](int n, Box b, auto&& at) {
+        line.resize(n);
+        auto value = [&](int i) { return i >= 0 && i < n ? at(i) : 0.0f; };
+        float sum = 0;
+        for (int i = -b.full; i <= b.full; ++i) {
+            sum += value(i);
+        }
+        for (int i = 0; i < n; ++i) {
+            const float edges =
+                b.edge > 0 ? b.edge * (value(i - b.full - 1) + value(i + b.full + 1)) : 0.0f;
+            line[i] = (sum + edges) / b.width;
+            sum += value(i + b.full + 1) - value(i - b.full);
+        }
+        for (int i = 0; i < n; ++i) {
+            at(i) = line[i];
+        }
+    };
     for (int pass = 0; pass < passes; ++pass) {
-        if (rx > 0) {
-            line.resize(w);
+        if (bx.reach() > 0) {
             for (int y = 0; y < h; ++y) {
                 float* row = plane.data() + std::size_t(y) * w;
-                float sum = 0;
-                for (int i = -rx; i <= rx; ++i) {
-                    sum += (i >= 0 && i < w) ? row[i] : 0;
-                }
-                for (int x = 0; x < w; ++x) {
-                    line[x] = sum / float(2 * rx + 1);
-                    const int out = x - rx, in = x + rx + 1;
-                    sum += (in < w ? row[in] : 0) - (out >= 0 ? row[out] : 0);
-                }
-                std::copy(line.begin(), line.end(), row);
+                run(w, bx, [row](int i) -> float& { return row[i]; });
             }
         }
-        if (ry > 0) {
-            line.resize(h);
+        if (by.reach() > 0) {
             for (int x = 0; x < w; ++x) {
-                auto at = [&](int y) -> float& { return plane[std::size_t(y) * w + x]; };
-                float sum = 0;
-                for (int i = -ry; i <= ry; ++i) {
-                    sum += (i >= 0 && i < h) ? at(i) : 0;
-                }
-                for (int y = 0; y < h; ++y) {
-                    line[y] = sum / float(2 * ry + 1);
-                    const int out = y - ry, in = y + ry + 1;
-                    sum += (in < h ? at(in) : 0) - (out >= 0 ? at(out) : 0);
-                }
-                for (int y = 0; y < h; ++y) {
-                    at(y) = line[y];
-                }
+                run(h, by,
+                    [&plane, x, w](int i) -> float& { return plane[std::size_t(i) * w + x]; });
             }
         }
     }
 }
 
-int radius(double blur, double scale) {
-    // Flash's blur of B pixels is a box B pixels wide; capped so a forged value stays cheap.
-    return std::clamp(int(std::lround(blur * scale / 2)), 0, 256);
+// Flash's blur of B pixels averages a box B pixels wide, the pixels it half covers at its two
+// ends weighed by how much of them it covers. Capped so a forged value stays cheap.
+Box box(double blur, double scale) {
+    const double width = std::clamp(blur * scale, 0.0, 513.0);
+    if (width <= 1) {
+        return {};
+    }
+    const double half = width / 2 - 0.5; // reach of the whole pixels' centres
+    const int full = int(std::floor(half));
+    return {full, float(half - full), float(width)};
 }
 
 void blurImage(QImage& image, const Filter& f, double scale) {
@@ -73,7 +84,7 @@ void blurImage(QImage& image, const Filter& f, double scale) {
         }
     }
     for (auto& p : planes) {
-        boxBlur(p, w, h, radius(f.blurX, scale), radius(f.blurY, scale), std::max(1, f.passes));
+        boxBlur(p, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes));
     }
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -120,7 +131,7 @@ void shadow(QImage& image, const Filter& f, double scale) {
             alpha[std::size_t(y) * w + x] = float(f.inner ? 255 - a : a);
         }
     }
-    boxBlur(alpha, w, h, radius(f.blurX, scale), radius(f.blurY, scale), std::max(1, f.passes));
+    boxBlur(alpha, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes));
     QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
     const QColor c = f.color;
     for (int y = 0; y < h; ++y) {
@@ -168,7 +179,7 @@ void bevel(QImage& image, const Filter& f, double scale, bool onTop) {
         }
     }
     const std::vector<float> original = alpha;
-    boxBlur(alpha, w, h, radius(f.blurX, scale), radius(f.blurY, scale), std::max(1, f.passes));
+    boxBlur(alpha, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes));
     const int dx = int(std::lround(std::cos(f.angle) * f.distance * scale));
     const int dy = int(std::lround(std::sin(f.angle) * f.distance * scale));
     auto sample = [&](int x, int y) {
@@ -183,7 +194,8 @@ void bevel(QImage& image, const Filter& f, double scale, bool onTop) {
             const float mask = onTop ? 1.0f : f.inner ? inside : 1.0f - inside;
             v *= mask;
             const QColor& c = v > 0 ? f.highlight : f.color;
-            const int a = std::clamp(int(std::abs(v) * c.alpha() / 255.0f + 0.5f), 0, 255);
+            // The strength saturates at full cover; the colour's alpha then scales it.
+            const int a = int(std::min(std::abs(v), 255.0f) * c.alpha() / 255.0f + 0.5f);
             row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
         }
     }
@@ -199,6 +211,24 @@ void bevel(QImage& image, const Filter& f, double scale, bool onTop) {
 }
 
 } // namespace
+
+int filterReach(const std::vector<Filter>& filters, double scale) {
+    int reach = 0;
+    for (const Filter& f : filters) {
+        if (f.type == 6) {
+            // Transparent pixels come out with the alpha row's constant term.
+            if (f.matrix[19] > 0) {
+                return -1;
+            }
+            continue;
+        }
+        const int blur = std::max(box(f.blurX, scale).reach(), box(f.blurY, scale).reach()) *
+                         std::max(1, f.passes);
+        const int offset = f.type == 1 ? 0 : int(std::ceil(std::abs(f.distance) * scale));
+        reach += blur + offset + 1;
+    }
+    return reach;
+}
 
 void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale) {
     for (const Filter& f : filters) {

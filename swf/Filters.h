@@ -14,4 +14,8 @@ namespace swf {
 // layer as it is.
 void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale);
 
+// How many layer pixels the filters may spread an object's picture on any side, or -1 when they
+// can colour pixels far from it (a colour matrix that makes transparent pixels opaque).
+int filterReach(const std::vector<Filter>& filters, double scale);
+
 } // namespace swf

@@ -17,6 +17,10 @@ namespace {
 // many levels down.
 constexpr int kMaxNesting = 32;
 
+// How far up and left an aliased drawing moves so that pixel centres on edges fall on Flash's
+// side (see render()); far less than a twip.
+constexpr double kLowQualityShift = 1.0 / 64;
+
 double deviceScale(const QTransform& t) {
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
@@ -32,10 +36,12 @@ int fromLinear(double c) {
 }
 
 // The gradient as Flash Player builds it: a table of 256 colours filled segment by segment in
-// stop order. Each segment from ratio a to ratio b fills the entries after the last one filled,
-// up to b, interpolating over its own a..b; a ratio below its predecessor's fills nothing, and
-// the entries past the last filled take the last stop's colour. The colour transform applies to
-// the stops before they are interpolated, in linear RGB where the fill asks.
+// stop order. Each segment from ratio a to ratio b fills the entries from a (or after the last
+// one filled) up to but not including b, interpolating over its own a..b. A segment whose two
+// stops share a ratio still takes one entry, its first stop's colour, so several stops at one
+// ratio show as bands one entry wide; a ratio below its predecessor's fills nothing. The entries
+// past the last filled take the last stop's colour. The colour transform applies to the stops
+// before they are interpolated, in linear RGB where the fill asks.
 QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
     QGradientStops out;
     if (fill.stops.empty()) {
@@ -54,7 +60,8 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
     }
     for (std::size_t k = 0; k + 1 < fill.stops.size(); ++k) {
         const int a = fill.stops[k].ratio, b = fill.stops[k + 1].ratio;
-        for (int i = std::max(a, filled + 1); i <= b; ++i) {
+        const int last = std::min(b == a ? std::max(a, filled + 1) : b - 1, 255);
+        for (int i = std::max(a, filled + 1); i <= last; ++i) {
             const double t = b > a ? double(i - a) / double(b - a) : 0.0;
             const QColor& x = colors[k];
             const QColor& y = colors[k + 1];
@@ -73,8 +80,26 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
     while (filled < 255) {
         table[++filled] = colors.back();
     }
+    // Flash looks the table up without blending neighbours: entry i covers i/256..(i+1)/256.
+    // Where neighbours are close, one stop at the entry's centre draws the same within a few
+    // levels; where they jump, the entry's ends are stops too, so the step stays sharp. (Every
+    // stop costs time each time the gradient is drawn.)
+    auto far = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) > 16 || std::abs(a.green() - b.green()) > 16 ||
+               std::abs(a.blue() - b.blue()) > 16 || std::abs(a.alpha() - b.alpha()) > 16;
+    };
     for (int i = 0; i < 256; ++i) {
-        out.append({i / 255.0, table[i]});
+        const bool stepBefore = i > 0 && far(table[i - 1], table[i]);
+        const bool stepAfter = i < 255 && far(table[i], table[i + 1]);
+        if (stepBefore) {
+            out.append({i / 256.0, table[i]});
+        }
+        if (!stepBefore && !stepAfter) {
+            out.append({(i + 0.5) / 256.0, table[i]});
+        }
+        if (stepAfter) {
+            out.append({(i + 1) / 256.0 - 1.0 / 4096, table[i]});
+        }
     }
     return out;
 }
@@ -199,6 +224,29 @@ QPainter::CompositionMode compositionFor(int blend, bool inLayer, bool* layered)
     return QPainter::CompositionMode_SourceOver;
 }
 
+// The extent of a shape's paths and how far its lines reach past them.
+void measure(const std::vector<ShapeLayer>& layers, const std::vector<LayerPaths>& paths,
+             QRectF* extent, double* noScaleLine) {
+    QRectF r;
+    double reach = 0;
+    for (std::size_t i = 0; i < paths.size() && i < layers.size(); ++i) {
+        for (const auto& [style, path] : paths[i].fills) {
+            r = r.united(path.controlPointRect());
+        }
+        for (const auto& [style, path] : paths[i].lines) {
+            r = r.united(path.controlPointRect());
+            const LineStyle& line = layers[i].lines[style - 1];
+            // Square caps reach sqrt(2) half widths out; miter joins their limit's worth.
+            const double factor = line.join == 2 ? std::max(1.5, line.miterLimit) : 1.5;
+            if (line.noHScale || line.noVScale) {
+                *noScaleLine = std::max(*noScaleLine, line.width * factor);
+            }
+            reach = std::max(reach, line.width * factor / 2);
+        }
+    }
+    *extent = r.adjusted(-reach, -reach, reach, reach);
+}
+
 } // namespace
 
 Renderer::Renderer(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {}
@@ -218,6 +266,7 @@ const Renderer::CachedShape* Renderer::shape(std::uint16_t id) {
     c.layers = &def->second->layers;
     c.nonZero = def->second->nonZero;
     c.paths = buildPaths(def->second->layers, c.nonZero);
+    measure(*c.layers, c.paths, &c.extent, &c.noScaleLine);
     ++shapesConverted_;
     return &c;
 }
@@ -240,6 +289,7 @@ const Renderer::CachedShape* Renderer::morph(std::uint16_t id, int ratio) {
     c.ownLayers.push_back(morphLayer(*def->second, ratio / 65535.0));
     c.layers = &c.ownLayers;
     c.paths = buildPaths(c.ownLayers, false);
+    measure(*c.layers, c.paths, &c.extent, &c.noScaleLine);
     ++shapesConverted_;
     return &c;
 }
@@ -335,6 +385,15 @@ const QImage& Renderer::transformedBitmap(std::uint16_t id, const QImage& image,
 
 void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
                          const ColorTransform& cx) {
+    if (p.device()) {
+        // A shape wholly off the target or outside the clip is not drawn at all.
+        const double grow = 2 + shape.noScaleLine * stageScale_ / 40;
+        const QRectF bounds = world.mapRect(shape.extent).adjusted(-grow, -grow, grow, grow);
+        if (!bounds.intersects(QRectF(0, 0, p.device()->width(), p.device()->height())) ||
+            (p.hasClipping() && !bounds.intersects(p.clipBoundingRect()))) {
+            return;
+        }
+    }
     const double scale = deviceScale(world);
     for (std::size_t i = 0; i < shape.paths.size(); ++i) {
         const ShapeLayer& layer = (*shape.layers)[i];
@@ -390,54 +449,53 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
     }
 }
 
+template <class F> void Renderer::forEachGlyph(const Text& text, const QTransform& world, F&& f) {
+    const QTransform base = text.matrix * world;
+    std::uint16_t fontId = 0;
+    int height = 0;
+    QColor color = Qt::black;
+    double x = 0, y = 0;
+    for (const TextRecord& r : text.records) {
+        if (r.hasFont) {
+            fontId = r.fontId;
+            height = r.height;
+        }
+        if (r.hasColor) {
+            color = r.color;
+        }
+        x = r.x.value_or(x);
+        y = r.y.value_or(y);
+        auto font = movie_->fonts.find(fontId);
+        const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
+        const double scale = height / units;
+        for (const TextGlyph& g : r.glyphs) {
+            f(glyph(fontId, g.index), QTransform(scale, 0, 0, scale, x, y) * base, color);
+            x += g.advance;
+        }
+    }
+}
+
 void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
                         const ColorTransform& cx) {
-    // Each glyph's place: the glyph's outline in its font's units, scaled to the record's
-    // height, at its pen position in the text's space.
-    auto forEachGlyph = [&](auto&& use) {
-        std::uint16_t fontId = 0;
-        int height = 0;
-        QColor color = Qt::black;
-        double x = 0, y = 0;
-        for (const TextRecord& r : text.records) {
-            if (r.hasFont) {
-                fontId = r.fontId;
-                height = r.height;
-            }
-            if (r.hasColor) {
-                color = r.color;
-            }
-            if (r.x) {
-                x = *r.x;
-            }
-            if (r.y) {
-                y = *r.y;
-            }
-            auto font = movie_->fonts.find(fontId);
-            const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
-            const double scale = height / units;
-            for (const TextGlyph& g : r.glyphs) {
-                const QPainterPath& path = glyph(fontId, g.index);
-                if (!path.isEmpty()) {
-                    use(path, QTransform(scale, 0, 0, scale, x, y), color);
-                }
-                x += g.advance;
-            }
-        }
-    };
     auto drawGlyphs = [&](QPainter& painter, const QTransform& base, const ColorTransform& c) {
-        forEachGlyph([&](const QPainterPath& path, const QTransform& place, QColor color) {
-            painter.fillPath((place * base).map(path), QBrush(c.apply(color)));
-        });
+        forEachGlyph(text, base,
+                     [&](const QPainterPath& path, const QTransform& t, const QColor& color) {
+                         if (!path.isEmpty()) {
+                             painter.fillPath(t.map(path), c.apply(color));
+                         }
+                     });
     };
     auto bounds = [&](const QTransform& device) {
         QRectF area;
-        forEachGlyph([&](const QPainterPath& path, const QTransform& place, QColor) {
-            area |= (place * device).mapRect(path.controlPointRect());
-        });
+        forEachGlyph(text, device,
+                     [&](const QPainterPath& path, const QTransform& t, const QColor&) {
+                         if (!path.isEmpty()) {
+                             area |= t.mapRect(path.controlPointRect());
+                         }
+                     });
         return area;
     };
-    textImages_.draw(p, text, text.matrix * world, cx, drawGlyphs, bounds);
+    textImages_.draw(p, text, world, cx, drawGlyphs, bounds);
 }
 
 void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
@@ -449,8 +507,11 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             return r;
         }()),
                    cx.apply(Qt::white));
+        // Flash draws the border one pixel wide through the pixel centres just inside the
+        // field's left and top edges and just outside its right and bottom ones.
         QPen pen(cx.apply(Qt::black), 1);
-        p.strokePath(world.map([&] {
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map([&] {
             QPainterPath r;
             r.addRect(e.bounds);
             return r;
@@ -514,6 +575,10 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
         }
         deviceFont.setFamily(family);
         deviceFont.setPixelSize(std::max(1, qRound(height)));
+        if (quality_ == Quality::Low) {
+            // Low quality leaves device text aliased too.
+            deviceFont.setStyleStrategy(QFont::NoAntialias);
+        }
         metrics = std::make_unique<QFontMetricsF>(deviceFont);
         ascent = metrics->ascent();
         lineHeight = metrics->ascent() + metrics->descent() + e.leading;
@@ -665,26 +730,10 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
     } else if (movie_->morphs.count(id)) {
         addShape(morph(id, ratio));
     } else if (auto t = movie_->texts.find(id); t != movie_->texts.end()) {
-        const Text& text = *t->second;
-        const QTransform base = text.matrix * world;
-        std::uint16_t fontId = 0;
-        int height = 0;
-        double x = 0, y = 0;
-        for (const TextRecord& r : text.records) {
-            if (r.hasFont) {
-                fontId = r.fontId;
-                height = r.height;
-            }
-            x = r.x.value_or(x);
-            y = r.y.value_or(y);
-            auto font = movie_->fonts.find(fontId);
-            const double units = font != movie_->fonts.end() ? font->second->unitsPerEm : 1024;
-            for (const TextGlyph& g : r.glyphs) {
-                const QTransform gt = QTransform(height / units, 0, 0, height / units, x, y) * base;
-                out.addPath(gt.map(glyph(fontId, g.index)));
-                x += g.advance;
-            }
-        }
+        forEachGlyph(*t->second, world,
+                     [&](const QPainterPath& path, const QTransform& gt, const QColor&) {
+                         out.addPath(gt.map(path));
+                     });
     } else if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
         for (const ButtonRecord& r : b->second->records) {
             if (r.up) {
@@ -696,6 +745,96 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
         out.addRect(world.mapRect(e->second->bounds));
     }
     return out;
+}
+
+std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineState* sprite,
+                                             int ratio, const QTransform& world, int depth) {
+    // Button chains can double at every level; past the budget the whole target is used.
+    if (depth > kMaxNesting || --boundsBudget_ <= 0) {
+        return std::nullopt;
+    }
+    auto fromShape = [&](const CachedShape* s) -> std::optional<QRectF> {
+        // Lines are at least one pixel wide and anti-aliased edges spill a pixel.
+        const double grow = 2 + s->noScaleLine * stageScale_ / 40;
+        return world.mapRect(s->extent).adjusted(-grow, -grow, grow, grow);
+    };
+    QRectF out;
+    if (sprite) {
+        for (const auto& [depth2, object] : sprite->displayList) {
+            if (object.clipDepth > 0) {
+                continue; // a mask only narrows what the others draw
+            }
+            const auto b = deviceBounds(object.characterId, object.sprite.get(), object.ratio,
+                                        object.matrix * world, depth + 1);
+            if (!b) {
+                return std::nullopt;
+            }
+            const int reach = filterReach(object.filters, stageScale_);
+            if (reach < 0) {
+                return std::nullopt;
+            }
+            out = out.united(b->adjusted(-reach, -reach, reach, reach));
+        }
+        return out;
+    }
+    if (movie_->sprites.count(id)) {
+        return std::nullopt; // a sprite drawn without a playing state: not known here
+    }
+    if (const CachedShape* s = shape(id)) {
+        return fromShape(s);
+    }
+    if (movie_->morphs.count(id)) {
+        return fromShape(morph(id, ratio));
+    }
+    if (auto t = movie_->texts.find(id); t != movie_->texts.end()) {
+        forEachGlyph(*t->second, world,
+                     [&](const QPainterPath& path, const QTransform& gt, const QColor&) {
+                         out = out.united(gt.mapRect(path.controlPointRect()));
+                     });
+        return out.adjusted(-2, -2, 2, 2);
+    }
+    if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
+        // The text is clipped to the field; its border runs along the edge.
+        return world.mapRect(e->second->bounds).adjusted(-2, -2, 2, 2);
+    }
+    if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
+        // Every state's records: whichever state shows lies inside.
+        for (const ButtonRecord& r : b->second->records) {
+            const auto rb = deviceBounds(r.characterId, nullptr, 0, r.matrix * world, depth + 1);
+            if (!rb) {
+                return std::nullopt;
+            }
+            out = out.united(*rb);
+        }
+        return out;
+    }
+    if (const QImage* image = bitmap(id)) {
+        return (QTransform::fromScale(20, 20) * world)
+            .mapRect(QRectF(0, 0, image->width(), image->height()))
+            .adjusted(-1, -1, 1, 1);
+    }
+    return out;
+}
+
+QRect Renderer::layerRect(const QPainter& p, const DisplayObject& object, const QTransform& world) {
+    QRect target(0, 0, p.device()->width(), p.device()->height());
+    if (p.hasClipping()) {
+        target &= p.clipBoundingRect().toAlignedRect();
+    }
+    const int reach = filterReach(object.filters, stageScale_);
+    // Content just outside the target still blurs into it; a little of it is enough.
+    const int margin = std::clamp(reach, 0, 128);
+    target.adjust(-margin, -margin, margin, margin);
+    if (reach < 0) {
+        return target;
+    }
+    boundsBudget_ = 20000;
+    const auto bounds =
+        deviceBounds(object.characterId, object.sprite.get(), object.ratio, world, 0);
+    if (!bounds) {
+        return target;
+    }
+    return target & bounds->adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
 void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sprite, int ratio,
@@ -761,17 +900,44 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         }
         layered = layered || !object.filters.empty();
         if (layered && p.device()) {
-            QImage layer(p.device()->width(), p.device()->height(),
-                         QImage::Format_ARGB32_Premultiplied);
+            // The layer covers only what the object and its filters can reach on the target.
+            // Aliased, Flash Player places a filtered object's picture on the half-pixel grid
+            // at or above and left of the object's position.
+            QTransform placed = objectWorld;
+            if (!object.filters.empty() && quality_ == Quality::Low) {
+                auto down = [](double v) {
+                    return std::floor(2 * (v + kLowQualityShift) + 1e-6) / 2 - kLowQualityShift;
+                };
+                placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
+                                 down(placed.dx()), down(placed.dy()), 1);
+            }
+            const QRect area = layerRect(p, object, placed);
+            if (area.isEmpty()) {
+                if (mode == QPainter::CompositionMode_DestinationIn) {
+                    p.setCompositionMode(QPainter::CompositionMode_Clear);
+                    p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()),
+                               Qt::transparent);
+                }
+                p.restore();
+                continue;
+            }
+            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
             {
                 QPainter lp(&layer);
                 lp.setRenderHints(p.renderHints());
-                drawObject(lp, object.characterId, object.sprite.get(), object.ratio, objectWorld,
-                           objectCx, true, object.buttonState);
+                // A filtered object is drawn as it is and filtered; its colour transform then
+                // applies to the picture, the filters' shadows and glows included.
+                drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
+                           placed * QTransform::fromTranslate(-area.x(), -area.y()),
+                           object.filters.empty() ? objectCx : ColorTransform{}, true,
+                           object.buttonState);
             }
             if (!object.filters.empty()) {
                 applyFilters(layer, object.filters, stageScale_);
+                if (!objectCx.isIdentity()) {
+                    layer = applyToImage(layer, objectCx);
+                }
             }
             if (object.blendMode == 10) {
                 // Invert: white where the object covers, so difference inverts what is behind.
@@ -784,7 +950,15 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                 }
             }
             p.setCompositionMode(mode);
-            p.drawImage(0, 0, layer);
+            p.drawImage(area.topLeft(), layer);
+            if (mode == QPainter::CompositionMode_DestinationIn) {
+                // Alpha keeps what is behind only where the object is: clear the rest.
+                p.setClipRegion(QRegion(0, 0, p.device()->width(), p.device()->height()) -
+                                    QRegion(area),
+                                Qt::IntersectClip);
+                p.setCompositionMode(QPainter::CompositionMode_Clear);
+                p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
+            }
         } else {
             drawObject(p, object.characterId, object.sprite.get(), object.ratio, objectWorld,
                        objectCx, inLayer, object.buttonState);
@@ -805,7 +979,14 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     p.fillRect(deviceRect, movie_->background);
     // Filter sizes are in stage pixels (20 twips) and grow with the stage on the device.
     stageScale_ = deviceScale(stageToDevice) * 20;
-    drawList(p, root.displayList, stageToDevice, ColorTransform{}, false);
+    // Aliased, Flash Player fills a pixel whose centre lies on a shape's left or top edge and
+    // leaves it out on the right or bottom one; QPainter does the opposite. Moving the drawing up
+    // and left by far less than a twip puts those pixels on Flash's side.
+    const QTransform toDevice =
+        quality_ == Quality::Low
+            ? stageToDevice * QTransform::fromTranslate(-kLowQualityShift, -kLowQualityShift)
+            : stageToDevice;
+    drawList(p, root.displayList, toDevice, ColorTransform{}, false);
     p.restore();
 }
 

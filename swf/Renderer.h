@@ -10,16 +10,17 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace swf {
 
 // Draws what a Player shows with QPainter. Shapes, morph shapes at each ratio, glyphs and
 // decoded bitmaps are cached per character, so a frame converts nothing it has converted before.
 //
-// Blend modes of SWF 8 are drawn through a layer of the object's own, composited with the
-// nearest QPainter mode; subtract is drawn as normal, and alpha and erase act only inside an
-// enclosing layer (without one, the object is not drawn). Filters are applied to that layer (see
-// Filters.h for which).
+// Blend modes of SWF 8 are drawn through a layer of the object's own (as large as its bounds
+// grown by its filters' reach, within the target), composited with the nearest QPainter mode;
+// subtract is drawn as normal, and alpha and erase act only inside an enclosing layer (without one,
+// the object is not drawn). Filters are applied to that layer (see Filters.h for which).
 class Renderer {
 public:
     explicit Renderer(std::shared_ptr<const Movie> movie);
@@ -50,6 +51,8 @@ private:
         const std::vector<ShapeLayer>* layers = nullptr;
         std::vector<LayerPaths> paths;
         bool nonZero = false;
+        QRectF extent;          // of the paths, in twips, grown by half the widest scaled line
+        double noScaleLine = 0; // widest line that keeps its width whatever the scale, twips
     };
 
     void drawList(QPainter& p, const std::map<int, DisplayObject>& list, const QTransform& world,
@@ -59,12 +62,22 @@ private:
                     ButtonState buttonState = ButtonState::Up);
     void drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
                    const ColorTransform& cx);
+    // Calls f(glyph path, glyph -> device transform, colour) for each glyph of a static text.
+    template <class F> void forEachGlyph(const Text& text, const QTransform& world, F&& f);
     void drawText(QPainter& p, const Text& text, const QTransform& world, const ColorTransform& cx);
     void drawEditText(QPainter& p, const EditText& text, const QTransform& world,
                       const ColorTransform& cx);
     void drawButton(QPainter& p, const Button& button, const QTransform& world,
                     const ColorTransform& cx, bool inLayer, ButtonState state);
     QBrush makeBrush(const FillStyle& fill, const ColorTransform& cx, const QTransform& world);
+
+    // A rectangle in device pixels that holds all an object draws, filters of its children
+    // included; an empty optional when it is not known (the whole target then).
+    std::optional<QRectF> deviceBounds(std::uint16_t id, const TimelineState* sprite, int ratio,
+                                       const QTransform& world, int depth);
+    // The pixels of the painter's target that a layer for this object needs: its bounds grown by
+    // the filters' reach, within the target and its clip grown by as much.
+    QRect layerRect(const QPainter& p, const DisplayObject& object, const QTransform& world);
 
     // The area an object covers, in device pixels, used as a clip when it is a mask.
     QPainterPath maskPath(std::uint16_t id, const TimelineState* sprite, int ratio,
@@ -89,6 +102,7 @@ private:
     double stageScale_ = 1;
     int nesting_ = 0;
     long drawBudget_ = 0;
+    long boundsBudget_ = 0;
 };
 
 } // namespace swf

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace swftest;
 
 // Stage 100 x 100 px (2000 twips); background white.
-QImage render(const QByteArray& tags, int ticks, int frames = 1) {
+QImage render(const QByteArray& tags, int ticks, int frames = 1,
+              swf::Renderer::Quality quality = swf::Renderer::Quality::High) {
     const QByteArray bg = tag(9, bytes({255, 255, 255}));
     auto movieModel =
         std::make_shared<swf::Movie>(swf::readMovie(movie(bg + tags, 8, 2000, 2000, frames)));
@@ -21,6 +24,7 @@ QImage render(const QByteArray& tags, int ticks, int frames = 1) {
         player.tick();
     }
     swf::Renderer renderer(movieModel);
+    renderer.setQuality(quality);
     return renderer.renderImage(player.root(), QSize(100, 100));
 }
 
@@ -42,6 +46,50 @@ TEST(SwfRender, ASolidRectangleCoversItsPixelsOnly) {
     EXPECT_EQ(at(image, 8, 20), kWhite);
     EXPECT_EQ(at(image, 52, 20), kWhite);
     EXPECT_EQ(at(image, 30, 32), kWhite);
+}
+
+TEST(SwfRender, AliasedEdgesFallOnFlashsSideOfThePixelCentres) {
+    struct Probe {
+        int x, y;
+        QRgb expected;
+    };
+    struct Case {
+        const char* name;
+        QByteArray tags;
+        std::vector<Probe> probes;
+    };
+    const QByteArray square = rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0}));
+    const Case cases[] = {
+        // 50..130 twips is 2.5..6.5 px: the pixel centres 2.5 and 6.5 lie on the edges. Flash
+        // fills the pixels 2..5 across and down, and leaves out 6.
+        {"centres on the edges",
+         rectangleShape(1, 50, 50, 130, 130, bytes({255, 0, 0})) + place(1, 1),
+         {{2, 4, kRed},
+          {5, 4, kRed},
+          {4, 2, kRed},
+          {4, 5, kRed},
+          {1, 4, kWhite},
+          {6, 4, kWhite},
+          {4, 1, kWhite},
+          {4, 6, kWhite}}},
+        // A 10 px square placed 50.95 px across (1019 twips) covers the pixels 51..60; filtered
+        // (a blur of nothing), its picture is drawn from the half pixel before, 50.5 px, and
+        // covers 50..59.
+        {"plain, 50.95 px across",
+         square + place(1, 1, 1019, 200),
+         {{50, 15, kWhite}, {51, 15, kRed}, {60, 15, kRed}}},
+        {"filtered, 50.95 px across",
+         square + placeFiltered(1, 1, 1019, 200, blurFilter(0, 0), 1),
+         {{49, 15, kWhite}, {50, 15, kRed}, {59, 15, kRed}, {60, 15, kWhite}}},
+    };
+    for (const Case& c : cases) {
+        const QImage image =
+            render(c.tags + showFrame() + end(), 1, 1, swf::Renderer::Quality::Low);
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(at(image, p.x, p.y), p.expected)
+                << c.name << " (" << p.x << ", " << p.y << ")";
+        }
+    }
 }
 
 TEST(SwfRender, AHairlineIsOneDevicePixelWide) {
@@ -117,27 +165,134 @@ TEST(SwfRender, TheRootLoopsAtItsDeclaredLengthAndStops) {
 }
 
 TEST(SwfRender, GradientStopsFillFlashPlayersTableInOrder) {
-    // A linear gradient across the stage's 100 px: stops 0 red, 128 blue, 64 green (below its
-    // predecessor: fills nothing), 255 white. Entries 0..128 run red to blue; 129..255 run from
-    // green to white over the last segment's own ratios 64..255.
-    const double scale = 2000.0 / 32768;
-    const QByteArray fill = u8(0x10) + scaleTranslate(scale, 1, 1000, 0) + u8(0x04) + u8(0) +
-                            bytes({255, 0, 0, 255}) + u8(128) + bytes({0, 0, 255, 255}) + u8(64) +
-                            bytes({0, 255, 0, 255}) + u8(255) + bytes({255, 255, 255, 255});
-    const QImage image = render(
-        rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) + place(1, 1) + showFrame() + end(), 1);
     struct Probe {
         int x;
         QRgb expected;
     };
-    // Pixel x covers ratio (x + 0.5) * 2.55.
-    for (const Probe& p : {Probe{25, qRgb(128, 0, 127)}, Probe{78, qRgb(182, 255, 182)},
-                           Probe{2, qRgb(242, 0, 13)}}) {
-        const QRgb got = at(image, p.x, 50);
-        EXPECT_NEAR(qRed(got), qRed(p.expected), 6) << "x " << p.x;
-        EXPECT_NEAR(qGreen(got), qGreen(p.expected), 6) << "x " << p.x;
-        EXPECT_NEAR(qBlue(got), qBlue(p.expected), 6) << "x " << p.x;
+    struct Case {
+        const char* name;
+        QByteArray fill; // a linear gradient FILLSTYLE, RGBA stops
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Across the stage's 100 px (pixel x covers ratio (x + 0.5) * 2.55): stops 0 red, 128
+        // blue, 64 green (below its predecessor: fills nothing), 255 white. Entries 0..127 run
+        // red to blue; 128..255 run from green to white over the last segment's ratios 64..255.
+        {"a ratio below its predecessor's",
+         u8(0x10) + scaleTranslate(2000.0 / 32768, 1, 1000, 0) + u8(0x04) + u8(0) +
+             bytes({255, 0, 0, 255}) + u8(128) + bytes({0, 0, 255, 255}) + u8(64) +
+             bytes({0, 255, 0, 255}) + u8(255) + bytes({255, 255, 255, 255}),
+         {{25, qRgb(128, 0, 127)}, {78, qRgb(182, 255, 182)}, {2, qRgb(242, 0, 13)}}},
+        // Stops 0 black, 110 red, 110 green, 110 blue, 255 white, spread so that each of the
+        // 256 entries is 4 px wide and entry 105 starts at x = 0 (80 twips an entry: scale
+        // 0.625, and entry e starts at 80 e - 10240 + 1840 twips). Entry 110 is red, 111 green,
+        // and from 112 on blue runs to white over 110..255: bands one entry wide.
+        {"stops sharing a ratio",
+         u8(0x10) + scaleTranslate(0.625, 1, 1840, 0) + u8(0x05) + u8(0) + bytes({0, 0, 0, 255}) +
+             u8(110) + bytes({255, 0, 0, 255}) + u8(110) + bytes({0, 255, 0, 255}) + u8(110) +
+             bytes({0, 0, 255, 255}) + u8(255) + bytes({255, 255, 255, 255}),
+         {{18, qRgb(253, 0, 0)}, {22, kRed}, {26, qRgb(0, 255, 0)}, {30, qRgb(4, 4, 255)}}},
+    };
+    for (const Case& c : cases) {
+        const QImage image = render(rectangleShapeFilled(1, 0, 0, 2000, 2000, c.fill, 32) +
+                                        place(1, 1) + showFrame() + end(),
+                                    1);
+        for (const Probe& p : c.probes) {
+            const QRgb got = at(image, p.x, 50);
+            EXPECT_NEAR(qRed(got), qRed(p.expected), 6) << c.name << ", x " << p.x;
+            EXPECT_NEAR(qGreen(got), qGreen(p.expected), 6) << c.name << ", x " << p.x;
+            EXPECT_NEAR(qBlue(got), qBlue(p.expected), 6) << c.name << ", x " << p.x;
+        }
     }
+}
+
+TEST(SwfRender, ABlurInsideAMovedSpriteSpreadsABoxItsSizeWideAroundTheObject) {
+    // A red 10 px square at 50..60 px, inside a sprite placed at (50, 50) px, blurred. A blur of
+    // B px averages a box B px wide centred on the pixel; a pixel it half covers counts half.
+    // Blur 5: columns x - 2 .. x + 2, so two columns left of the square a fifth of its red
+    // shows. Blur 2: weights 1/4, 1/2, 1/4, so the column next to the square takes a quarter.
+    struct Probe {
+        int x;
+        int share; // of red, in percent
+    };
+    struct Case {
+        int blur;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {5, {{55, 100}, {48, 20}, {47, 0}, {40, 0}, {61, 20}, {62, 0}}},
+        {2, {{55, 100}, {50, 75}, {49, 25}, {48, 0}, {59, 75}, {60, 25}, {61, 0}}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray inner =
+            placeFiltered(1, 1, 0, 0, blurFilter(c.blur, c.blur), 1) + showFrame() + end();
+        const QByteArray tags = rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) +
+                                tag(39, u16(4) + u16(1) + inner) + place(4, 1, 1000, 1000) +
+                                showFrame() + end();
+        const QImage image = render(tags, 1);
+        for (const Probe& p : c.probes) {
+            const int expected = 255 - 255 * p.share / 100;
+            EXPECT_NEAR(qGreen(at(image, p.x, 55)), expected, 3)
+                << "blur " << c.blur << ", x " << p.x;
+            EXPECT_EQ(qRed(at(image, p.x, 55)), 255) << "blur " << c.blur << ", x " << p.x;
+        }
+    }
+}
+
+TEST(SwfRender, AnEditTextBorderRunsThroughThePixelsAlongItsBounds) {
+    // A field at 10..20 px with a border and no text: one-pixel black lines on the columns and
+    // rows 10 and 20, white inside.
+    const QByteArray field =
+        tag(37, u16(1) + rect(0, 200, 0, 200) + u8(0x00) + u8(0x08) + QByteArray(1, '\0'));
+    const QImage image = render(field + place(1, 1, 200, 200) + showFrame() + end(), 1);
+    const QRgb black = qRgb(0, 0, 0);
+    for (int i : {10, 20}) {
+        EXPECT_EQ(at(image, i, 15), black) << "column " << i;
+        EXPECT_EQ(at(image, 15, i), black) << "row " << i;
+    }
+    for (int i : {9, 21}) {
+        EXPECT_EQ(at(image, i, 15), kWhite) << "column " << i;
+        EXPECT_EQ(at(image, 15, i), kWhite) << "row " << i;
+    }
+    EXPECT_EQ(at(image, 11, 15), kWhite);
+    EXPECT_EQ(at(image, 19, 15), kWhite);
+}
+
+TEST(SwfRender, AFilteredObjectsColourTransformAlsoColoursItsGlow) {
+    // A black square at 20..40 px with a black 10 px glow and a colour transform adding 255 to
+    // red: the square and its glow turn red. Three pixels left of the square the glow's 10 px
+    // box takes in two of the square's columns whole and a third by half: a quarter of red.
+    Bits cx;
+    cx.put(1, 1).put(0, 1).put(10, 4);
+    for (int v : {255, 0, 0, 0}) {
+        cx.put(v, 10);
+    }
+    const QByteArray glow =
+        u8(2) + bytes({0, 0, 0, 255}) + u32(10u << 16) + u32(10u << 16) + u16(0x0100) + u8(0x21);
+    const QByteArray tags = rectangleShape(1, 400, 400, 800, 800, bytes({0, 0, 0})) +
+                            tag(70, u8(0x0e) + u8(0x01) + u16(1) + u16(1) + translate(0, 0) +
+                                        cx.bytes() + u8(1) + glow) +
+                            showFrame() + end();
+    const QImage image = render(tags, 1);
+    EXPECT_EQ(at(image, 30, 30), kRed);
+    const QRgb halo = at(image, 17, 30);
+    EXPECT_EQ(qRed(halo), 255);
+    EXPECT_NEAR(qGreen(halo), 191, 4);
+    EXPECT_NEAR(qBlue(halo), 191, 4);
+}
+
+TEST(SwfRender, ABevelsStrengthSaturatesBeforeItsColoursAlphaScalesIt) {
+    // A black square at 20..80 px with an inner bevel in red at half alpha, both colours, blur
+    // 2, 4 px away at 45 degrees, strength 2. Just inside the right edge the two samples are
+    // all in and all out: twice full cover, saturated to full, then halved by the alpha.
+    const QByteArray bevel = u8(3) + bytes({255, 0, 0, 128}) + bytes({255, 0, 0, 128}) +
+                             u32(2u << 16) + u32(2u << 16) + u32(51472) + u32(4u << 16) +
+                             u16(0x0200) + u8(0x80 | 0x20 | 1);
+    const QByteArray tags = rectangleShape(1, 400, 400, 1600, 1600, bytes({0, 0, 0})) +
+                            placeFiltered(1, 1, 0, 0, bevel, 1) + showFrame() + end();
+    const QRgb edge = at(render(tags, 1), 78, 50);
+    EXPECT_NEAR(qRed(edge), 128, 3);
+    EXPECT_EQ(qGreen(edge), 0);
 }
 
 TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {

@@ -140,6 +140,18 @@ inline QByteArray place(int id, int depth, int tx = 0, int ty = 0) {
     return tag(26, u8(0x06) + u16(depth) + u16(id) + translate(tx, ty));
 }
 
+// PlaceObject3 placing `id` at `depth` with a translation and a list of FILTER records.
+inline QByteArray placeFiltered(int id, int depth, int tx, int ty, const QByteArray& filters,
+                                int count) {
+    return tag(70, u8(0x06) + u8(0x01) + u16(depth) + u16(id) + translate(tx, ty) + u8(count) +
+                       filters);
+}
+
+// A BLURFILTER record: blur sizes in whole pixels, one pass.
+inline QByteArray blurFilter(int blurX, int blurY) {
+    return u8(1) + u32(std::uint32_t(blurX) << 16) + u32(std::uint32_t(blurY) << 16) + u8(1 << 3);
+}
+
 inline QByteArray showFrame() {
     return tag(1, {});
 }
