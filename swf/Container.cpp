@@ -7,7 +7,16 @@
 
 namespace swf {
 
-QByteArray inflateZlib(const QByteArray& compressed, std::size_t limit) {
+QByteArray inflateZlib(const QByteArray& compressed, std::size_t limit, std::string* damage) {
+    // A corrupt or cut-off stream: an error, or the output so far when the caller takes it.
+    auto stopped = [&](z_stream& z, const std::string& why, QByteArray& out) {
+        inflateEnd(&z);
+        if (!damage) {
+            throw ReadError("zlib: " + why);
+        }
+        *damage = "zlib: " + why;
+        return out;
+    };
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         throw ReadError("zlib: cannot initialise");
@@ -41,13 +50,10 @@ QByteArray inflateZlib(const QByteArray& compressed, std::size_t limit) {
             break;
         }
         if (status != Z_OK && status != Z_BUF_ERROR) {
-            const std::string message = z.msg ? z.msg : "corrupt stream";
-            inflateEnd(&z);
-            throw ReadError("zlib: " + message);
+            return stopped(z, z.msg ? z.msg : "corrupt stream", out);
         }
         if (status == Z_BUF_ERROR && z.avail_in == 0) {
-            inflateEnd(&z);
-            throw ReadError("zlib: stream truncated");
+            return stopped(z, "stream truncated", out);
         }
     }
     inflateEnd(&z);
@@ -56,7 +62,7 @@ QByteArray inflateZlib(const QByteArray& compressed, std::size_t limit) {
 
 namespace {
 
-QByteArray inflateLzma(ByteReader& r, std::uint32_t outSize) {
+QByteArray inflateLzma(ByteReader& r, std::uint32_t outSize, std::string* damage) {
     // SWF stores: compressed length (4), the 5 LZMA property bytes, then raw LZMA data. The
     // .lzma ("alone") header liblzma reads is the 5 property bytes and the 64-bit unpacked size.
     r.u32LE();
@@ -84,13 +90,12 @@ QByteArray inflateLzma(ByteReader& r, std::uint32_t outSize) {
     }
     const std::size_t produced = outSize - s.avail_out;
     lzma_end(&s);
-    if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
-        if (ret == LZMA_BUF_ERROR) {
-            throw ReadError("lzma: stream truncated");
-        }
-        throw ReadError("lzma: corrupt stream (error " + std::to_string(int(ret)) + ")");
-    }
     out.resize(static_cast<qsizetype>(produced));
+    if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
+        *damage = ret == LZMA_BUF_ERROR
+                      ? std::string("lzma: stream truncated")
+                      : "lzma: corrupt stream (error " + std::to_string(int(ret)) + ")";
+    }
     return out;
 }
 
@@ -120,7 +125,7 @@ Container openContainer(const QByteArray& file) {
         break;
     case 'C': {
         // The declared length only bounds the output; a wrong one is tolerated below the cap.
-        c.body = inflateZlib(r.rest(), kMaxUncompressedSize - 8);
+        c.body = inflateZlib(r.rest(), kMaxUncompressedSize - 8, &c.damage);
         break;
     }
     case 'Z': {
@@ -132,9 +137,16 @@ Container openContainer(const QByteArray& file) {
                             " bytes uncompressed, the limit is " +
                             std::to_string(kMaxUncompressedSize));
         }
-        c.body = inflateLzma(r, c.declaredLength - 8);
+        c.body = inflateLzma(r, c.declaredLength - 8, &c.damage);
         break;
     }
+    }
+    if (!c.damage.empty()) {
+        if (c.body.isEmpty()) {
+            throw ReadError(c.damage);
+        }
+        c.warnings.push_back(c.damage + " after " + std::to_string(c.body.size()) +
+                             " bytes of the movie; it ends there");
     }
     const std::uint64_t actual = std::uint64_t(c.body.size()) + 8;
     if (actual != c.declaredLength) {

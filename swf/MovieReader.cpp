@@ -1221,7 +1221,9 @@ Movie readMovie(const QByteArray& file) {
         m.frameRate = rate > 0 ? rate : 12.0;
         m.root.declaredFrameCount = r.u16LE();
     } catch (const ReadError& e) {
-        throw ReadError(std::string("movie header: ") + e.what());
+        // A compressed body damaged before its header ends says why.
+        throw ReadError(c.damage.empty() ? std::string("movie header: ") + e.what()
+                                         : c.damage + ", within the movie header");
     }
     Reader reader(m);
     reader.readTags(r, m.root, 0);

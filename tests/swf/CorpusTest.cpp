@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -217,8 +218,14 @@ TEST_P(SwfWildMovie, ParsesAndDrawsEveryFrame) {
         EXPECT_TRUE(it != damaged.end() && it->second) << "unreadable: " << e.what();
         return;
     }
-    const auto it = damaged.find(file);
-    EXPECT_FALSE(it != damaged.end() && it->second) << "a damaged movie read without error";
+    // A damaged compressed body that still yields the start of the movie plays that start,
+    // and says where it ends.
+    if (const auto it = damaged.find(file); it != damaged.end() && it->second) {
+        EXPECT_TRUE(std::any_of(
+            movie->warnings.begin(), movie->warnings.end(),
+            [](const std::string& w) { return w.find("it ends there") != std::string::npos; }))
+            << "a damaged movie read without saying so";
+    }
     swf::Player player(movie);
     swf::Renderer renderer(movie);
     const QSizeF stage = movie->stageSizePixels();

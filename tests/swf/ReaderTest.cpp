@@ -258,23 +258,48 @@ TEST(SwfTags, ATagLongerThanTheRestEndsTheMovieThere) {
     EXPECT_EQ(m.root.frames.size(), 1u);
 }
 
+// Cut anywhere, a movie either fails with an error or reads up to the cut with the damage
+// reported; the compressed forms as much as the plain one.
 TEST(SwfTags, TruncatedAtEveryOffsetFailsCleanly) {
     const QByteArray full = movie(kRedSquareTags);
     const QByteArray body = full.mid(8);
-    for (qsizetype n = 0; n < full.size(); ++n) {
-        const QByteArray cut = full.left(n);
-        try {
-            const swf::Movie m = swf::readMovie(cut);
-            // Still readable: then the damage is reported (the length, at least).
-            EXPECT_FALSE(m.warnings.empty()) << "cut at " << n;
-        } catch (const swf::ReadError&) {
+    const QByteArray zlib = QByteArray("CWS") + u8(8) + full.mid(4, 4) + zlibCompress(body);
+    const QByteArray lzma = QByteArray("ZWS") + u8(13) + full.mid(4, 4) + swfLzma(body);
+    const std::size_t wholeFrames = swf::readMovie(full).root.frames.size();
+    for (const QByteArray& file : {full, zlib, lzma}) {
+        int readable = 0;
+        for (qsizetype n = 0; n < file.size(); ++n) {
+            try {
+                const swf::Movie m = swf::readMovie(file.left(n));
+                // Nothing is lost in silence: without a warning, the movie is whole (an LZMA
+                // body can be complete before the last bytes of its stream).
+                if (m.warnings.empty()) {
+                    EXPECT_EQ(m.root.frames.size(), wholeFrames)
+                        << file.left(3).data() << " cut at " << n;
+                }
+                EXPECT_LE(m.root.frames.size(), wholeFrames);
+                ++readable;
+            } catch (const swf::ReadError&) {
+            }
         }
-        // The same for the compressed form: a cut zlib stream is an error.
-        const QByteArray zlib = QByteArray("CWS") + u8(8) + full.mid(4, 4) + zlibCompress(body);
-        if (n < zlib.size()) {
-            EXPECT_THROW(swf::readMovie(zlib.left(n)), swf::ReadError) << "zlib cut at " << n;
-        }
+        // Past the header, a cut movie still reads.
+        EXPECT_GT(readable, 0) << file.left(3).data();
     }
+}
+
+// A compressed body damaged after its header: the movie holds what came before the damage,
+// with a warning that names it.
+TEST(SwfContainer, ADamagedCompressedBodyEndsTheMovieWhereTheDamageIs) {
+    const QByteArray full = movie(kRedSquareTags);
+    QByteArray deflated = zlibCompress(full.mid(8) + QByteArray(4000, '\x01'));
+    // Bad bytes past the start of the stream: the stored header and tags come first.
+    for (qsizetype i = deflated.size() - 12; i < deflated.size() - 4; ++i) {
+        deflated[i] = char(0xFF);
+    }
+    const swf::Movie m = swf::readMovie(QByteArray("CWS") + u8(8) + full.mid(4, 4) + deflated);
+    EXPECT_TRUE(anyWarningContains(m, "zlib: ")) << "no damage reported";
+    EXPECT_TRUE(anyWarningContains(m, "it ends there"));
+    EXPECT_EQ(m.root.frames.size(), swf::readMovie(full).root.frames.size());
 }
 
 TEST(SwfShapes, EdgesAreAbsoluteWithTheirStyles) {
