@@ -111,9 +111,10 @@ void colorMatrix(QImage& image, const float* m) {
             int out[4];
             for (int k = 0; k < 4; ++k) {
                 const float* r = m + 5 * k;
-                out[k] = std::clamp(
-                    int(r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4] + 0.5f), 0,
-                    255);
+                // The matrix comes from the file as it stands: any float, infinities and NaN
+                // included. Clamped while still a float (NaN to 0), so the conversion is defined.
+                const float v = r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4];
+                out[k] = v > 0 ? (v < 255 ? int(v + 0.5f) : 255) : 0;
             }
             row[x] =
                 qRgba(out[0] * out[3] / 255, out[1] * out[3] / 255, out[2] * out[3] / 255, out[3]);

@@ -1,11 +1,14 @@
 // The player and the renderer on hand-written movies: what is on the stage after T ticks, and
 // the colour of chosen pixels.
+#include "Filters.h"
 #include "MovieReader.h"
 #include "Player.h"
 #include "Renderer.h"
 #include "SwfBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <vector>
 
@@ -309,3 +312,35 @@ TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {
 }
 
 } // namespace
+
+// The colour matrix filter maps unpremultiplied colours through the file's floats as they
+// stand; any float the file holds gives a colour within 0..255 (infinities and NaN included).
+TEST(SwfFilters, TheColourMatrixClampsEveryResult) {
+    struct Case {
+        const char* name;
+        float offset[4]; // added to R, G, B, A of the identity matrix
+        QRgb expected;   // of an opaque (200, 100, 50) pixel
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"identity", {0, 0, 0, 0}, qRgba(200, 100, 50, 255)},
+        {"offsets within range", {20, -40, 100.4f, 0}, qRgba(220, 60, 150, 255)},
+        {"huge, negative huge", {1e30f, -1e30f, 3.4e38f, 0}, qRgba(255, 0, 255, 255)},
+        {"infinities", {inf, -inf, 0, 0}, qRgba(255, 0, 50, 255)},
+        {"not a number", {nan, 0, 0, 0}, qRgba(0, 100, 50, 255)},
+        {"alpha to nothing", {0, 0, 0, -inf}, qRgba(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        swf::Filter f;
+        f.type = 6;
+        for (int k = 0; k < 4; ++k) {
+            f.matrix[5 * k + k] = 1;
+            f.matrix[5 * k + 4] = c.offset[k];
+        }
+        QImage layer(1, 1, QImage::Format_ARGB32_Premultiplied);
+        layer.setPixel(0, 0, qRgba(200, 100, 50, 255));
+        swf::applyFilters(layer, {f}, 1);
+        EXPECT_EQ(layer.pixel(0, 0), c.expected) << c.name;
+    }
+}
