@@ -231,8 +231,17 @@ int filterReach(const std::vector<Filter>& filters, double scale) {
     return reach;
 }
 
-void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale) {
+void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale,
+                  long long* budget) {
     for (const Filter& f : filters) {
+        if (budget) {
+            const long long cost = static_cast<long long>(layer.width()) * layer.height() *
+                                   (f.type == 6 ? 1 : std::max(1, f.passes));
+            if (cost > *budget) {
+                return;
+            }
+            *budget -= cost;
+        }
         switch (f.type) {
         case 0:
         case 2:

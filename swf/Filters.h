@@ -12,7 +12,11 @@ namespace swf {
 // the object's alpha; bevel lights and shades the blurred alpha's slope; colour matrix maps
 // unpremultiplied RGBA. The gradient glow, gradient bevel and convolution filters leave the
 // layer as it is.
-void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale);
+// `budget`, when given, is the work left for filters (layer pixels times blur passes, summed
+// over the filters); a filter that would take more than is left is not applied, nor any after it,
+// so that forged filter lists cannot stall a frame.
+void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scale,
+                  long long* budget = nullptr);
 
 // How many layer pixels the filters may spread an object's picture on any side, or -1 when they
 // can colour pixels far from it (a colour matrix that makes transparent pixels opaque).

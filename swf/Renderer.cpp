@@ -934,7 +934,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                            object.buttonState);
             }
             if (!object.filters.empty()) {
-                applyFilters(layer, object.filters, stageScale_);
+                applyFilters(layer, object.filters, stageScale_, &filterBudget_);
                 if (!objectCx.isIdentity()) {
                     layer = applyToImage(layer, objectCx);
                 }
@@ -972,6 +972,10 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     // Buttons may hold two copies of the next button in a chain, and so on: a frame draws at
     // most this many objects, far more than any real frame.
     drawBudget_ = 200000;
+    // Filters of one frame blur at most this many layer pixels, counted once per pass: some
+    // thirty glows of a 550 x 400 stage at three passes, far beyond any real frame, and still a
+    // bounded cost for a movie that asks for hundreds of blurs at the largest size.
+    filterBudget_ = 20'000'000;
     nesting_ = 0;
     textImages_.nextFrame();
     p.save();

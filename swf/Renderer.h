@@ -102,6 +102,7 @@ private:
     double stageScale_ = 1;
     int nesting_ = 0;
     long drawBudget_ = 0;
+    long long filterBudget_ = 0;
     long boundsBudget_ = 0;
 };
 

@@ -344,3 +344,43 @@ TEST(SwfFilters, TheColourMatrixClampsEveryResult) {
         EXPECT_EQ(layer.pixel(0, 0), c.expected) << c.name;
     }
 }
+
+// Filters share a budget of work: a filter that would take more than is left is not applied,
+// nor any after it, and one that fits is applied whole.
+TEST(SwfFilters, FiltersStopWhereTheirBudgetEnds) {
+    auto blurred = [](int filters, long long* budget) {
+        QImage layer(40, 40, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        layer.setPixel(20, 20, qRgba(255, 255, 255, 255));
+        swf::Filter blur;
+        blur.type = 1;
+        blur.blurX = blur.blurY = 5;
+        blur.passes = 2;
+        swf::applyFilters(layer, std::vector<swf::Filter>(filters, blur), 1, budget);
+        return layer;
+    };
+    const long long onePass = 40 * 40;
+    const QImage once = blurred(1, nullptr);
+    const QImage twice = blurred(2, nullptr);
+    ASSERT_NE(once, twice);
+    struct Case {
+        long long budget;
+        int filtersApplied;
+        long long left;
+    };
+    const Case cases[] = {
+        {2 * onePass - 1, 0, 2 * onePass - 1}, // not even the first fits
+        {2 * onePass, 1, 0},                   // exactly the first
+        {3 * onePass, 1, onePass},             // the second does not fit
+        {4 * onePass, 2, 0},
+    };
+    for (const Case& c : cases) {
+        long long budget = c.budget;
+        const QImage image = blurred(2, &budget);
+        const QImage expected = c.filtersApplied == 0   ? blurred(0, nullptr)
+                                : c.filtersApplied == 1 ? once
+                                                        : twice;
+        EXPECT_EQ(image, expected) << "budget " << c.budget;
+        EXPECT_EQ(budget, c.left) << "budget " << c.budget;
+    }
+}
