@@ -10,8 +10,7 @@ span=${2:-10}
 work=$(mktemp -d)
 program= xvfb_pid=
 trap 'kill $program $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
-chmod 700 "$work"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+session_dir "$work"
 unset QT_QPA_PLATFORM
 
 start_x 1280x1024x24 "$work/xvfb.log"

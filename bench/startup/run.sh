@@ -19,9 +19,8 @@ for program in quvantel startup-floor startup-probe; do
     [ -x "$bin/$program" ] || { echo "build $program first (cmake --build $build)"; exit 1; }
 done
 work=$(mktemp -d)
-mkdir -p "$work/config"
-chmod 700 "$work"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8 LANG=C.UTF-8
+session_dir "$work"
+export LANG=C.UTF-8
 unset QT_QPA_PLATFORM
 
 start_x 1280x1024x24 "$work/xvfb.log"

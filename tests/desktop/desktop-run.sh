@@ -9,10 +9,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 bin=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/config"
-chmod 700 "$work"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+session_dir "$work"
 unset QT_QPA_PLATFORM
 
 start_x 1280x1024x24 "$work/xvfb.log"

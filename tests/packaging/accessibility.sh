@@ -11,10 +11,7 @@ bin=$2
 forms=$3
 work=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-rm -rf "$work"
-mkdir -p "$work/config"
-chmod 700 "$work"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+session_dir "$work"
 unset DISPLAY WAYLAND_DISPLAY
 
 case $platform in

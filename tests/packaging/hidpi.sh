@@ -7,10 +7,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 bin=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/config"
-chmod 700 "$work"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8 QT_SCALE_FACTOR=2
+session_dir "$work"
+export QT_SCALE_FACTOR=2
 unset QT_QPA_PLATFORM
 
 start_x 2800x1800x24 "$work/xvfb.log"

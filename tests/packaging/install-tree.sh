@@ -14,10 +14,7 @@ bindir=$4
 libdir=$5
 datadir=$6
 mandir=$7
-rm -rf "$work"
-mkdir -p "$work/config"
-chmod 700 "$work"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+session_dir "$work"
 root=$work/root
 
 fail() {

@@ -1,6 +1,15 @@
 # Helpers for driving the real program on an X server of its own; source this file.
 # Every wait gives up after 10 s.
 
+# session_dir DIR: empties DIR and makes it the program's own world: its settings under
+# DIR/config, its runtime folder DIR itself (mode 700, as Qt asks), the C.UTF-8 locale.
+session_dir() {
+    rm -rf "$1"
+    mkdir -p "$1/config"
+    chmod 700 "$1"
+    export XDG_CONFIG_HOME=$1/config XDG_RUNTIME_DIR=$1 LC_ALL=C.UTF-8
+}
+
 # start_x SCREEN LOG: starts Xvfb with a screen of SCREEN (WxHxDEPTH) on a free display and
 # exports DISPLAY; its pid is in $xvfb_pid (the caller's EXIT trap ends it). -noreset keeps the
 # server from resetting, and dropping its clients' state, when its last client leaves.
