@@ -4,12 +4,17 @@
 
 namespace Fonts {
 
+namespace {
+
+const QString windowFace = QStringLiteral("MS Sans Serif");
+
+} // namespace
+
 void installSubstitutions() {
-    const QString windowFont = QStringLiteral("MS Sans Serif");
     const QString kai = QStringLiteral("標楷體");
-    QFont::removeSubstitutions(windowFont);
+    QFont::removeSubstitutions(windowFace);
     QFont::removeSubstitutions(kai);
-    QFont::insertSubstitutions(windowFont,
+    QFont::insertSubstitutions(windowFace,
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Noto Sans CJK TC")});
     QFont::insertSubstitutions(kai, {QStringLiteral("AR PL UKai TW"), QStringLiteral("cwTeXKai"),
@@ -45,6 +50,12 @@ QFont resolved(QFont font) {
         font.setFamilies(faces);
     }
     return font;
+}
+
+QFont window() {
+    QFont font(windowFace);
+    font.setPixelSize(11);
+    return resolved(font);
 }
 
 } // namespace Fonts

@@ -28,4 +28,8 @@ QStringList installedFaces(const QString& face);
 // The font with the installed faces its family stands for (unchanged when there are none).
 QFont resolved(QFont font);
 
+// The window font, "MS Sans Serif" at 11 pixels, in its installed faces: what every control
+// that names no font of its own is drawn in.
+QFont window();
+
 } // namespace Fonts

@@ -43,9 +43,7 @@ template <class Window> void destroyWindow(Window*& reference) {
 class WindowFontWhileBuilding {
 public:
     WindowFontWhileBuilding() : desktopFont_(QApplication::font()) {
-        QFont windowFont(QStringLiteral("MS Sans Serif"));
-        windowFont.setPixelSize(11);
-        QApplication::setFont(Fonts::resolved(windowFont));
+        QApplication::setFont(Fonts::window());
     }
     ~WindowFontWhileBuilding() { QApplication::setFont(desktopFont_); }
     WindowFontWhileBuilding(const WindowFontWhileBuilding&) = delete;

@@ -62,7 +62,7 @@ QByteArray inflateZlib(const QByteArray& compressed, std::size_t limit, std::str
 
 namespace {
 
-QByteArray inflateLzma(ByteReader& r, std::uint32_t outSize, std::string* damage) {
+QByteArray inflateLzma(ByteReader& r, std::uint32_t outSize, std::string& damage) {
     // SWF stores: compressed length (4), the 5 LZMA property bytes, then raw LZMA data. The
     // .lzma ("alone") header liblzma reads is the 5 property bytes and the 64-bit unpacked size.
     r.u32LE();
@@ -92,9 +92,9 @@ QByteArray inflateLzma(ByteReader& r, std::uint32_t outSize, std::string* damage
     lzma_end(&s);
     out.resize(static_cast<qsizetype>(produced));
     if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
-        *damage = ret == LZMA_BUF_ERROR
-                      ? std::string("lzma: stream truncated")
-                      : "lzma: corrupt stream (error " + std::to_string(int(ret)) + ")";
+        damage = ret == LZMA_BUF_ERROR
+                     ? std::string("lzma: stream truncated")
+                     : "lzma: corrupt stream (error " + std::to_string(int(ret)) + ")";
     }
     return out;
 }
@@ -137,7 +137,7 @@ Container openContainer(const QByteArray& file) {
                             " bytes uncompressed, the limit is " +
                             std::to_string(kMaxUncompressedSize));
         }
-        c.body = inflateLzma(r, c.declaredLength - 8, &c.damage);
+        c.body = inflateLzma(r, c.declaredLength - 8, c.damage);
         break;
     }
     }
