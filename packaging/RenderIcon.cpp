@@ -1,7 +1,8 @@
 // Draws the icon MAINICON (an SVG file) in the given sizes at build time, so the program shows
 // it without parsing SVG or decoding images when it starts. Each image is written as raw
-// pixels: SIZE x SIZE 32-bit words, premultiplied ARGB in the machine's byte order, rows top
-// to bottom (QImage::Format_ARGB32_Premultiplied).
+// pixels: SIZE x SIZE 32-bit words, ARGB (not premultiplied) in the machine's byte order, rows
+// top to bottom (QImage::Format_ARGB32): the form the window manager's icon property takes, so
+// the program hands the words on without converting them.
 // Usage: render-icon SVG OUTPUT_PREFIX SIZE...   writes OUTPUT_PREFIX-SIZE.argb for each size
 
 #include <QFile>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         QPainter painter(&image);
         renderer.render(&painter);
         painter.end();
+        image.convertTo(QImage::Format_ARGB32);
         QFile file(QString::fromLocal8Bit(argv[2]) + u'-' + QString::number(side) +
                    QStringLiteral(".argb"));
         const qint64 bytes = qint64(image.bytesPerLine()) * image.height();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonObject>
 #include <QPluginLoader>
 
@@ -22,6 +23,23 @@ QStringList& overridePaths() {
 std::vector<std::unique_ptr<QPluginLoader>>& loaded() {
     static std::vector<std::unique_ptr<QPluginLoader>> loaders;
     return loaders;
+}
+
+// The modules (.so files) of a folder, by name. The suffix is checked by hand, not by a
+// wildcard filter, which would compile a regular expression and load the expression engine at
+// start-up; and only the modules are sorted, not everything else in the folder (the build
+// tree's folder holds every test program too).
+QStringList modulesIn(const QString& folder) {
+    QStringList modules;
+    QDirIterator entries(folder, QDir::Files);
+    while (entries.hasNext()) {
+        QString file = entries.next();
+        if (file.endsWith(QLatin1String(".so"))) {
+            modules.append(std::move(file));
+        }
+    }
+    modules.sort();
+    return modules;
 }
 
 } // namespace
@@ -44,15 +62,8 @@ void setSearchPaths(const QStringList& folders) {
 
 PreviewPlayerFactory* load(const QString& classId) {
     for (const QString& folder : searchPaths()) {
-        const QDir dir(folder);
-        // The suffix is checked by hand, not by a wildcard filter, which would compile a
-        // regular expression and load the expression engine at start-up.
-        const auto files = dir.entryList(QDir::Files, QDir::Name);
-        for (const QString& file : files) {
-            if (!file.endsWith(QLatin1String(".so"))) {
-                continue;
-            }
-            auto loader = std::make_unique<QPluginLoader>(dir.filePath(file));
+        for (const QString& file : modulesIn(folder)) {
+            auto loader = std::make_unique<QPluginLoader>(file);
             const QJsonObject meta = loader->metaData();
             if (meta.value(QStringLiteral("IID")).toString() !=
                     QLatin1String(PreviewPlayerFactory_iid) ||

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+#include <vector>
+
 namespace Fonts {
 
 namespace {
@@ -23,8 +25,25 @@ void installSubstitutions() {
 }
 
 QStringList installedFaces(const QString& face) {
+    const QStringList substitutes = QFont::substitutes(face);
+    if (substitutes.isEmpty()) {
+        return {};
+    }
+    // Every control that names a face asks again; the answer is kept for the face and the
+    // substitutes it has now (the installed fonts do not change while the program runs).
+    // A handful of faces: a list searched in order costs less than hashing them.
+    struct Known {
+        QString face;
+        QStringList substitutes, faces;
+    };
+    static std::vector<Known> known;
+    for (const Known& k : known) {
+        if (k.face == face && k.substitutes == substitutes) {
+            return k.faces;
+        }
+    }
     QStringList faces;
-    for (const QString& substitute : QFont::substitutes(face)) {
+    for (const QString& substitute : substitutes) {
         // An empty list: the face is not installed (or fontconfig rejects it).
         const QList<QFontDatabase::WritingSystem> systems =
             QFontDatabase::writingSystems(substitute);
@@ -42,6 +61,7 @@ QStringList installedFaces(const QString& face) {
             break;
         }
     }
+    known.push_back({face, substitutes, faces});
     return faces;
 }
 
@@ -49,6 +69,11 @@ QFont resolved(QFont font) {
     if (const QStringList faces = installedFaces(font.family()); !faces.isEmpty()) {
         font.setFamilies(faces);
     }
+    // Laid out without OpenType shaping where the script needs none (Latin, digits, Chinese; a
+    // script that needs shaping is still shaped): the captions come out the same pixel for
+    // pixel, and the start screen does not load the CJK face's shaping tables, over a megabyte.
+    // Latin text is then not kerned, as the Windows text output the forms were made for.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -2,24 +2,30 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QResource>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
 using Drawing = std::function<void(QPainter&, const QColor& main, const QColor& dark)>;
 
-QPixmap render(const Drawing& draw, const QColor& main, const QColor& dark, QPoint offset = {}) {
-    QPixmap pixmap(Glyphs::size, Glyphs::size);
+// The glyph drawn on a square of `side` pixels; the drawing is made for 18 x 18 and scaled.
+QPixmap render(const Drawing& draw, const QColor& main, const QColor& dark, int side,
+               QPoint offset = {}) {
+    QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(double(side) / Glyphs::size, double(side) / Glyphs::size);
     painter.translate(offset);
     draw(painter, main, dark);
     return pixmap;
@@ -27,20 +33,67 @@ QPixmap render(const Drawing& draw, const QColor& main, const QColor& dark, QPoi
 
 // The disabled twin: the shape in grey, with a white copy one pixel down and right behind it,
 // so it looks pressed into the button face.
-QPixmap disabledTwin(const Drawing& draw) {
-    QPixmap pixmap(Glyphs::size, Glyphs::size);
+QPixmap disabledTwin(const Drawing& draw, int side) {
+    QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.drawPixmap(0, 0, render(draw, Qt::white, Qt::white, {1, 1}));
-    painter.drawPixmap(0, 0, render(draw, QColor(128, 128, 128), QColor(128, 128, 128)));
+    painter.drawPixmap(0, 0, render(draw, Qt::white, Qt::white, side, {1, 1}));
+    painter.drawPixmap(0, 0, render(draw, QColor(128, 128, 128), QColor(128, 128, 128), side));
     return pixmap;
 }
 
+// Draws each look of a glyph when it is first asked for, at the size asked for (twice as many
+// pixels on a screen of double density), and keeps it: a button that is never disabled never
+// pays for its twin.
+class GlyphEngine final : public QIconEngine {
+public:
+    GlyphEngine(Drawing draw, QColor main, QColor dark)
+        : draw_(std::move(draw)), main_(main), dark_(dark) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(Glyphs::size, Glyphs::size)};
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0) {
+            return {};
+        }
+        const bool disabled = mode == QIcon::Disabled;
+        for (const Look& look : looks_) {
+            if (look.side == side && look.disabled == disabled) {
+                return look.pixmap;
+            }
+        }
+        QPixmap drawn = disabled ? disabledTwin(draw_, side) : render(draw_, main_, dark_, side);
+        looks_.push_back({side, disabled, drawn});
+        return drawn;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), drawn);
+    }
+    QIconEngine* clone() const override { return new GlyphEngine(*this); }
+
+private:
+    struct Look {
+        int side;
+        bool disabled;
+        QPixmap pixmap;
+    };
+    Drawing draw_;
+    QColor main_, dark_;
+    std::vector<Look> looks_;
+};
+
 QIcon icon(const Drawing& draw, const QColor& main, const QColor& dark) {
-    QIcon result;
-    result.addPixmap(render(draw, main, dark), QIcon::Normal);
-    result.addPixmap(disabledTwin(draw), QIcon::Disabled);
-    return result;
+    return QIcon(new GlyphEngine(draw, main, dark));
 }
 
 void checkMark(QPainter& painter, const QColor& main, const QColor& dark) {
@@ -76,8 +129,10 @@ QIcon no() {
 }
 
 QIcon application() {
-    // MAINICON, drawn from its SVG at build time in several sizes as raw premultiplied ARGB
-    // words (packaging/RenderIcon.cpp); Qt scales the nearest one for any other size.
+    // MAINICON, drawn from its SVG at build time in several sizes as raw ARGB words
+    // (packaging/RenderIcon.cpp); Qt scales the nearest one for any other size. The pixmaps
+    // keep that format: the window manager's icon property is made of such words, and Qt
+    // converts every size, twice for each window it creates, from any other.
     QIcon result;
     // Names are matched by hand: a wildcard filter would compile a regular expression, and
     // the expression engine costs half a megabyte of memory at start-up.
@@ -91,11 +146,11 @@ QIcon application() {
         }
         const QResource pixels(file);
         const int side = name.mid(name.lastIndexOf(u'-') + 1).toInt();
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        QImage image(side, side, QImage::Format_ARGB32);
         Q_ASSERT_X(pixels.size() == image.sizeInBytes(), "Glyphs::application",
                    "an icon image holds side x side words");
         std::memcpy(image.bits(), pixels.data(), image.sizeInBytes());
-        result.addPixmap(QPixmap::fromImage(std::move(image)));
+        result.addPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
     }
     return result;
 }

@@ -89,7 +89,7 @@ private slots:
     }
 
     // 18 x 18, transparent where the bottom-left pixel is, the colour of their kind, and a
-    // grey disabled twin.
+    // grey disabled twin; on a screen of double density drawn anew in 36 x 36 device pixels.
     void stockGlyphs_data() {
         QTest::addColumn<QIcon>("glyph");
         QTest::addColumn<QColor>("hue");
@@ -117,6 +117,20 @@ private slots:
         QVERIFY2(ofHue >= 10, qPrintable(QString::number(ofHue)));
         QCOMPARE(coloured, 0);
         QVERIFY(normal != disabled);
+
+        const QPixmap dense = glyph.pixmap(size, 2.0, QIcon::Normal);
+        QCOMPARE(dense.size(), size * 2);
+        QCOMPARE(dense.devicePixelRatio(), 2.0);
+        // Drawn anew, not blown up: a drawing has over four times the pixels of the exact
+        // colour, where smooth scaling leaves hardly any.
+        const QImage sharp = dense.toImage();
+        int denseOfHue = 0;
+        for (int y = 0; y < sharp.height(); ++y) {
+            for (int x = 0; x < sharp.width(); ++x) {
+                denseOfHue += sharp.pixelColor(x, y) == hue;
+            }
+        }
+        QVERIFY2(denseOfHue > 4 * ofHue, qPrintable(QString::number(denseOfHue)));
     }
 
     // Laid out for a window font 13 pixels high; a font that measures otherwise scales the
