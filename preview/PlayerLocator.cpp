@@ -53,7 +53,7 @@ QStringList searchPaths() {
     // QUVANTEL_PLUGINS_FROM_BIN: the installed module folder seen from the installed
     // executable's folder (packaging/CMakeLists.txt).
     const QString here = QCoreApplication::applicationDirPath();
-    return {here, QDir::cleanPath(here + QStringLiteral("/" QUVANTEL_PLUGINS_FROM_BIN))};
+    return {QDir::cleanPath(here + QStringLiteral("/" QUVANTEL_PLUGINS_FROM_BIN)), here};
 }
 
 void setSearchPaths(const QStringList& folders) {

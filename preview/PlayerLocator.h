@@ -6,9 +6,11 @@
 class PreviewPlayerFactory;
 
 // Finds the player module serving a class identifier and loads it. Modules are looked for in
-// the executable's folder and in the installed plugin folder (<libdir>/quvantel/plugins, found
-// from the executable's folder), in that order; a module is a Qt plugin whose metadata "ClassId"
-// names the identifier.
+// the installed plugin folder (<libdir>/quvantel/plugins, found from the executable's folder)
+// and in the executable's folder, in that order: the installed program finds its module without
+// listing the system's program folder (over a thousand files), and one run from the build tree,
+// where no such plugin folder exists, finds the module beside it. A module is a Qt plugin whose
+// metadata "ClassId" names the identifier.
 namespace PlayerLocator {
 
 QStringList searchPaths();

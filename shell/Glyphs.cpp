@@ -146,10 +146,21 @@ QIcon application() {
         }
         const QResource pixels(file);
         const int side = name.mid(name.lastIndexOf(u'-') + 1).toInt();
-        QImage image(side, side, QImage::Format_ARGB32);
-        Q_ASSERT_X(pixels.size() == image.sizeInBytes(), "Glyphs::application",
-                   "an icon image holds side x side words");
-        std::memcpy(image.bits(), pixels.data(), image.sizeInBytes());
+        const qsizetype bytes = qsizetype(side) * side * 4;
+        if (side <= 0 || pixels.size() != bytes ||
+            pixels.compressionAlgorithm() != QResource::NoCompression) {
+            continue;
+        }
+        // The words are used where they lie in the program's resources when they are aligned
+        // as 32-bit pixels must be, and copied otherwise.
+        const uchar* words = pixels.data();
+        QImage image;
+        if (reinterpret_cast<quintptr>(words) % alignof(quint32) == 0) {
+            image = QImage(words, side, side, QImage::Format_ARGB32);
+        } else {
+            image = QImage(side, side, QImage::Format_ARGB32);
+            std::memcpy(image.bits(), words, bytes);
+        }
         result.addPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
     }
     return result;

@@ -32,7 +32,7 @@ private slots:
         QSettings().remove(QStringLiteral("Preview/Movie"));
         const QDir here(QCoreApplication::applicationDirPath());
         QVERIFY2(here.entryList({QStringLiteral("*.so")}, QDir::Files).isEmpty(),
-                 "a module beside the executable would hide the installed one");
+                 "the installed folder alone may serve the module here");
         QVERIFY(!here.exists(QStringLiteral("flash檔案")));
     }
 
