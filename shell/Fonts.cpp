@@ -69,6 +69,11 @@ QFont resolved(QFont font) {
     if (const QStringList faces = installedFaces(font.family()); !faces.isEmpty()) {
         font.setFamilies(faces);
     }
+    // Laid out without OpenType shaping where the script needs none (Latin, digits, Chinese; a
+    // script that needs shaping is still shaped): the captions come out the same pixel for
+    // pixel, and the start screen does not load the CJK face's shaping tables, over a megabyte.
+    // Latin text is then not kerned, as the Windows text output the forms were made for.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     return font;
 }
 

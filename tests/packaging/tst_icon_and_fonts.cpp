@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRawFont>
 #include <QScopeGuard>
 #include <QSet>
@@ -223,32 +224,79 @@ private slots:
             {QStringLiteral("標楷體"), {QStringLiteral("ar pl ukai tw")}},
             {QStringLiteral("MS Sans Serif"),
              {QStringLiteral("dejavu sans"), QStringLiteral("noto sans cjk tc")}}};
+        const int captions = forEachCaption([&](const Caption& c) {
+            const Drawn drawn = draw(c.text, c.font);
+            const QString where = c.where() + QStringList(drawn.families.values()).join(u',');
+            QVERIFY2(drawn.missing.isEmpty(),
+                     qPrintable(QStringLiteral("missing glyphs: ") + where));
+            QVERIFY2(promises.contains(c.face), qPrintable(QStringLiteral("no face: ") + where));
+            QVERIFY2(promises.value(c.face).contains(drawn.families), qPrintable(where));
+        });
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(captions >= 60, "the six forms hold about seventy captions");
+    }
+
+    // The forms' fonts lay text out without OpenType shaping (it spares the start screen the
+    // CJK face's shaping tables): every caption must come out exactly as shaped text would.
+    void captionsAsShaped() {
+        const int captions = forEachCaption([&](const Caption& c) {
+            QVERIFY2(c.font.styleStrategy() & QFont::PreferNoShaping, qPrintable(c.where()));
+            QFont shaped = c.font;
+            shaped.setStyleStrategy(
+                QFont::StyleStrategy(c.font.styleStrategy() & ~QFont::PreferNoShaping));
+            QVERIFY2(picture(c.text, c.font) == picture(c.text, shaped), qPrintable(c.where()));
+        });
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(captions >= 60);
+    }
+
+private:
+    struct Caption {
+        QString control, text, face; // "Form3.Button1", as drawn, as its form names it
+        QFont font;
+        QString where() const {
+            return control + QStringLiteral(" \"") + text + QStringLiteral("\" in ") + face +
+                   QStringLiteral(": ");
+        }
+    };
+
+    // Calls `check` for every caption of the six windows, until a check fails; returns how many
+    // captions were checked.
+    static int forEachCaption(const std::function<void(const Caption&)>& check) {
         int captions = 0;
         for (Form* window : Application::instance().windows()) {
             const QHash<QString, QString> named = namedFaces(window->objectName());
             QList<QWidget*> widgets{window};
             widgets += window->findChildren<QWidget*>();
             for (QWidget* widget : widgets) {
-                const QString caption = drawnCaption(
+                const QString text = drawnCaption(
                     widget == window ? window->windowTitle() : widget->property("text").toString());
-                if (caption.isEmpty()) {
+                if (text.isEmpty()) {
                     continue;
                 }
                 ++captions;
-                const QFont font = widget->font();
-                const Drawn drawn = draw(caption, font);
                 const QString control = window->objectName() + u'.' + widget->objectName();
-                const QString face = named.value(control);
-                const QString where = control + QStringLiteral(" \"") + caption +
-                                      QStringLiteral("\" in ") + face + QStringLiteral(": ") +
-                                      QStringList(drawn.families.values()).join(u',');
-                QVERIFY2(drawn.missing.isEmpty(),
-                         qPrintable(QStringLiteral("missing glyphs: ") + where));
-                QVERIFY2(promises.contains(face), qPrintable(QStringLiteral("no face: ") + where));
-                QVERIFY2(promises.value(face).contains(drawn.families), qPrintable(where));
+                check({control, text, named.value(control), widget->font()});
+                if (QTest::currentTestFailed()) {
+                    return captions; // the first caption that fails is the one reported
+                }
             }
         }
-        QVERIFY2(captions >= 60, "the six forms hold about seventy captions");
+        return captions;
+    }
+
+    static QImage picture(const QString& text, const QFont& font) {
+        QImage image(720, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.drawText(image.rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
+        return image;
     }
 };
 
