@@ -5,12 +5,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QJsonObject>
 #include <QPluginLoader>
 
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include <dirent.h>
 
 namespace {
 
@@ -25,17 +28,24 @@ std::vector<std::unique_ptr<QPluginLoader>>& loaded() {
     return loaders;
 }
 
-// The modules (.so files) of a folder, by name. The suffix is checked by hand, not by a
-// wildcard filter, which would compile a regular expression and load the expression engine at
-// start-up; and only the modules are sorted, not everything else in the folder (the build
-// tree's folder holds every test program too).
+// The modules (.so files) of a folder, by name. The folder is read straight from the system:
+// only the modules' names are made into strings and sorted, not everything else in the folder
+// (the build tree's folder holds every test program too), and no name filter compiles a regular
+// expression. Hidden names are left out; a link that leads nowhere fails to load and is passed
+// over by load().
 QStringList modulesIn(const QString& folder) {
     QStringList modules;
-    QDirIterator entries(folder, QDir::Files);
-    while (entries.hasNext()) {
-        QString file = entries.next();
-        if (file.endsWith(QLatin1String(".so"))) {
-            modules.append(std::move(file));
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(QFile::encodeName(folder).constData()),
+                                                  closedir);
+    if (!dir) {
+        return modules;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        const bool file =
+            entry->d_type == DT_REG || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        if (file && !name.starts_with('.') && name.size() > 3 && name.ends_with(".so")) {
+            modules.append(folder + u'/' + QFile::decodeName(entry->d_name));
         }
     }
     modules.sort();

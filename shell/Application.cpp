@@ -25,7 +25,11 @@ Application::Application(const QString& executablePath) : title_(titleFromPath(e
     theApplication = this;
     Fonts::installSubstitutions();
     QAccessible::installFactory(&Form::accessibleWindow);
-    QApplication::setWindowIcon(Glyphs::application());
+    // Each window is given the icon itself, not through the application's icon: Qt puts an
+    // application-wide icon on a window twice as it makes the window (once as the platform
+    // window is created, once more from the widget), converting every size both times, and a
+    // window's own icon once.
+    icon_ = Glyphs::application();
     readDecimalSeparator();
     qApp->installEventFilter(this);
 }
@@ -54,6 +58,7 @@ QString Application::titleFromPath(const QString& path) {
 }
 
 void Application::addWindow(Form* window) {
+    window->setWindowIcon(icon_);
     windows_.append(window);
     stacking_.append(window);
     window->installEventFilter(this);
@@ -155,6 +160,9 @@ void Application::messageBox(QWidget* owner, const QString& caption, const QStri
                              QMessageBox::Icon icon) {
     const QPointer<QWidget> active = QApplication::activeWindow();
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    if (theApplication) {
+        box.setWindowIcon(theApplication->icon_);
+    }
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
     if (active && active->isVisible()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -102,6 +103,7 @@ private:
     void bringToFront(Form* window);
 
     QString title_;
+    QIcon icon_; // MAINICON, given to each window and message box
     QList<Form*> windows_;
     QList<Form*> stacking_; // front is top
     QList<QPointer<Form>> minimisedWithMain_;

@@ -1,7 +1,5 @@
 #include "Glyphs.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -130,25 +128,14 @@ QIcon no() {
 
 QIcon application() {
     // MAINICON, drawn from its SVG at build time in several sizes as raw ARGB words
-    // (packaging/RenderIcon.cpp); Qt scales the nearest one for any other size. The pixmaps
-    // keep that format: the window manager's icon property is made of such words, and Qt
-    // converts every size, twice for each window it creates, from any other.
+    // (packaging/RenderIcon.cpp), one resource per size; Qt scales the nearest one for any other
+    // size. The pixmaps keep that format: the window manager's icon property is made of such
+    // words, and Qt would convert every size from any other as it puts the icon on a window.
     QIcon result;
-    // Names are matched by hand: a wildcard filter would compile a regular expression, and
-    // the expression engine costs half a megabyte of memory at start-up.
-    QDirIterator images(QStringLiteral(":/icons"));
-    while (images.hasNext()) {
-        const QString file = images.next();
-        const QString name = QFileInfo(file).completeBaseName();
-        if (!name.startsWith(QLatin1String("quvantel-")) ||
-            !file.endsWith(QLatin1String(".argb"))) {
-            continue;
-        }
-        const QResource pixels(file);
-        const int side = name.mid(name.lastIndexOf(u'-') + 1).toInt();
+    for (const int side : {QUVANTEL_ICON_SIZES}) {
+        const QResource pixels(QStringLiteral(":/icons/quvantel-%1.argb").arg(side));
         const qsizetype bytes = qsizetype(side) * side * 4;
-        if (side <= 0 || pixels.size() != bytes ||
-            pixels.compressionAlgorithm() != QResource::NoCompression) {
+        if (pixels.size() != bytes || pixels.compressionAlgorithm() != QResource::NoCompression) {
             continue;
         }
         // The words are used where they lie in the program's resources when they are aligned
