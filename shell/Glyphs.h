@@ -3,7 +3,7 @@
 #include <QIcon>
 
 // The stock glyphs of bitmap buttons, drawn by this program: 18 x 18 pixels, each with a
-// disabled twin. The bottom-left pixel is the transparent colour, so it is left clear.
+// disabled twin. The bottom-left pixel is the transparent color, so it is left clear.
 namespace Glyphs {
 
 constexpr int size = 18;

@@ -65,7 +65,7 @@ QImage decodeLossless(const Bitmap& b, std::string* error) {
     if (b.format == 3) {
         for (int i = 0; i < b.colorTableSize; ++i) {
             const std::uint8_t* c = p + i * (alpha ? 4 : 3);
-            // Lossless2 colour tables are premultiplied already.
+            // Lossless2 color tables are premultiplied already.
             table.push_back(alpha ? qRgba(c[0], c[1], c[2], c[3]) : qRgb(c[0], c[1], c[2]));
         }
     }
@@ -83,7 +83,7 @@ QImage decodeLossless(const Bitmap& b, std::string* error) {
             } else {
                 const std::uint8_t* c = row + 4 * x;
                 if (alpha) {
-                    // Premultiplied ARGB; a colour above its alpha is clamped to stay valid.
+                    // Premultiplied ARGB; a color above its alpha is clamped to stay valid.
                     const int a = c[0];
                     out[x] = qRgba(std::min<int>(c[1], a), std::min<int>(c[2], a),
                                    std::min<int>(c[3], a), a);
@@ -141,7 +141,7 @@ QImage decodeBitmap(const Bitmap& b, const QByteArray& jpegTables, std::string* 
                 const std::size_t n = std::size_t(image.width()) * image.height();
                 const QByteArray alpha = inflateZlib(b.alpha, n);
                 image = image.convertToFormat(QImage::Format_RGB32);
-                // The JPEG holds colours premultiplied by the alpha plane, as Flash Player
+                // The JPEG holds colors premultiplied by the alpha plane, as Flash Player
                 // composites them; a channel above its alpha is clamped to stay valid.
                 QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
                 const bool complete = static_cast<std::size_t>(alpha.size()) == n;

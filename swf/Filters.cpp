@@ -195,7 +195,7 @@ void bevel(QImage& image, const Filter& f, double scale, bool onTop) {
             const float mask = onTop ? 1.0f : f.inner ? inside : 1.0f - inside;
             v *= mask;
             const QColor& c = v > 0 ? f.highlight : f.color;
-            // The strength saturates at full cover; the colour's alpha then scales it.
+            // The strength saturates at full cover; the color's alpha then scales it.
             const int a = int(std::min(std::abs(v), 255.0f) * c.alpha() / 255.0f + 0.5f);
             row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
         }

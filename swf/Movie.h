@@ -105,7 +105,7 @@ struct Bitmap {
     enum class Kind { Jpeg, JpegWithTables, Jpeg3, Lossless, Lossless2 } kind = Kind::Jpeg;
     QByteArray data;  // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
     QByteArray alpha; // JPEG3's zlib alpha
-    int format = 0;   // lossless: 3 colour-mapped, 4 15-bit, 5 24/32-bit
+    int format = 0;   // lossless: 3 color-mapped, 4 15-bit, 5 24/32-bit
     int width = 0, height = 0;
     int colorTableSize = 0; // entries, lossless format 3
 };
@@ -180,7 +180,7 @@ struct Button {
     bool trackAsMenu = false;
 };
 
-// A PlaceObject3 filter: drop shadow (0), blur (1), glow (2), bevel (3), colour matrix (6).
+// A PlaceObject3 filter: drop shadow (0), blur (1), glow (2), bevel (3), color matrix (6).
 struct Filter {
     int type = 1;
     QColor color = Qt::black, highlight = Qt::white;

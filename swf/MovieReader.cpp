@@ -536,7 +536,7 @@ void Reader::readMorph(ByteReader& t, int version) {
                 l.start.miterLimit = startPart.fixed8LE();
             }
             if (l.start.hasFill) {
-                // A filled morph line: only its colours are used.
+                // A filled morph line: only its colors are used.
                 const int type = startPart.u8();
                 if (type != 0x00) {
                     throw ReadError("morph line fill other than solid");

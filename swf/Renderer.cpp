@@ -35,12 +35,12 @@ int fromLinear(double c) {
     return std::clamp(qRound(c * 255.0), 0, 255);
 }
 
-// The gradient as Flash Player builds it: a table of 256 colours filled segment by segment in
+// The gradient as Flash Player builds it: a table of 256 colors filled segment by segment in
 // stop order. Each segment from ratio a to ratio b fills the entries from a (or after the last
 // one filled) up to but not including b, interpolating over its own a..b. A segment whose two
-// stops share a ratio still takes one entry, its first stop's colour, so several stops at one
+// stops share a ratio still takes one entry, its first stop's color, so several stops at one
 // ratio show as bands one entry wide; a ratio below its predecessor's fills nothing. The entries
-// past the last filled take the last stop's colour. The colour transform applies to the stops
+// past the last filled take the last stop's color. The color transform applies to the stops
 // before they are interpolated, in linear RGB where the fill asks.
 QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
     QGradientStops out;
@@ -926,7 +926,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             {
                 QPainter lp(&layer);
                 lp.setRenderHints(p.renderHints());
-                // A filtered object is drawn as it is and filtered; its colour transform then
+                // A filtered object is drawn as it is and filtered; its color transform then
                 // applies to the picture, the filters' shadows and glows included.
                 drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
                            placed * QTransform::fromTranslate(-area.x(), -area.y()),

@@ -62,7 +62,7 @@ private:
                     ButtonState buttonState = ButtonState::Up);
     void drawShape(QPainter& p, const CachedShape& shape, const QTransform& world,
                    const ColorTransform& cx);
-    // Calls f(glyph path, glyph -> device transform, colour) for each glyph of a static text.
+    // Calls f(glyph path, glyph -> device transform, color) for each glyph of a static text.
     template <class F> void forEachGlyph(const Text& text, const QTransform& world, F&& f);
     void drawText(QPainter& p, const Text& text, const QTransform& world, const ColorTransform& cx);
     void drawEditText(QPainter& p, const EditText& text, const QTransform& world,

@@ -12,7 +12,7 @@ namespace {
 constexpr long long kMaxImagePixels = 1 << 20;
 constexpr long long kMaxPixels = 4 << 20;
 
-bool sameColours(const ColorTransform& a, const ColorTransform& b) {
+bool sameColors(const ColorTransform& a, const ColorTransform& b) {
     return std::equal(std::begin(a.mul), std::end(a.mul), std::begin(b.mul)) &&
            std::equal(std::begin(a.add), std::end(a.add), std::begin(b.add));
 }
@@ -64,7 +64,7 @@ void TextImages::draw(QPainter& p, const Text& text, const QTransform& base,
         return e.text == key.text &&
                std::equal(std::begin(e.linear), std::end(e.linear), std::begin(key.linear)) &&
                e.fractionX == key.fractionX && e.fractionY == key.fractionY &&
-               sameColours(e.cx, key.cx) && e.antialiased == key.antialiased;
+               sameColors(e.cx, key.cx) && e.antialiased == key.antialiased;
     });
     if (found == entries_.end()) {
         entries_.push_back(std::move(key));

@@ -15,12 +15,12 @@ namespace swf {
 // of most frames. A text becomes an image only once it has been drawn alike in two frames
 // running, so text that moves, new every frame, costs nothing extra; and only where the copy
 // gives the pixels the outlines would: the same scale, rotation and sub-pixel position on the
-// device, the same anti-aliasing, the same colour transform except for a fading alpha, which
+// device, the same anti-aliasing, the same color transform except for a fading alpha, which
 // becomes the copy's opacity.
 class TextImages {
 public:
     // Draws the glyphs of the text with `painter` through `base` (text space -> the painter's
-    // coordinates) in the colours `cx` gives.
+    // coordinates) in the colors `cx` gives.
     using DrawGlyphs =
         std::function<void(QPainter& painter, const QTransform& base, const ColorTransform& cx)>;
     // The device area the glyphs cover through `device`.

@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         // The greeting fades in over the first second, then stays.
         Movie::Placement hello{first ? greetingId : std::uint16_t(0), {}, {}, -1};
         hello.matrix.translate(stripCentre - greetingWidth / 2, 70 * twips);
-        hello.colour.multiply[3] = static_cast<int>(std::lround(256 * std::min(1.0, frame / 12.0)));
+        hello.color.multiply[3] = static_cast<int>(std::lround(256 * std::min(1.0, frame / 12.0)));
         movie.place(4, hello);
 
         // The tools take turns: each slides in from the right and fades as it leaves.
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
         name.matrix.translate(stripCentre - toolWidths[tool] / 2 + (1 - slide) * 120 * twips,
                               230 * twips);
         const double fade = step < framesPerTool - 4 ? slide : (framesPerTool - step) / 4.0;
-        name.colour.multiply[3] = static_cast<int>(std::lround(256 * fade));
+        name.color.multiply[3] = static_cast<int>(std::lround(256 * fade));
         movie.place(5, name, step == 0 && tool > 0);
 
         movie.showFrame();

@@ -127,7 +127,7 @@ void matrix(QByteArray& out, const QTransform& m) {
     out.append(w.bytes());
 }
 
-void colourTransform(QByteArray& out, const ColourTransform& c) {
+void colorTransform(QByteArray& out, const ColorTransform& c) {
     const bool add = std::any_of(std::begin(c.add), std::end(c.add), [](int v) { return v != 0; });
     const bool mult =
         std::any_of(std::begin(c.multiply), std::end(c.multiply), [](int v) { return v != 256; });
@@ -216,9 +216,9 @@ void shapeRecords(BitWriter& w, const QList<Area>& areas, int fillBits, int line
 
 void gradientRecords(QByteArray& out, const Gradient& g) {
     u8(out, static_cast<int>(g.stops.size())); // pad spread, normal RGB interpolation
-    for (const auto& [ratio, colour] : g.stops) {
+    for (const auto& [ratio, color] : g.stops) {
         u8(out, ratio);
-        rgba(out, colour);
+        rgba(out, color);
     }
 }
 
@@ -274,7 +274,7 @@ std::uint16_t Movie::defineShape(const Shape& shape) {
     for (const Fill& f : shape.fills) {
         if (f.gradient.stops.isEmpty()) {
             u8(body, 0x00);
-            rgba(body, f.colour);
+            rgba(body, f.color);
         } else {
             u8(body, f.gradient.kind);
             matrix(body, f.gradient.matrix);
@@ -284,7 +284,7 @@ std::uint16_t Movie::defineShape(const Shape& shape) {
     u8(body, static_cast<int>(shape.lines.size()));
     for (const LineStyle& l : shape.lines) {
         u16(body, l.width);
-        rgba(body, l.colour);
+        rgba(body, l.color);
     }
     const int fillBits = unsignedBits(static_cast<std::uint32_t>(shape.fills.size()));
     const int lineBits = unsignedBits(static_cast<std::uint32_t>(shape.lines.size()));
@@ -310,8 +310,8 @@ std::uint16_t Movie::defineMorphShape(const Shape& start, const Shape& end) {
         const Fill& b = end.fills[i];
         if (a.gradient.stops.isEmpty()) {
             u8(styles, 0x00);
-            rgba(styles, a.colour);
-            rgba(styles, b.colour);
+            rgba(styles, a.color);
+            rgba(styles, b.color);
         } else {
             u8(styles, a.gradient.kind);
             matrix(styles, a.gradient.matrix);
@@ -329,8 +329,8 @@ std::uint16_t Movie::defineMorphShape(const Shape& start, const Shape& end) {
     for (qsizetype i = 0; i < start.lines.size(); ++i) {
         u16(styles, start.lines[i].width);
         u16(styles, end.lines[i].width);
-        rgba(styles, start.lines[i].colour);
-        rgba(styles, end.lines[i].colour);
+        rgba(styles, start.lines[i].color);
+        rgba(styles, end.lines[i].color);
     }
     const int fillBits = unsignedBits(static_cast<std::uint32_t>(start.fills.size()));
     const int lineBits = unsignedBits(static_cast<std::uint32_t>(start.lines.size()));
@@ -392,7 +392,7 @@ std::uint16_t Movie::defineFont(const QString& name, const QList<Glyph>& glyphs)
 }
 
 std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs, const QString& text,
-                                int height, QColor colour) {
+                                int height, QColor color) {
     const std::uint16_t id = nextId_++;
     QList<QPair<int, int>> entries; // glyph index, advance in twips
     int width = 0;
@@ -416,9 +416,9 @@ std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs, 
     matrix(body, QTransform());
     u8(body, glyphBits);
     u8(body, advanceBits);
-    u8(body, 0x80 | 0x08 | 0x04); // text record with font and colour
+    u8(body, 0x80 | 0x08 | 0x04); // text record with font and color
     u16(body, font);
-    rgba(body, colour);
+    rgba(body, color);
     u16(body, height);
     u8(body, static_cast<int>(entries.size()));
     BitWriter w;
@@ -434,10 +434,10 @@ std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs, 
 
 void Movie::place(int depth, const Placement& p, bool replace) {
     QByteArray body;
-    const bool hasColour =
-        std::any_of(std::begin(p.colour.multiply), std::end(p.colour.multiply),
+    const bool hasColor =
+        std::any_of(std::begin(p.color.multiply), std::end(p.color.multiply),
                     [](int v) { return v != 256; }) ||
-        std::any_of(std::begin(p.colour.add), std::end(p.colour.add), [](int v) { return v != 0; });
+        std::any_of(std::begin(p.color.add), std::end(p.color.add), [](int v) { return v != 0; });
     int flags = 0x04; // matrix
     if (p.character != 0) {
         flags |= 0x02;
@@ -445,7 +445,7 @@ void Movie::place(int depth, const Placement& p, bool replace) {
     if (p.character == 0 || replace) {
         flags |= 0x01; // move
     }
-    if (hasColour) {
+    if (hasColor) {
         flags |= 0x08;
     }
     if (p.ratio >= 0) {
@@ -457,8 +457,8 @@ void Movie::place(int depth, const Placement& p, bool replace) {
         u16(body, p.character);
     }
     matrix(body, p.matrix);
-    if (hasColour) {
-        colourTransform(body, p.colour);
+    if (hasColor) {
+        colorTransform(body, p.color);
     }
     if (p.ratio >= 0) {
         u16(body, p.ratio);

@@ -33,11 +33,11 @@ struct Gradient {
     enum Kind { Linear = 0x10, Radial = 0x12 } kind = Linear;
     // Maps the gradient square (-16384 .. 16384 twips on both axes) onto the shape.
     QTransform matrix;
-    QList<QPair<int, QColor>> stops; // ratio 0..255, colour
+    QList<QPair<int, QColor>> stops; // ratio 0..255, color
 };
 
 struct Fill {
-    QColor colour; // a solid fill when gradient has no stops
+    QColor color; // a solid fill when gradient has no stops
     Gradient gradient;
 };
 
@@ -51,7 +51,7 @@ struct Area {
 
 struct LineStyle {
     int width = 20;
-    QColor colour;
+    QColor color;
 };
 
 struct Shape {
@@ -68,7 +68,7 @@ struct Glyph {
     int advance = 0;
 };
 
-struct ColourTransform {
+struct ColorTransform {
     int multiply[4] = {256, 256, 256, 256}; // r, g, b, a in 8.8
     int add[4] = {0, 0, 0, 0};
 };
@@ -84,12 +84,12 @@ public:
     // One line of text in a font defined here, at `height` twips, its left end of the baseline
     // at the origin.
     std::uint16_t defineText(std::uint16_t font, const QList<Glyph>& glyphs, const QString& text,
-                             int height, QColor colour);
+                             int height, QColor color);
 
     struct Placement {
         std::uint16_t character = 0; // 0 moves what stands at the depth
         QTransform matrix;
-        ColourTransform colour;
+        ColorTransform color;
         int ratio = -1; // morph ratio 0..65535, -1 for none
     };
     void place(int depth, const Placement& placement, bool replace = false);

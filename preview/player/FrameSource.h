@@ -12,7 +12,7 @@ class QPainter;
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
-    // The stage in pixels, its colour and its frame rate (frames a second, more than 0).
+    // The stage in pixels, its color and its frame rate (frames a second, more than 0).
     virtual QSizeF stageSize() const = 0;
     virtual QColor background() const = 0;
     virtual double frameRate() const = 0;

@@ -22,8 +22,8 @@ std::int64_t monotonicMs() {
 
 } // namespace
 
-PlaybackView::PlaybackView(QWidget* parent, QColor emptyColour)
-    : QWidget(parent), now_(monotonicMs), emptyColour_(emptyColour) {
+PlaybackView::PlaybackView(QWidget* parent, QColor emptyColor)
+    : QWidget(parent), now_(monotonicMs), emptyColor_(emptyColor) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
@@ -182,7 +182,7 @@ void PlaybackView::paintEvent(QPaintEvent*) {
         });
     }
     if (!source_) {
-        painter.fillRect(rect(), emptyColour_);
+        painter.fillRect(rect(), emptyColor_);
         return;
     }
     painter.fillRect(rect(), source_->background());

@@ -12,16 +12,16 @@
 #include <optional>
 
 // The player's window: shows a frame source scaled by ShowAll, the borders in the movie's
-// background colour, and moves it on by the frame clock. While the view is hidden, or its window
+// background color, and moves it on by the frame clock. While the view is hidden, or its window
 // minimised, nothing is drawn and no timer runs; showing it again goes on from the frame it had
 // reached. A still movie (stopped, or one frame) runs no timer at all. The pointer goes to the
 // source's buttons, shown with a pointing hand; what they change is drawn at once, and a button
 // that sets the movie playing starts the timer. Without a source the view is a calm empty area
-// in `emptyColour`.
+// in `emptyColor`.
 class PlaybackView final : public QWidget {
     Q_OBJECT
 public:
-    explicit PlaybackView(QWidget* parent = nullptr, QColor emptyColour = Qt::white);
+    explicit PlaybackView(QWidget* parent = nullptr, QColor emptyColor = Qt::white);
     ~PlaybackView() override;
 
     // Takes the source and shows its first frame.
@@ -59,7 +59,7 @@ private:
     std::optional<FrameClock> clock_;
     std::function<std::int64_t()> now_;
     QTimer timer_;
-    QColor emptyColour_;
+    QColor emptyColor_;
     QWidget* watchedWindow_ = nullptr;
     std::function<std::unique_ptr<FrameSource>()> makeSource_;
 };

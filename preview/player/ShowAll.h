@@ -5,7 +5,7 @@
 #include <QTransform>
 
 // Scale mode "ShowAll": the whole stage visible in the area, its aspect kept, centred; the
-// borders left over show the movie's background colour.
+// borders left over show the movie's background color.
 //   stage 689 x 264 in 689 x 264   -> identity
 //   stage 100 x 50 in 300 x 300    -> scale 3, moved down by 75
 inline QTransform showAll(QSizeF stage, QSizeF area) {

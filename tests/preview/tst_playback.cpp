@@ -1,5 +1,5 @@
 // The playback view: the frame clock drives the movie, hiding or minimising pauses it where it
-// is, a still movie runs no timer, and ShowAll frames the stage in the background colour.
+// is, a still movie runs no timer, and ShowAll frames the stage in the background color.
 
 #include "PlaybackView.h"
 
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(!view->isPlaying());
     }
 
-    void showAllInTheBackgroundColour() {
+    void showAllInTheBackgroundColor() {
         play(1);
         const QImage shown = view->grab().toImage();
         // A 100 x 50 stage in 300 x 300: scaled by 3, bands of 75 above and below.

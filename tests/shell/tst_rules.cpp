@@ -88,7 +88,7 @@ private slots:
         QVERIFY2(qt.moduleName.startsWith(QStringLiteral("libQt6Core.so")), qPrintable(qt.moduleName));
     }
 
-    // 18 x 18, transparent where the bottom-left pixel is, the colour of their kind, and a
+    // 18 x 18, transparent where the bottom-left pixel is, the color of their kind, and a
     // grey disabled twin; on a screen of double density drawn anew in 36 x 36 device pixels.
     void stockGlyphs_data() {
         QTest::addColumn<QIcon>("glyph");
@@ -106,23 +106,23 @@ private slots:
         QCOMPARE(disabled.size(), size);
         QCOMPARE(normal.pixelColor(0, size.height() - 1).alpha(), 0);
         QCOMPARE(disabled.pixelColor(0, size.height() - 1).alpha(), 0);
-        int ofHue = 0, coloured = 0;
+        int ofHue = 0, colored = 0;
         for (int y = 0; y < size.height(); ++y) {
             for (int x = 0; x < size.width(); ++x) {
                 ofHue += normal.pixelColor(x, y) == hue;
                 const QColor d = disabled.pixelColor(x, y);
-                coloured += d.alpha() == 255 && d.hsvSaturation() > 0;
+                colored += d.alpha() == 255 && d.hsvSaturation() > 0;
             }
         }
         QVERIFY2(ofHue >= 10, qPrintable(QString::number(ofHue)));
-        QCOMPARE(coloured, 0);
+        QCOMPARE(colored, 0);
         QVERIFY(normal != disabled);
 
         const QPixmap dense = glyph.pixmap(size, 2.0, QIcon::Normal);
         QCOMPARE(dense.size(), size * 2);
         QCOMPARE(dense.devicePixelRatio(), 2.0);
         // Drawn anew, not blown up: a drawing has over four times the pixels of the exact
-        // colour, where smooth scaling leaves hardly any.
+        // color, where smooth scaling leaves hardly any.
         const QImage sharp = dense.toImage();
         int denseOfHue = 0;
         for (int y = 0; y < sharp.height(); ++y) {

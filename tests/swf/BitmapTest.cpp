@@ -1,4 +1,4 @@
-// Lossless bitmaps on hand-written pixels: colour-mapped rows padded to 4 bytes, 15-bit RGB,
+// Lossless bitmaps on hand-written pixels: color-mapped rows padded to 4 bytes, 15-bit RGB,
 // 32-bit XRGB and premultiplied ARGB; and the damage a bitmap can carry.
 #include "Bitmaps.h"
 #include "SwfBuilder.h"
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SwfLossless,
     testing::Values(
         // Two RGB table entries; rows of 3 indices padded to 4 bytes.
-        LosslessCase{"colour_mapped_rows_padded",
+        LosslessCase{"color_mapped_rows_padded",
                      swf::Bitmap::Kind::Lossless,
                      3,
                      3,
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 0, 255),
                       qRgb(0, 0, 255), qRgb(255, 0, 0)}},
         // RGBA table (premultiplied already) in a Lossless2 bitmap.
-        LosslessCase{"colour_mapped_alpha",
+        LosslessCase{"color_mapped_alpha",
                      swf::Bitmap::Kind::Lossless2,
                      3,
                      1,
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      bytes({0x00, 10, 20, 30, 0xFF, 40, 50, 60}),
                      {qRgb(10, 20, 30), qRgb(40, 50, 60)}},
-        // Premultiplied ARGB; a colour above its alpha is clamped to it.
+        // Premultiplied ARGB; a color above its alpha is clamped to it.
         LosslessCase{"argb_premultiplied",
                      swf::Bitmap::Kind::Lossless2,
                      5,

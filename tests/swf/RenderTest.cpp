@@ -1,5 +1,5 @@
 // The player and the renderer on hand-written movies: what is on the stage after T ticks, and
-// the colour of chosen pixels.
+// the color of chosen pixels.
 #include "Filters.h"
 #include "MovieReader.h"
 #include "Player.h"
@@ -126,7 +126,7 @@ TEST(SwfRender, AMaskClipsTheDepthsUpToItsClipDepthOnly) {
     EXPECT_EQ(at(image, 75, 75), kBlue);
 }
 
-TEST(SwfRender, AColourTransformMultipliesAddsAndClamps) {
+TEST(SwfRender, AColorTransformMultipliesAddsAndClamps) {
     // Red (255, 0, 0) with mult (0.5, 1, 1) and add (0, 300, 40): (127, 255, 40).
     Bits cx;
     cx.put(1, 1).put(1, 1).put(11, 4);
@@ -261,8 +261,8 @@ TEST(SwfRender, AnEditTextBorderRunsThroughThePixelsAlongItsBounds) {
     EXPECT_EQ(at(image, 19, 15), kWhite);
 }
 
-TEST(SwfRender, AFilteredObjectsColourTransformAlsoColoursItsGlow) {
-    // A black square at 20..40 px with a black 10 px glow and a colour transform adding 255 to
+TEST(SwfRender, AFilteredObjectsColorTransformAlsoColorsItsGlow) {
+    // A black square at 20..40 px with a black 10 px glow and a color transform adding 255 to
     // red: the square and its glow turn red. Three pixels left of the square the glow's 10 px
     // box takes in two of the square's columns whole and a third by half: a quarter of red.
     Bits cx;
@@ -284,8 +284,8 @@ TEST(SwfRender, AFilteredObjectsColourTransformAlsoColoursItsGlow) {
     EXPECT_NEAR(qBlue(halo), 191, 4);
 }
 
-TEST(SwfRender, ABevelsStrengthSaturatesBeforeItsColoursAlphaScalesIt) {
-    // A black square at 20..80 px with an inner bevel in red at half alpha, both colours, blur
+TEST(SwfRender, ABevelsStrengthSaturatesBeforeItsColorsAlphaScalesIt) {
+    // A black square at 20..80 px with an inner bevel in red at half alpha, both colors, blur
     // 2, 4 px away at 45 degrees, strength 2. Just inside the right edge the two samples are
     // all in and all out: twice full cover, saturated to full, then halved by the alpha.
     const QByteArray bevel = u8(3) + bytes({255, 0, 0, 128}) + bytes({255, 0, 0, 128}) +
@@ -313,9 +313,9 @@ TEST(SwfRender, ShapesAreConvertedOncePerCharacter) {
 
 } // namespace
 
-// The colour matrix filter maps unpremultiplied colours through the file's floats as they
-// stand; any float the file holds gives a colour within 0..255 (infinities and NaN included).
-TEST(SwfFilters, TheColourMatrixClampsEveryResult) {
+// The color matrix filter maps unpremultiplied colors through the file's floats as they
+// stand; any float the file holds gives a color within 0..255 (infinities and NaN included).
+TEST(SwfFilters, TheColorMatrixClampsEveryResult) {
     struct Case {
         const char* name;
         float offset[4]; // added to R, G, B, A of the identity matrix
