@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <cstdint>
+
 class QPainter;
 
 // What the playback view shows: a movie that moves on one tick at a time and draws the frame it
@@ -31,4 +33,9 @@ public:
     virtual bool pointerLeave() { return false; }
     // True while the pointer is over something that takes a click.
     virtual bool pointerOverButton() { return false; }
+    // The clock the frames fall due by, given the monotonic one; a source with sound runs it
+    // with the sound it plays. Both in milliseconds, never going back.
+    virtual std::int64_t clockMs(std::int64_t monotonicMs) { return monotonicMs; }
+    // Off while the view pauses (hidden or minimised), on when it goes on.
+    virtual void setRunning(bool) {}
 };

@@ -43,6 +43,7 @@ void PlaybackView::setSource(std::unique_ptr<FrameSource> source) {
         source_->tick();
     }
     update();
+    updateSound();
     resume();
 }
 
@@ -54,8 +55,12 @@ void PlaybackView::setSourceAfterFirstPaint(std::function<std::unique_ptr<FrameS
 void PlaybackView::setClock(std::function<std::int64_t()> now) {
     now_ = std::move(now);
     if (clock_ && clock_->running()) {
-        clock_->start(now_());
+        clock_->start(this->now());
     }
+}
+
+std::int64_t PlaybackView::now() const {
+    return source_ ? source_->clockMs(now_()) : now_();
 }
 
 bool PlaybackView::shouldRun() const {
@@ -67,7 +72,7 @@ void PlaybackView::resume() {
     if (!shouldRun() || clock_->running()) {
         return;
     }
-    clock_->start(now_());
+    clock_->start(now());
     schedule();
 }
 
@@ -78,8 +83,17 @@ void PlaybackView::pause() {
     }
 }
 
+// The sound goes on while the movie stands still (a one-frame movie with its music), and stops
+// only with the view hidden or its window minimised.
+void PlaybackView::updateSound() {
+    if (source_) {
+        source_->setRunning(isVisible() && window() &&
+                            !(window()->windowState() & Qt::WindowMinimized));
+    }
+}
+
 void PlaybackView::schedule() {
-    const std::int64_t wait = clock_->msUntilNextTick(now_());
+    const std::int64_t wait = clock_->msUntilNextTick(now());
     timer_.start(static_cast<int>(std::min<std::int64_t>(wait, 60 * 1000)));
 }
 
@@ -87,7 +101,7 @@ void PlaybackView::catchUp() {
     if (!clock_ || !clock_->running()) {
         return;
     }
-    const int ticks = clock_->ticksDue(now_());
+    const int ticks = clock_->ticksDue(now());
     for (int i = 0; i < ticks && !source_->isStill(); ++i) {
         source_->tick();
     }
@@ -199,17 +213,20 @@ void PlaybackView::showEvent(QShowEvent* event) {
         watchedWindow_ = window();
         watchedWindow_->installEventFilter(this);
     }
+    updateSound();
     resume();
 }
 
 void PlaybackView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     pause();
+    updateSound();
 }
 
 // Minimising the window hides nothing from Qt's point of view: the state change is watched.
 bool PlaybackView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
+        updateSound();
         if (watchedWindow_->windowState() & Qt::WindowMinimized) {
             pause();
         } else {

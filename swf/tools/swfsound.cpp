@@ -2,18 +2,15 @@
 //
 // Plays N frames of the movie from the start, as the preview player does (at the movie's frame
 // rate, every frame loaded), and writes the sound mixed meanwhile as a 44.1 kHz 16-bit stereo
-// WAV: each frame adds 44100 / rate samples (the fractions carried on), mixed after the frame is
-// entered. Exit status 0 when the file was written; 1 with a one-line error on standard error
+// WAV (see OfflinePlay.h). Exit status 0 when the file was written; 1 with a one-line error on standard error
 // otherwise.
-#include "Mixer.h"
 #include "MovieReader.h"
-#include "Player.h"
+#include "OfflinePlay.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -98,23 +95,9 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("--frames: more than %1 s of sound").arg(kMaxSeconds));
     }
 
-    swf::Player player(movie);
-    swf::sound::Mixer mixer(kRate, kChannels);
-    std::vector<std::int16_t> samples;
-    std::uint64_t written = 0;
-    for (long f = 0; f < frames; ++f) {
-        player.tick();
-        for (const swf::SoundEvent& e : player.takeSoundEvents()) {
-            mixer.handle(e);
-        }
-        const auto due = static_cast<std::uint64_t>(std::floor((f + 1) * kRate / rate));
-        const std::size_t n = static_cast<std::size_t>(due - written);
-        const std::size_t at = samples.size();
-        samples.resize(at + n * kChannels);
-        mixer.mix(samples.data() + at, n);
-        written = due;
-    }
-    for (const std::string& w : mixer.takeWarnings()) {
+    std::vector<std::string> warnings;
+    const std::vector<std::int16_t> samples = swf::sound::playSound(movie, frames, kRate, &warnings);
+    for (const std::string& w : warnings) {
         std::fprintf(stderr, "swfsound: warning: %s\n", w.c_str());
     }
 

@@ -1,0 +1,38 @@
+#include "OfflinePlay.h"
+
+#include "Mixer.h"
+#include "Player.h"
+
+#include <cmath>
+
+namespace swf::sound {
+
+std::vector<std::int16_t> playSound(const std::shared_ptr<const Movie>& movie, long frames,
+                                    int rate, std::vector<std::string>* warnings) {
+    const double fps = movie->frameRate > 0 ? movie->frameRate : 12;
+    Player player(movie);
+    player.setSoundEvents(true);
+    Mixer mixer(rate, 2);
+    std::vector<std::int16_t> samples;
+    std::uint64_t written = 0;
+    for (long f = 0; f < frames; ++f) {
+        player.tick();
+        for (const SoundEvent& e : player.takeSoundEvents()) {
+            mixer.handle(e);
+        }
+        const auto due = static_cast<std::uint64_t>(std::floor((f + 1) * double(rate) / fps));
+        const std::size_t n = static_cast<std::size_t>(due - written);
+        const std::size_t at = samples.size();
+        samples.resize(at + n * 2);
+        mixer.mix(samples.data() + at, n);
+        written = due;
+    }
+    if (warnings) {
+        for (std::string& w : mixer.takeWarnings()) {
+            warnings->push_back(std::move(w));
+        }
+    }
+    return samples;
+}
+
+} // namespace swf::sound

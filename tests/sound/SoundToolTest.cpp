@@ -1,0 +1,196 @@
+// swfsound from outside, movies whose MP3 stream FFmpeg's own SWF writer made, and the
+// real-world movies that carry sound.
+#include "MovieReader.h"
+#include "OfflinePlay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+Run swfsound(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(QUVANTEL_SWFSOUND), args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
+}
+
+std::uint32_t le32(const QByteArray& b, int at) {
+    auto u = [&](int i) { return std::uint32_t(static_cast<unsigned char>(b[at + i])); };
+    return u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24;
+}
+
+// The movie FFmpeg's SWF muxer writes for a 3 s sine; null when ffmpeg cannot make it.
+QString ffmpegMovie(const QTemporaryDir& dir, const QStringList& audio) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        return {};
+    }
+    const QString out = dir.filePath(QStringLiteral("tone.swf"));
+    QProcess p;
+    p.start(ffmpeg, QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=3", "-c:a", "libmp3lame"} +
+                        audio + QStringList{out});
+    p.waitForFinished(60000);
+    return p.exitCode() == 0 && QFile::exists(out) ? out : QString();
+}
+
+// The strongest frequency of `mono` (Hz), by a plain DFT over 1 Hz steps from 50 to 2000.
+double strongestFrequency(const std::vector<double>& mono, int rate) {
+    double best = 0, bestPower = -1;
+    for (int f = 50; f <= 2000; ++f) {
+        std::complex<double> sum = 0;
+        const double w = -2 * M_PI * f / rate;
+        for (std::size_t i = 0; i < mono.size(); ++i) {
+            sum += mono[i] * std::polar(1.0, w * double(i));
+        }
+        if (std::norm(sum) > bestPower) {
+            bestPower = std::norm(sum);
+            best = f;
+        }
+    }
+    return best;
+}
+
+TEST(SwfSoundTool, RefusesBadInvocationsWithOneLine) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+    const QString missing = dir.filePath(QStringLiteral("none.swf"));
+    QFile junk(dir.filePath(QStringLiteral("junk.swf")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a movie at all");
+    junk.close();
+    const struct {
+        const char* name;
+        QStringList args;
+    } rows[] = {
+        {"no arguments", {}},
+        {"no --out", {missing, "--frames", "3"}},
+        {"frames 0", {missing, "--frames", "0", "--out", wav}},
+        {"missing movie", {missing, "--frames", "3", "--out", wav}},
+        {"not a movie", {junk.fileName(), "--frames", "3", "--out", wav}},
+    };
+    for (const auto& r : rows) {
+        const Run run = swfsound(r.args);
+        EXPECT_EQ(run.exitCode, 1) << r.name;
+        EXPECT_TRUE(run.err.startsWith("swfsound: ")) << r.name << ": " << run.err.constData();
+        EXPECT_EQ(run.err.count('\n'), 1) << r.name << ": " << run.err.constData();
+        EXPECT_FALSE(QFile::exists(wav)) << r.name;
+    }
+}
+
+// FFmpeg writes the stream at 44.1 and at 22.05 kHz; each plays as a 440 Hz tone for 3 s from the
+// first frame, its end within a frame of the last frame that carries a block.
+TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
+    for (const QStringList& audio : {QStringList{"-ar", "44100"}, QStringList{"-ar", "22050", "-ac", "1"}}) {
+        SCOPED_TRACE(audio.join(' ').toStdString());
+        QTemporaryDir dir;
+        const QString swf = ffmpegMovie(dir, audio);
+        if (swf.isEmpty()) {
+            GTEST_SKIP() << "ffmpeg with libmp3lame is not installed";
+        }
+        QFile file(swf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const swf::Movie movie = swf::readMovie(file.readAll());
+        ASSERT_TRUE(movie.root.streamHead.has_value());
+        int lastBlock = -1;
+        for (std::size_t f = 0; f < movie.root.frames.size(); ++f) {
+            if (movie.root.frames[f].streamBlock) {
+                lastBlock = static_cast<int>(f);
+            }
+        }
+        ASSERT_GT(lastBlock, 0);
+        const long frames = lastBlock + 1 + static_cast<long>(movie.frameRate);
+
+        const QString wav = dir.filePath(QStringLiteral("out.wav"));
+        const Run run = swfsound({swf, "--frames", QString::number(frames), "--out", wav});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        QFile out(wav);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        ASSERT_GE(bytes.size(), 44);
+        EXPECT_EQ(bytes.left(4), "RIFF");
+        EXPECT_EQ(le32(bytes, 24), 44100u);
+        EXPECT_EQ(bytes[22], 2);  // channels
+        EXPECT_EQ(bytes[34], 16); // bits
+        const std::size_t samples = (bytes.size() - 44) / 4;
+        EXPECT_EQ(samples, std::size_t(std::floor(frames * 44100 / movie.frameRate)));
+
+        const auto* pcm = reinterpret_cast<const std::int16_t*>(bytes.constData() + 44);
+        std::size_t first = samples, last = 0;
+        for (std::size_t i = 0; i < samples; ++i) {
+            if (std::abs(pcm[2 * i]) > 300) {
+                first = std::min(first, i);
+                last = i;
+            }
+        }
+        const double frame = 44100 / movie.frameRate;
+        EXPECT_LT(double(first), frame) << "the tone starts with the first frame";
+        EXPECT_NEAR(double(last - first), 3 * 44100, frame) << "three seconds of tone";
+        EXPECT_NEAR(double(last), (lastBlock + 1) * frame, frame)
+            << "the tone ends with the last frame that carries a block";
+        std::vector<double> middle;
+        for (std::size_t i = 44100; i < 44100 + 8820; ++i) {
+            middle.push_back(pcm[2 * i]);
+        }
+        EXPECT_NEAR(strongestFrequency(middle, 44100), 440, 2);
+    }
+}
+
+// Every real-world movie with sound plays 20 s of it (or its whole root timeline) without a crash.
+TEST(WildCorpus, MoviesWithSoundPlay) {
+    const QDir wild(QStringLiteral(QUVANTEL_SWF_CORPUS "/wild"));
+    const QStringList files = wild.entryList({QStringLiteral("*.swf")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        GTEST_SKIP() << "the corpus is not here: " << wild.path().toStdString();
+    }
+    int withSound = 0, sounding = 0;
+    for (const QString& name : files) {
+        QFile file(wild.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        std::shared_ptr<const swf::Movie> movie;
+        try {
+            movie = std::make_shared<const swf::Movie>(swf::readMovie(file.readAll()));
+        } catch (const std::exception&) {
+            continue; // the one movie nothing of which can be read
+        }
+        bool streams = movie->root.streamHead.has_value();
+        for (const auto& [id, sprite] : movie->sprites) {
+            streams = streams || sprite->timeline.streamHead.has_value();
+        }
+        if (movie->sounds.empty() && !streams) {
+            continue;
+        }
+        ++withSound;
+        const long frames = std::min<long>(std::max(movie->root.length(), 1),
+                                           static_cast<long>(20 * movie->frameRate));
+        std::vector<std::string> warnings;
+        const std::vector<std::int16_t> s = swf::sound::playSound(movie, frames, 44100, &warnings);
+        if (std::any_of(s.begin(), s.end(), [](std::int16_t v) { return v != 0; })) {
+            ++sounding;
+        }
+        for (const std::string& w : warnings) {
+            std::printf("%s: %s\n", qPrintable(name), w.c_str());
+        }
+    }
+    std::printf("%d real-world movies carry sound, %d of them sound within their first 20 s\n",
+                withSound, sounding);
+    EXPECT_GT(withSound, 0);
+}
+
+} // namespace
