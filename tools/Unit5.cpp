@@ -4,13 +4,12 @@
 #include "Binding.h"
 #include "Int32Arithmetic.h"
 #include "IntegerText.h"
+#include "Operands.h"
 #include "RealOutput.h"
 #include "RealQuotient.h"
 #include "Text.h"
 #include "Unit2.h"
 #include "ui_Unit5.h"
-
-#include <cstdint>
 
 TForm5* Form5 = nullptr;
 
@@ -121,23 +120,19 @@ void TForm5::Button14Click(QObject*) {
 // display; with no operator parked yet nothing happens.
 void TForm5::Button15Click(QObject*) {
     if (StoredOperator == u"++") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+        const auto [d, s] = parseOperands(ui->Edit1->text(), StoredOperand);
         ui->Edit1->setText(fromRuntime(rt::formatInteger(rt::wrappingAdd(d, s))));
     }
     if (StoredOperator == u"--") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+        const auto [d, s] = parseOperands(ui->Edit1->text(), StoredOperand);
         ui->Edit1->setText(fromRuntime(rt::formatInteger(rt::wrappingSub(s, d))));
     }
     if (StoredOperator == u"**") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+        const auto [d, s] = parseOperands(ui->Edit1->text(), StoredOperand);
         ui->Edit1->setText(fromRuntime(rt::formatInteger(rt::wrappingMul(d, s))));
     }
     if (StoredOperator == u"//") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+        const auto [d, s] = parseOperands(ui->Edit1->text(), StoredOperand);
         ui->Edit1->setText(fromRuntime(rt::formatReal(rt::realQuotient(s, d))));
     }
 }
