@@ -58,8 +58,7 @@ void TForm3::Button5Click(QObject*) {
 }
 
 void TForm3::Button6Click(QObject*) {
-    Application::instance().hide(Form3);
-    Application::instance().show(Form2);
+    returnToHub(Form3);
 }
 
 void TForm3::Button7Click(QObject*) {

@@ -142,8 +142,7 @@ void TForm5::Button16Click(QObject*) {
 }
 
 void TForm5::Button17Click(QObject*) {
-    Application::instance().hide(Form5);
-    Application::instance().show(Form2);
+    returnToHub(Form5);
 }
 
 void TForm5::Button18Click(QObject*) {

@@ -37,8 +37,7 @@ void TForm6::Button1Click(QObject*) {
 }
 
 void TForm6::Button2Click(QObject*) {
-    Application::instance().hide(Form6);
-    Application::instance().show(Form2);
+    returnToHub(Form6);
 }
 
 void TForm6::Button3Click(QObject*) {
