@@ -5,8 +5,8 @@
 #include <QString>
 
 // A bitmap button. Its kind decides its glyph and its role in the window:
-//   "yes"    green check mark; the window's default button (Enter); dialog result 6
-//   "no"     red no-entry sign; the window's cancel button (Esc); dialog result 7
+//   "yes"    green check mark; the window's default button (Enter)
+//   "no"     red no-entry sign; the window's cancel button (Esc)
 //   "custom" no glyph, no role
 // The glyph is drawn left of the caption with a 4-pixel gap, both centred together.
 class BitBtn final : public Button {
@@ -17,8 +17,6 @@ public:
 
     QString kind() const { return kind_; }
     void setKind(const QString& kind);
-    // The dialog result a click writes into the window's modal result (0 for "custom").
-    int modalResult() const;
 
 private:
     QString kind_ = QStringLiteral("custom");

@@ -40,9 +40,6 @@ public:
     QRect outerRect() const { return outer_; }
 
     Button* defaultButton() const { return defaultButton_; }
-    Button* cancelButton() const { return cancelButton_; }
-    int modalResult() const { return modalResult_; }
-    void setModalResult(int result) { modalResult_ = result; }
 
     // Qt's accessibility factory for the windows: each is a frame, named by its caption. (Qt
     // gives a plain top-level widget the role of a client area, which AT-SPI reports as a
@@ -79,7 +76,6 @@ private:
     QRect outer_;
     QPointer<Button> defaultButton_;
     QPointer<Button> cancelButton_;
-    int modalResult_ = 0;
     bool shownBefore_ = false;
     bool outerFitted_ = false;
 };
