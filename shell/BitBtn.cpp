@@ -2,15 +2,21 @@
 
 #include "Glyphs.h"
 
-#include <QtGlobal>
-
 BitBtn::BitBtn(QWidget* parent) : Button(parent) {
     setIconSize(QSize(Glyphs::size, Glyphs::size));
 }
 
-void BitBtn::setKind(const QString& kind) {
-    Q_ASSERT_X(kind == u"yes" || kind == u"no" || kind == u"custom", "BitBtn::setKind",
-               "kind must be yes, no or custom");
+void BitBtn::setKind(Kind kind) {
     kind_ = kind;
-    setIcon(kind == u"yes" ? Glyphs::yes() : kind == u"no" ? Glyphs::no() : QIcon());
+    switch (kind) {
+    case Kind::Yes:
+        setIcon(Glyphs::yes());
+        break;
+    case Kind::No:
+        setIcon(Glyphs::no());
+        break;
+    case Kind::Custom:
+        setIcon(QIcon());
+        break;
+    }
 }

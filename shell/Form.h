@@ -17,7 +17,7 @@ class QAccessibleInterface;
 //   - fonts in pixels: a widget's dynamic property fontPixels is its character height;
 //   - the font-height rule: laid out for a window font 13 pixels high, the child controls'
 //     places, sizes and fonts are scaled by measured height / 13 when the font measures other;
-//   - the default and cancel buttons: the bitmap buttons of kind "yes" and "no".
+//   - the default and cancel buttons: the bitmap buttons of kind Yes and No.
 // Closing a window goes through Application::close (the main window ends the program, the
 // others are hidden); minimising the main window takes every visible window along.
 class Form : public QWidget {
