@@ -50,41 +50,37 @@ private slots:
     void typedText_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<std::function<void(const QString&)>>("enter");
-        const std::pair<const char*, std::function<void(const QString&)>> fields[] = {
+        using Enter = std::function<void(const QString&)>;
+        // The typed text goes into one field of a two-field window, "2" into the other.
+        const auto twoFields = [](Form* (*window)(), const char* typedInto, const char* other,
+                                  const QString& operation) -> Enter {
+            return [=](const QString& t) {
+                QVERIFY(showAndWait(window()));
+                type(edit(window(), typedInto), t);
+                type(edit(window(), other), QStringLiteral("2"));
+                QVERIFY(click(window(), operation));
+            };
+        };
+        // The calculator's keys, the text typed into the display between them.
+        const auto keys = [](const char* before, const char* after) -> Enter {
+            return [=](const QString& t) {
+                QVERIFY(showAndWait(Form5));
+                QVERIFY(press(QString::fromUtf8(before)));
+                type(edit(Form5, "Edit1"), t);
+                QVERIFY(press(QString::fromUtf8(after)));
+            };
+        };
+        const auto form3 = [] { return static_cast<Form*>(Form3); };
+        const auto form6 = [] { return static_cast<Form*>(Form6); };
+        const std::pair<const char*, Enter> fields[] = {
             {"four operations, first number, +",
-             [](const QString& t) {
-                 QVERIFY(showAndWait(Form3));
-                 type(edit(Form3, "Edit1"), t);
-                 type(edit(Form3, "Edit2"), QStringLiteral("2"));
-                 QVERIFY(click(Form3, QStringLiteral("+")));
-             }},
+             twoFields(form3, "Edit1", "Edit2", QStringLiteral("+"))},
             {"four operations, second number, /",
-             [](const QString& t) {
-                 QVERIFY(showAndWait(Form3));
-                 type(edit(Form3, "Edit1"), QStringLiteral("2"));
-                 type(edit(Form3, "Edit2"), t);
-                 QVERIFY(click(Form3, QStringLiteral("/")));
-             }},
-            {"calculator display, =",
-             [](const QString& t) {
-                 QVERIFY(showAndWait(Form5));
-                 QVERIFY(press(QStringLiteral("1 *")));
-                 type(edit(Form5, "Edit1"), t);
-                 QVERIFY(press(QStringLiteral("=")));
-             }},
-            {"calculator parked operand, =",
-             [](const QString& t) {
-                 QVERIFY(showAndWait(Form5));
-                 type(edit(Form5, "Edit1"), t);
-                 QVERIFY(press(QStringLiteral("- 7 =")));
-             }},
+             twoFields(form3, "Edit2", "Edit1", QStringLiteral("/"))},
+            {"calculator display, =", keys("1 *", "=")},
+            {"calculator parked operand, =", keys("", "- 7 =")},
             {"comparison, second number",
-             [](const QString& t) {
-                 QVERIFY(showAndWait(Form6));
-                 type(edit(Form6, "Edit1"), QStringLiteral("3"));
-                 type(edit(Form6, "Edit3"), t);
-                 QVERIFY(click(Form6, QStringLiteral("執行判斷")));
-             }},
+             twoFields(form6, "Edit3", "Edit1", QStringLiteral("執行判斷"))},
         };
         for (const auto& [where, enter] : fields) {
             for (const char* text : markup) {
