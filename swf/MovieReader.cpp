@@ -52,6 +52,66 @@ enum TagCode {
     DefineBitsJPEG4 = 90,
 };
 
+// A tag header's length field: 63 says a 32-bit length follows.
+constexpr unsigned kTagLengthMask = 0x3F;
+constexpr unsigned kLongTagLength = 0x3F;
+// A style count of 255 says a 16-bit count follows (DefineShape2 and later, morph shapes).
+constexpr std::size_t kExtendedCount = 0xFF;
+
+enum class FillType {
+    Solid = 0x00,
+    LinearGradient = 0x10,
+    RadialGradient = 0x12,
+    FocalGradient = 0x13,
+    RepeatingBitmap = 0x40,
+    ClippedBitmap = 0x41,
+    RepeatingHardBitmap = 0x42, // not smoothed
+    ClippedHardBitmap = 0x43,
+};
+
+// Flag bits, by the record that holds them.
+namespace shape4 {
+constexpr int kFillWindingRule = 0x04;
+}
+namespace shapeRecord {
+constexpr unsigned kMoveTo = 0x01, kFill0 = 0x02, kFill1 = 0x04, kLine = 0x08, kNewStyles = 0x10;
+}
+namespace place { // PlaceObject2 and 3
+constexpr int kMove = 0x01, kHasCharacter = 0x02, kHasMatrix = 0x04, kHasCxform = 0x08,
+              kHasRatio = 0x10, kHasName = 0x20, kHasClipDepth = 0x40;
+// The second flags byte of PlaceObject3.
+constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasClassName = 0x08, kHasImage = 0x10;
+} // namespace place
+namespace filter {
+constexpr int kInner = 0x80, kKnockout = 0x40, kCompositeSource = 0x20, kOnTop = 0x10;
+constexpr int kShadowPasses = 0x1F, kBevelPasses = 0x0F;
+constexpr int kBlurPassesShift = 3; // UB[5] passes above UB[3] reserved
+} // namespace filter
+namespace fontInfo {
+constexpr int kItalic = 0x04, kBold = 0x02, kWideCodes = 0x01;
+}
+namespace font2 { // DefineFont2 and 3
+constexpr int kHasLayout = 0x80, kWideOffsets = 0x08, kWideCodes = 0x04, kItalic = 0x02,
+              kBold = 0x01;
+}
+namespace textRecord {
+constexpr int kHasFont = 0x08, kHasColor = 0x04, kHasY = 0x02, kHasX = 0x01;
+}
+namespace editText {
+// First flags byte.
+constexpr int kHasText = 0x80, kWordWrap = 0x40, kMultiline = 0x20, kHasColor = 0x04,
+              kHasMaxLength = 0x02, kHasFont = 0x01;
+// Second flags byte.
+constexpr int kHasFontClass = 0x80, kHasLayout = 0x20, kNoSelect = 0x10, kBorder = 0x08,
+              kHtml = 0x02, kUseOutlines = 0x01;
+} // namespace editText
+namespace button {
+constexpr int kTrackAsMenu = 0x01;
+// A button record's flags.
+constexpr int kHasBlendMode = 0x20, kHasFilters = 0x10, kHit = 0x08, kDown = 0x04, kOver = 0x02,
+              kUp = 0x01;
+} // namespace button
+
 struct NamedTag {
     int code;
     const char* name;
@@ -223,7 +283,7 @@ private:
 
 std::vector<FillStyle> Reader::readFillStyles(ByteReader& r, int shapeVersion) {
     std::size_t count = r.u8();
-    if (count == 0xFF && shapeVersion >= 2) {
+    if (count == kExtendedCount && shapeVersion >= 2) {
         count = r.u16LE();
     }
     // Each style takes at least one byte: a count beyond the bytes left is corrupt.
@@ -242,8 +302,8 @@ void Reader::readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool fo
     std::size_t count;
     {
         BitReader b(r);
-        f.spread = static_cast<int>(b.ub(2));
-        f.interpolation = static_cast<int>(b.ub(2));
+        f.spread = static_cast<Spread>(b.ub(2));
+        f.interpolation = static_cast<Interpolation>(b.ub(2));
         count = b.ub(4);
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -259,41 +319,42 @@ void Reader::readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool fo
 
 FillStyle Reader::readFillStyle(ByteReader& r, int shapeVersion) {
     FillStyle f;
-    const int type = r.u8();
+    const auto type = static_cast<FillType>(r.u8());
     switch (type) {
-    case 0x00:
+    case FillType::Solid:
         f.kind = FillKind::Solid;
         f.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
         break;
-    case 0x10:
-    case 0x12:
-    case 0x13:
-        f.kind = type == 0x10   ? FillKind::LinearGradient
-                 : type == 0x12 ? FillKind::RadialGradient
-                                : FillKind::FocalGradient;
+    case FillType::LinearGradient:
+    case FillType::RadialGradient:
+    case FillType::FocalGradient:
+        f.kind = type == FillType::LinearGradient   ? FillKind::LinearGradient
+                 : type == FillType::RadialGradient ? FillKind::RadialGradient
+                                                    : FillKind::FocalGradient;
         f.matrix = readMatrix(r);
-        readGradient(r, f, shapeVersion, type == 0x13);
+        readGradient(r, f, shapeVersion, type == FillType::FocalGradient);
         break;
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
+    case FillType::RepeatingBitmap:
+    case FillType::ClippedBitmap:
+    case FillType::RepeatingHardBitmap:
+    case FillType::ClippedHardBitmap:
         f.kind = FillKind::Bitmap;
         f.bitmapId = r.u16LE();
         f.matrix = readMatrix(r);
-        f.repeat = type == 0x40 || type == 0x42;
+        f.repeat = type == FillType::RepeatingBitmap || type == FillType::RepeatingHardBitmap;
         // Movies before version 8 are always smoothed by the player.
-        f.smooth = type == 0x40 || type == 0x41 || m_.version < 8;
+        f.smooth =
+            type == FillType::RepeatingBitmap || type == FillType::ClippedBitmap || m_.version < 8;
         break;
     default:
-        throw ReadError("unknown fill style type " + std::to_string(type));
+        throw ReadError("unknown fill style type " + std::to_string(static_cast<int>(type)));
     }
     return f;
 }
 
 std::vector<LineStyle> Reader::readLineStyles(ByteReader& r, int shapeVersion) {
     std::size_t count = r.u8();
-    if (count == 0xFF && shapeVersion >= 2) {
+    if (count == kExtendedCount && shapeVersion >= 2) {
         count = r.u16LE();
     }
     // A line style takes at least 5 bytes.
@@ -308,17 +369,17 @@ std::vector<LineStyle> Reader::readLineStyles(ByteReader& r, int shapeVersion) {
         if (shapeVersion >= 4) {
             {
                 BitReader b(r);
-                l.startCap = static_cast<int>(b.ub(2));
-                l.join = static_cast<int>(b.ub(2));
+                l.startCap = static_cast<LineCap>(b.ub(2));
+                l.join = static_cast<LineJoin>(b.ub(2));
                 l.hasFill = b.flag();
                 l.noHScale = b.flag();
                 l.noVScale = b.flag();
                 b.ub(1); // pixel hinting
-                b.ub(5);
+                b.ub(5); // reserved
                 b.ub(1); // no close
-                l.endCap = static_cast<int>(b.ub(2));
+                l.endCap = static_cast<LineCap>(b.ub(2));
             }
-            if (l.join == 2) {
+            if (l.join == LineJoin::Miter) {
                 l.miterLimit = r.fixed8LE();
             }
             if (l.hasFill) {
@@ -389,22 +450,23 @@ void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<Shape
         if (flags == 0) {
             break;
         }
-        if (flags & 0x01) {
+        if (flags & shapeRecord::kMoveTo) {
             const unsigned n = b.ub(5);
             x = b.sb(n);
             y = b.sb(n);
         }
-        const bool newStyles = (flags & 0x10) && stylesAllowed && shapeVersion >= 2;
+        const bool newStyles =
+            (flags & shapeRecord::kNewStyles) && stylesAllowed && shapeVersion >= 2;
         if (newStyles) {
             fill0 = fill1 = line = 0;
         }
-        if (flags & 0x02) {
+        if (flags & shapeRecord::kFill0) {
             fill0 = static_cast<int>(b.ub(fillBits));
         }
-        if (flags & 0x04) {
+        if (flags & shapeRecord::kFill1) {
             fill1 = static_cast<int>(b.ub(fillBits));
         }
-        if (flags & 0x08) {
+        if (flags & shapeRecord::kLine) {
             line = static_cast<int>(b.ub(lineBits));
         }
         if (newStyles) {
@@ -415,7 +477,7 @@ void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<Shape
             layers.push_back(std::move(layer));
             fillBits = b.ub(4);
             lineBits = b.ub(4);
-        } else if (flags & 0x10) {
+        } else if (flags & shapeRecord::kNewStyles) {
             throw ReadError("new styles where none are allowed");
         }
     }
@@ -428,7 +490,7 @@ void Reader::readShape(ByteReader& t, int version) {
     if (version == 4) {
         readRect(t); // edge bounds
         const int flags = t.u8();
-        shape->nonZero = (flags & 0x04) != 0;
+        shape->nonZero = (flags & shape4::kFillWindingRule) != 0;
     }
     ShapeLayer first;
     first.fills = readFillStyles(t, version);
@@ -478,8 +540,8 @@ void Reader::readMorph(ByteReader& t, int version) {
             std::size_t count;
             {
                 BitReader b(startPart);
-                f.start.spread = f.end.spread = static_cast<int>(b.ub(2));
-                f.start.interpolation = f.end.interpolation = static_cast<int>(b.ub(2));
+                f.start.spread = f.end.spread = static_cast<Spread>(b.ub(2));
+                f.start.interpolation = f.end.interpolation = static_cast<Interpolation>(b.ub(2));
                 count = b.ub(4);
             }
             for (std::size_t k = 0; k < count; ++k) {
@@ -522,17 +584,17 @@ void Reader::readMorph(ByteReader& t, int version) {
         if (version == 2) {
             {
                 BitReader b(startPart);
-                l.start.startCap = static_cast<int>(b.ub(2));
-                l.start.join = static_cast<int>(b.ub(2));
+                l.start.startCap = static_cast<LineCap>(b.ub(2));
+                l.start.join = static_cast<LineJoin>(b.ub(2));
                 l.start.hasFill = b.flag();
                 l.start.noHScale = b.flag();
                 l.start.noVScale = b.flag();
                 b.ub(1);
                 b.ub(5);
                 b.ub(1);
-                l.start.endCap = static_cast<int>(b.ub(2));
+                l.start.endCap = static_cast<LineCap>(b.ub(2));
             }
-            if (l.start.join == 2) {
+            if (l.start.join == LineJoin::Miter) {
                 l.start.miterLimit = startPart.fixed8LE();
             }
             if (l.start.hasFill) {
@@ -589,32 +651,32 @@ std::vector<Filter> readFilters(ByteReader& t) {
     const int count = t.u8();
     for (int i = 0; i < count; ++i) {
         Filter f;
-        f.type = t.u8();
+        f.type = static_cast<FilterType>(t.u8());
         switch (f.type) {
-        case 0:
-        case 2: {
+        case FilterType::DropShadow:
+        case FilterType::Glow: {
             f.color = readRgba(t);
             f.blurX = t.fixed16LE();
             f.blurY = t.fixed16LE();
-            if (f.type == 0) {
+            if (f.type == FilterType::DropShadow) {
                 f.angle = t.fixed16LE();
                 f.distance = t.fixed16LE();
             }
             f.strength = t.fixed8LE();
             const int flags = t.u8();
-            f.inner = flags & 0x80;
-            f.knockout = flags & 0x40;
-            f.compositeSource = flags & 0x20;
-            f.passes = flags & 0x1F;
+            f.inner = flags & filter::kInner;
+            f.knockout = flags & filter::kKnockout;
+            f.compositeSource = flags & filter::kCompositeSource;
+            f.passes = flags & filter::kShadowPasses;
             break;
         }
-        case 1: {
+        case FilterType::Blur: {
             f.blurX = t.fixed16LE();
             f.blurY = t.fixed16LE();
-            f.passes = t.u8() >> 3;
+            f.passes = t.u8() >> filter::kBlurPassesShift;
             break;
         }
-        case 3: {
+        case FilterType::Bevel: {
             f.color = readRgba(t);
             f.highlight = readRgba(t);
             f.blurX = t.fixed16LE();
@@ -623,31 +685,39 @@ std::vector<Filter> readFilters(ByteReader& t) {
             f.distance = t.fixed16LE();
             f.strength = t.fixed8LE();
             const int flags = t.u8();
-            f.inner = flags & 0x80;
-            f.knockout = flags & 0x40;
-            f.compositeSource = flags & 0x20;
-            f.onTop = flags & 0x10;
-            f.passes = flags & 0x0F;
+            f.inner = flags & filter::kInner;
+            f.knockout = flags & filter::kKnockout;
+            f.compositeSource = flags & filter::kCompositeSource;
+            f.onTop = flags & filter::kOnTop;
+            f.passes = flags & filter::kBevelPasses;
             break;
         }
-        case 4:
-        case 7: {
+        case FilterType::GradientGlow:
+        case FilterType::GradientBevel: {
+            // Not drawn: skipped whole. Each color is an RGBA and a ratio byte; then come blur
+            // x and y, angle and distance (4 bytes each), strength (2) and the flags (1).
+            constexpr std::size_t kColorBytes = 4 + 1;
+            constexpr std::size_t kTailBytes = 4 * 4 + 2 + 1;
             const int colors = t.u8();
-            t.skip(std::size_t(colors) * 5 + 19);
+            t.skip(std::size_t(colors) * kColorBytes + kTailBytes);
             break;
         }
-        case 5: {
+        case FilterType::Convolution: {
+            // Not drawn: skipped whole. Divisor and bias (floats), the matrix (floats), then
+            // the default color (RGBA) and the flags byte.
+            constexpr std::size_t kHeadBytes = 4 + 4;
+            constexpr std::size_t kTailBytes = 4 + 1;
             const int mx = t.u8(), my = t.u8();
-            t.skip(8 + std::size_t(mx) * my * 4 + 5);
+            t.skip(kHeadBytes + std::size_t(mx) * my * sizeof(float) + kTailBytes);
             break;
         }
-        case 6:
+        case FilterType::ColorMatrix:
             for (float& m : f.matrix) {
                 m = t.f32LE();
             }
             break;
         default:
-            throw ReadError("unknown filter type " + std::to_string(f.type));
+            throw ReadError("unknown filter type " + std::to_string(static_cast<int>(f.type)));
         }
         out.push_back(f);
     }
@@ -672,37 +742,38 @@ void Reader::readPlace(ByteReader& t, Frame& f, int version) {
         flags2 = t.u8();
     }
     c.depth = t.u16LE();
-    c.move = flags & 0x01;
-    if (version == 3 && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02)))) {
+    c.move = flags & place::kMove;
+    if (version == 3 && ((flags2 & place::kHasClassName) ||
+                         ((flags2 & place::kHasImage) && (flags & place::kHasCharacter)))) {
         t.cString(); // class name
     }
-    if (flags & 0x02) {
+    if (flags & place::kHasCharacter) {
         c.characterId = t.u16LE();
     }
-    if (flags & 0x04) {
+    if (flags & place::kHasMatrix) {
         c.matrix = readMatrix(t);
     }
-    if (flags & 0x08) {
+    if (flags & place::kHasCxform) {
         c.cxform = readCxform(t, true);
     }
-    if (flags & 0x10) {
+    if (flags & place::kHasRatio) {
         c.ratio = t.u16LE();
     }
-    if (flags & 0x20) {
+    if (flags & place::kHasName) {
         c.name = decodeString(t.cString(), m_.version);
     }
-    if (flags & 0x40) {
+    if (flags & place::kHasClipDepth) {
         c.clipDepth = t.u16LE();
     }
     if (version == 3) {
-        if (flags2 & 0x01) {
+        if (flags2 & place::kHasFilters) {
             c.filters = readFilters(t);
         }
-        if (flags2 & 0x02) {
-            c.blendMode = t.u8();
+        if (flags2 & place::kHasBlendMode) {
+            c.blendMode = static_cast<BlendMode>(t.u8());
         }
     }
-    // Clip actions (flags & 0x80) belong to the scripting layer and are not kept.
+    // Clip actions (the top flag bit) belong to the scripting layer and are not kept.
     f.commands.push_back(c);
 }
 
@@ -752,11 +823,11 @@ void Reader::readFontInfo(ByteReader& t, bool v2) {
     }
     Font& font = *it->second;
     font.name = decodeString(name, m_.version).remove(QChar(0));
-    font.bold = flags & 0x02;
-    font.italic = flags & 0x04;
+    font.bold = flags & fontInfo::kBold;
+    font.italic = flags & fontInfo::kItalic;
     font.codes.clear();
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-        font.codes.push_back((flags & 0x01) ? t.u16LE() : t.u8());
+        font.codes.push_back((flags & fontInfo::kWideCodes) ? t.u16LE() : t.u8());
     }
 }
 
@@ -767,12 +838,12 @@ void Reader::readFont23(ByteReader& t, int version) {
     t.u8(); // language
     const int nameLength = t.u8();
     font->name = decodeString(t.bytes(nameLength), m_.version).remove(QChar(0));
-    font->hasLayout = flags & 0x80;
-    font->italic = flags & 0x02;
-    font->bold = flags & 0x01;
+    font->hasLayout = flags & font2::kHasLayout;
+    font->italic = flags & font2::kItalic;
+    font->bold = flags & font2::kBold;
     font->unitsPerEm = version == 3 ? 20480 : 1024;
-    const bool wideOffsets = flags & 0x08;
-    const bool wideCodes = flags & 0x04;
+    const bool wideOffsets = flags & font2::kWideOffsets;
+    const bool wideCodes = flags & font2::kWideCodes;
     const std::size_t count = t.u16LE();
     const std::size_t tableStart = t.position();
     const std::size_t offsetSize = wideOffsets ? 4 : 2;
@@ -839,21 +910,21 @@ void Reader::readText(ByteReader& t, int version) {
             break;
         }
         TextRecord rec;
-        if (flags & 0x08) {
+        if (flags & textRecord::kHasFont) {
             rec.fontId = t.u16LE();
             rec.hasFont = true;
         }
-        if (flags & 0x04) {
+        if (flags & textRecord::kHasColor) {
             rec.color = version == 2 ? readRgba(t) : readRgb(t);
             rec.hasColor = true;
         }
-        if (flags & 0x01) {
+        if (flags & textRecord::kHasX) {
             rec.x = t.s16LE();
         }
-        if (flags & 0x02) {
+        if (flags & textRecord::kHasY) {
             rec.y = t.s16LE();
         }
-        if (flags & 0x08) {
+        if (flags & textRecord::kHasFont) {
             rec.height = t.u16LE();
         }
         const std::size_t count = t.u8();
@@ -875,38 +946,39 @@ void Reader::readEditText(ByteReader& t) {
     e->bounds = readRect(t);
     const int f1 = t.u8();
     const int f2 = t.u8();
-    e->wordWrap = f1 & 0x40;
-    e->multiline = f1 & 0x20;
-    e->html = f2 & 0x02;
-    e->border = f2 & 0x08;
-    e->useOutlines = f2 & 0x01;
-    e->noSelect = f2 & 0x10;
-    if (f1 & 0x01) {
+    using namespace editText;
+    e->wordWrap = f1 & kWordWrap;
+    e->multiline = f1 & kMultiline;
+    e->html = f2 & kHtml;
+    e->border = f2 & kBorder;
+    e->useOutlines = f2 & kUseOutlines;
+    e->noSelect = f2 & kNoSelect;
+    if (f1 & kHasFont) {
         e->fontId = t.u16LE();
         e->hasFont = true;
     }
-    if (f2 & 0x80) {
+    if (f2 & kHasFontClass) {
         t.cString(); // font class
     }
-    if (f1 & 0x01 || f2 & 0x80) {
+    if (f1 & kHasFont || f2 & kHasFontClass) {
         e->height = t.u16LE();
     }
-    if (f1 & 0x04) {
+    if (f1 & kHasColor) {
         e->color = readRgba(t);
         e->hasColor = true;
     }
-    if (f1 & 0x02) {
+    if (f1 & kHasMaxLength) {
         t.u16LE(); // max length
     }
-    if (f2 & 0x20) {
-        e->align = t.u8();
+    if (f2 & kHasLayout) {
+        e->align = static_cast<TextAlign>(t.u8());
         e->leftMargin = t.u16LE();
         e->rightMargin = t.u16LE();
         e->indent = t.u16LE();
         e->leading = t.s16LE();
     }
     e->variableName = decodeString(t.cString(), m_.version);
-    if (f1 & 0x80) {
+    if (f1 & kHasText) {
         e->initialText = decodeString(t.cString(), m_.version);
     }
     m_.editTexts[id] = std::move(e);
@@ -918,7 +990,7 @@ void Reader::readButton(ByteReader& t, int version) {
     std::size_t actionOffset = 0;
     std::size_t afterOffsetField = 0;
     if (version == 2) {
-        button->trackAsMenu = t.u8() & 0x01;
+        button->trackAsMenu = t.u8() & button::kTrackAsMenu;
         afterOffsetField = t.position();
         actionOffset = t.u16LE();
     }
@@ -928,23 +1000,23 @@ void Reader::readButton(ByteReader& t, int version) {
             break;
         }
         ButtonRecord rec;
-        rec.up = flags & 0x01;
-        rec.over = flags & 0x02;
-        rec.down = flags & 0x04;
-        rec.hit = flags & 0x08;
+        rec.up = flags & button::kUp;
+        rec.over = flags & button::kOver;
+        rec.down = flags & button::kDown;
+        rec.hit = flags & button::kHit;
         rec.characterId = t.u16LE();
         rec.depth = t.u16LE();
         rec.matrix = readMatrix(t);
         if (version == 2) {
             rec.cxform = readCxform(t, true);
-            if (flags & 0x10) {
+            if (flags & button::kHasFilters) {
                 const int count = t.u8();
                 if (count > 0) {
                     throw ReadError("button record filters are not supported");
                 }
             }
-            if (flags & 0x20) {
-                t.u8();
+            if (flags & button::kHasBlendMode) {
+                t.u8(); // blend mode
             }
         }
         button->records.push_back(rec);
@@ -977,13 +1049,14 @@ void Reader::readBitmapLossless(ByteReader& t, int version) {
     const std::uint16_t id = t.u16LE();
     auto b = std::make_shared<Bitmap>();
     b->kind = version == 2 ? Bitmap::Kind::Lossless2 : Bitmap::Kind::Lossless;
-    b->format = t.u8();
+    const int format = t.u8();
+    b->format = static_cast<LosslessFormat>(format);
     b->width = t.u16LE();
     b->height = t.u16LE();
-    if (b->format == 3) {
-        b->colorTableSize = t.u8() + 1;
-    } else if (b->format != 4 && b->format != 5) {
-        throw ReadError("unknown lossless bitmap format " + std::to_string(b->format));
+    if (b->format == LosslessFormat::ColorMapped) {
+        b->colorTableSize = t.u8() + 1; // the byte holds the last index
+    } else if (b->format != LosslessFormat::Rgb15 && b->format != LosslessFormat::Rgb24) {
+        throw ReadError("unknown lossless bitmap format " + std::to_string(format));
     }
     b->data = t.rest();
     m_.bitmaps[id] = std::move(b);
@@ -1158,9 +1231,9 @@ void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
             break;
         }
         const std::uint16_t codeAndLength = r.u16LE();
-        const int code = codeAndLength >> 6;
-        std::size_t length = codeAndLength & 0x3F;
-        if (length == 0x3F) {
+        const int code = codeAndLength >> 6; // above the 6 bits of the length
+        std::size_t length = codeAndLength & kTagLengthMask;
+        if (length == kLongTagLength) {
             if (r.remaining() < 4) {
                 warn(tagName(code) + ": long length truncated; the movie ends here");
                 break;

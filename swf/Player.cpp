@@ -161,7 +161,8 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             DisplayObject& reused = it->second;
             reused.matrix = {};
             reused.cxform = {};
-            reused.ratio = reused.clipDepth = reused.blendMode = 0;
+            reused.ratio = reused.clipDepth = 0;
+            reused.blendMode = BlendMode::Normal;
             reused.filters.clear();
             reused.name.clear();
         } else {

@@ -24,7 +24,7 @@ struct DisplayObject {
     ColorTransform cxform;
     int ratio = 0;
     int clipDepth = 0;
-    int blendMode = 0;
+    BlendMode blendMode = BlendMode::Normal;
     std::vector<Filter> filters;
     QString name;
     std::unique_ptr<TimelineState> sprite; // when the character is a sprite

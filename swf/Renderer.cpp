@@ -52,7 +52,7 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
     for (const GradientStop& s : fill.stops) {
         colors.push_back(cx.apply(s.color));
     }
-    const bool linear = fill.interpolation == 1;
+    const bool linear = fill.interpolation == Interpolation::LinearRgb;
     QColor table[256];
     int filled = -1; // invariant: table[0..filled] are set
     for (int i = 0; i < fill.stops.front().ratio; ++i) {
@@ -182,40 +182,41 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
     return out;
 }
 
-// The QPainter mode for a PlaceObject3 blend mode, drawn through a layer of its own. Layer (2)
-// groups the object's children; alpha (11) and erase (12) act on the enclosing layer only.
-QPainter::CompositionMode compositionFor(int blend, bool inLayer, bool* layered) {
+// The QPainter mode for a PlaceObject3 blend mode, drawn through a layer of its own. Layer
+// groups the object's children; alpha and erase act on the enclosing layer only. Normal,
+// subtract and unknown modes draw straight, without a layer.
+QPainter::CompositionMode compositionFor(BlendMode blend, bool inLayer, bool* layered) {
     *layered = true;
     switch (blend) {
-    case 2:
+    case BlendMode::Layer:
         return QPainter::CompositionMode_SourceOver;
-    case 10:
+    case BlendMode::Invert:
         return QPainter::CompositionMode_Difference; // with the layer made white
-    case 11:
+    case BlendMode::Alpha:
         if (inLayer) {
             return QPainter::CompositionMode_DestinationIn;
         }
         break;
-    case 12:
+    case BlendMode::Erase:
         if (inLayer) {
             return QPainter::CompositionMode_DestinationOut;
         }
         break;
-    case 3:
+    case BlendMode::Multiply:
         return QPainter::CompositionMode_Multiply;
-    case 4:
+    case BlendMode::Screen:
         return QPainter::CompositionMode_Screen;
-    case 5:
+    case BlendMode::Lighten:
         return QPainter::CompositionMode_Lighten;
-    case 6:
+    case BlendMode::Darken:
         return QPainter::CompositionMode_Darken;
-    case 7:
+    case BlendMode::Difference:
         return QPainter::CompositionMode_Difference;
-    case 8:
+    case BlendMode::Add:
         return QPainter::CompositionMode_Plus;
-    case 13:
+    case BlendMode::Overlay:
         return QPainter::CompositionMode_Overlay;
-    case 14:
+    case BlendMode::HardLight:
         return QPainter::CompositionMode_HardLight;
     default:
         break;
@@ -237,7 +238,8 @@ void measure(const std::vector<ShapeLayer>& layers, const std::vector<LayerPaths
             r = r.united(path.controlPointRect());
             const LineStyle& line = layers[i].lines[style - 1];
             // Square caps reach sqrt(2) half widths out; miter joins their limit's worth.
-            const double factor = line.join == 2 ? std::max(1.5, line.miterLimit) : 1.5;
+            const double factor =
+                line.join == LineJoin::Miter ? std::max(1.5, line.miterLimit) : 1.5;
             if (line.noHScale || line.noVScale) {
                 *noScaleLine = std::max(*noScaleLine, line.width * factor);
             }
@@ -344,9 +346,10 @@ QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
         } else {
             g = QRadialGradient(QPointF(0, 0), 16384, QPointF(fill.focal * 16384, 0));
         }
-        g.setSpread(fill.spread == 1   ? QGradient::ReflectSpread
-                    : fill.spread == 2 ? QGradient::RepeatSpread
-                                       : QGradient::PadSpread);
+        // An unknown spread pads.
+        g.setSpread(fill.spread == Spread::Reflect  ? QGradient::ReflectSpread
+                    : fill.spread == Spread::Repeat ? QGradient::RepeatSpread
+                                                    : QGradient::PadSpread);
         g.setStops(gradientStops(fill, cx));
         QBrush b(g);
         b.setTransform(fill.matrix * world);
@@ -434,14 +437,14 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             QBrush brush =
                 line.hasFill ? makeBrush(line.fill, cx, world) : QBrush(cx.apply(line.color));
             QPen pen(brush, width);
-            auto cap = [](int c) {
-                return c == 1 ? Qt::FlatCap : c == 2 ? Qt::SquareCap : Qt::RoundCap;
-            };
-            pen.setCapStyle(cap(line.startCap));
-            pen.setJoinStyle(line.join == 1   ? Qt::BevelJoin
-                             : line.join == 2 ? Qt::MiterJoin
-                                              : Qt::RoundJoin);
-            if (line.join == 2) {
+            // Unknown caps and joins are round.
+            pen.setCapStyle(line.startCap == LineCap::None     ? Qt::FlatCap
+                            : line.startCap == LineCap::Square ? Qt::SquareCap
+                                                               : Qt::RoundCap);
+            pen.setJoinStyle(line.join == LineJoin::Bevel   ? Qt::BevelJoin
+                             : line.join == LineJoin::Miter ? Qt::MiterJoin
+                                                            : Qt::RoundJoin);
+            if (line.join == LineJoin::Miter) {
                 pen.setMiterLimit(line.miterLimit);
             }
             p.strokePath(world.map(path), pen);
@@ -656,9 +659,9 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
     double baseline = e.bounds.top() + kGutter + ascent;
     for (std::size_t l = 0; l < lines.size(); ++l) {
         double x = left + (l == 0 ? e.indent : 0);
-        if (e.align == 1) {
+        if (e.align == TextAlign::Right) {
             x = right - widths[l];
-        } else if (e.align == 2) {
+        } else if (e.align == TextAlign::Center) {
             x = left + (right - left - widths[l]) / 2;
         }
         if (font) {
@@ -888,7 +891,8 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             continue;
         }
         const ColorTransform objectCx = cx.after(object.cxform);
-        if ((object.blendMode == 11 || object.blendMode == 12) && !inLayer) {
+        if ((object.blendMode == BlendMode::Alpha || object.blendMode == BlendMode::Erase) &&
+            !inLayer) {
             // Alpha and erase with no enclosing layer: Flash Player draws nothing for them.
             continue;
         }
@@ -939,7 +943,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                     layer = applyToImage(layer, objectCx);
                 }
             }
-            if (object.blendMode == 10) {
+            if (object.blendMode == BlendMode::Invert) {
                 // Invert: white where the object covers, so difference inverts what is behind.
                 for (int y = 0; y < layer.height(); ++y) {
                     auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
