@@ -4,6 +4,7 @@
 #include "Container.h"
 
 #include <algorithm>
+#include <span>
 
 namespace swf {
 
@@ -244,6 +245,16 @@ QString decodeString(const QByteArray& bytes, int version) {
     return version >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
+QColor readColor(ByteReader& r, bool withAlpha) {
+    return withAlpha ? readRgba(r) : readRgb(r);
+}
+
+// Style readers read one style, or a morph shape's pair: given two styles, each field that
+// changes along the morph is read for the start and then for the end; the others are read once
+// and hold for both.
+using FillStyles = std::span<FillStyle>;
+using LineStyles = std::span<LineStyle>;
+
 class Reader {
 public:
     explicit Reader(Movie& movie) : m_(movie) {}
@@ -252,6 +263,8 @@ public:
 
 private:
     void readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth);
+    bool readControlTag(int code, ByteReader& t, Timeline& timeline);
+    void readDefinitionTag(int code, ByteReader& t, int spriteDepth);
     void warn(std::string message) {
         // A damaged movie could repeat one warning per tag; a few hundred say all there is.
         if (m_.warnings.size() < 500) {
@@ -259,141 +272,201 @@ private:
         }
     }
 
-    FillStyle readFillStyle(ByteReader& r, int shapeVersion);
+    void readFillStyle(ByteReader& r, int shapeVersion, FillStyles out);
+    void readLineStyle(ByteReader& r, int shapeVersion, LineStyles out);
+    void readGradient(ByteReader& r, FillStyles out, int shapeVersion, bool focal);
+    template <class Style, class ReadOne>
+    std::vector<Style> readStyleTable(ByteReader& r, int shapeVersion, const char* what,
+                                      std::size_t minStyleBytes, ReadOne readOne);
     std::vector<FillStyle> readFillStyles(ByteReader& r, int shapeVersion);
     std::vector<LineStyle> readLineStyles(ByteReader& r, int shapeVersion);
-    void readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool focal);
     void readShapeRecords(ByteReader& r, int shapeVersion, std::vector<ShapeLayer>& layers,
                           bool stylesAllowed);
+    void readGlyphs(ByteReader table, const std::vector<std::size_t>& offsets,
+                    bool emptyGlyphsAllowed, Font& font);
 
+    // The definition tags, each given its version (the digit in the tag's name, 1 for none).
     void readShape(ByteReader& t, int version);
     void readMorph(ByteReader& t, int version);
-    void readPlace(ByteReader& t, Frame& f, int version);
-    void readFont1(ByteReader& t);
-    void readFontInfo(ByteReader& t, bool v2);
+    void readFont(ByteReader& t, int version);
+    void readFontInfo(ByteReader& t, int version);
     void readFont23(ByteReader& t, int version);
     void readText(ByteReader& t, int version);
-    void readEditText(ByteReader& t);
+    void readEditText(ByteReader& t, int version);
     void readButton(ByteReader& t, int version);
+    void readButtonCxform(ByteReader& t, int version);
+    void readJpeg(ByteReader& t, int version);
     void readBitmapLossless(ByteReader& t, int version);
+
+    struct Definition {
+        int code;
+        void (Reader::*read)(ByteReader&, int version);
+        int version;
+    };
+    static const Definition* definition(int code);
+
+    void readPlace(ByteReader& t, Frame& f, int version);
+    void readRemove(ByteReader& t, Frame& f, int version);
     void readSprite(ByteReader& t, int spriteDepth);
 
     Movie& m_;
 };
 
-std::vector<FillStyle> Reader::readFillStyles(ByteReader& r, int shapeVersion) {
+template <class Style, class ReadOne>
+std::vector<Style> Reader::readStyleTable(ByteReader& r, int shapeVersion, const char* what,
+                                          std::size_t minStyleBytes, ReadOne readOne) {
     std::size_t count = r.u8();
     if (count == kExtendedCount && shapeVersion >= 2) {
         count = r.u16LE();
     }
-    // Each style takes at least one byte: a count beyond the bytes left is corrupt.
-    if (count > r.remaining()) {
-        throw ReadError("fill style count " + std::to_string(count) + " exceeds the tag");
+    // A count beyond what the bytes left can hold is corrupt.
+    if (count > r.remaining() / minStyleBytes + (minStyleBytes > 1 ? 1 : 0)) {
+        throw ReadError(std::string(what) + " count " + std::to_string(count) + " exceeds the tag");
     }
-    std::vector<FillStyle> fills;
-    fills.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        fills.push_back(readFillStyle(r, shapeVersion));
+    std::vector<Style> styles(count);
+    for (Style& s : styles) {
+        readOne(s);
     }
-    return fills;
+    return styles;
 }
 
-void Reader::readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool focal) {
+std::vector<FillStyle> Reader::readFillStyles(ByteReader& r, int shapeVersion) {
+    return readStyleTable<FillStyle>(r, shapeVersion, "fill style", 1, [&](FillStyle& f) {
+        readFillStyle(r, shapeVersion, FillStyles(&f, 1));
+    });
+}
+
+std::vector<LineStyle> Reader::readLineStyles(ByteReader& r, int shapeVersion) {
+    // A line style takes at least 5 bytes.
+    return readStyleTable<LineStyle>(r, shapeVersion, "line style", 5, [&](LineStyle& l) {
+        readLineStyle(r, shapeVersion, LineStyles(&l, 1));
+    });
+}
+
+void Reader::readGradient(ByteReader& r, FillStyles out, int shapeVersion, bool focal) {
     std::size_t count;
+    Spread spread;
+    Interpolation interpolation;
     {
         BitReader b(r);
-        f.spread = static_cast<Spread>(b.ub(2));
-        f.interpolation = static_cast<Interpolation>(b.ub(2));
+        spread = static_cast<Spread>(b.ub(2));
+        interpolation = static_cast<Interpolation>(b.ub(2));
         count = b.ub(4);
     }
     for (std::size_t i = 0; i < count; ++i) {
-        GradientStop s;
-        s.ratio = r.u8();
-        s.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
-        f.stops.push_back(s);
+        for (FillStyle& f : out) {
+            GradientStop s;
+            s.ratio = r.u8();
+            s.color = readColor(r, shapeVersion >= 3);
+            f.stops.push_back(s);
+        }
+    }
+    for (FillStyle& f : out) {
+        f.spread = spread;
+        f.interpolation = interpolation;
     }
     if (focal) {
-        f.focal = std::clamp(r.fixed8LE(), -1.0, 1.0);
+        for (FillStyle& f : out) {
+            f.focal = std::clamp(r.fixed8LE(), -1.0, 1.0);
+        }
     }
 }
 
-FillStyle Reader::readFillStyle(ByteReader& r, int shapeVersion) {
-    FillStyle f;
+void Reader::readFillStyle(ByteReader& r, int shapeVersion, FillStyles out) {
     const auto type = static_cast<FillType>(r.u8());
     switch (type) {
     case FillType::Solid:
-        f.kind = FillKind::Solid;
-        f.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
+        for (FillStyle& f : out) {
+            f.kind = FillKind::Solid;
+            f.color = readColor(r, shapeVersion >= 3);
+        }
         break;
     case FillType::LinearGradient:
     case FillType::RadialGradient:
     case FillType::FocalGradient:
-        f.kind = type == FillType::LinearGradient   ? FillKind::LinearGradient
-                 : type == FillType::RadialGradient ? FillKind::RadialGradient
-                                                    : FillKind::FocalGradient;
-        f.matrix = readMatrix(r);
-        readGradient(r, f, shapeVersion, type == FillType::FocalGradient);
+        for (FillStyle& f : out) {
+            f.kind = type == FillType::LinearGradient   ? FillKind::LinearGradient
+                     : type == FillType::RadialGradient ? FillKind::RadialGradient
+                                                        : FillKind::FocalGradient;
+            f.matrix = readMatrix(r);
+        }
+        readGradient(r, out, shapeVersion, type == FillType::FocalGradient);
         break;
     case FillType::RepeatingBitmap:
     case FillType::ClippedBitmap:
     case FillType::RepeatingHardBitmap:
-    case FillType::ClippedHardBitmap:
-        f.kind = FillKind::Bitmap;
-        f.bitmapId = r.u16LE();
-        f.matrix = readMatrix(r);
-        f.repeat = type == FillType::RepeatingBitmap || type == FillType::RepeatingHardBitmap;
-        // Movies before version 8 are always smoothed by the player.
-        f.smooth =
-            type == FillType::RepeatingBitmap || type == FillType::ClippedBitmap || m_.version < 8;
+    case FillType::ClippedHardBitmap: {
+        const std::uint16_t bitmapId = r.u16LE();
+        for (FillStyle& f : out) {
+            f.kind = FillKind::Bitmap;
+            f.bitmapId = bitmapId;
+            f.matrix = readMatrix(r);
+            f.repeat = type == FillType::RepeatingBitmap || type == FillType::RepeatingHardBitmap;
+            // Movies before version 8 are always smoothed by the player.
+            f.smooth = type == FillType::RepeatingBitmap || type == FillType::ClippedBitmap ||
+                       m_.version < 8;
+        }
         break;
-    default:
-        throw ReadError("unknown fill style type " + std::to_string(static_cast<int>(type)));
     }
-    return f;
+    default:
+        throw ReadError("unknown " + std::string(out.size() > 1 ? "morph " : "") +
+                        "fill style type " + std::to_string(static_cast<int>(type)));
+    }
 }
 
-std::vector<LineStyle> Reader::readLineStyles(ByteReader& r, int shapeVersion) {
-    std::size_t count = r.u8();
-    if (count == kExtendedCount && shapeVersion >= 2) {
-        count = r.u16LE();
-    }
-    // A line style takes at least 5 bytes.
-    if (count > r.remaining() / 5 + 1) {
-        throw ReadError("line style count " + std::to_string(count) + " exceeds the tag");
-    }
-    std::vector<LineStyle> lines;
-    lines.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        LineStyle l;
+void Reader::readLineStyle(ByteReader& r, int shapeVersion, LineStyles out) {
+    for (LineStyle& l : out) {
         l.width = r.u16LE();
-        if (shapeVersion >= 4) {
-            {
-                BitReader b(r);
-                l.startCap = static_cast<LineCap>(b.ub(2));
-                l.join = static_cast<LineJoin>(b.ub(2));
-                l.hasFill = b.flag();
-                l.noHScale = b.flag();
-                l.noVScale = b.flag();
-                b.ub(1); // pixel hinting
-                b.ub(5); // reserved
-                b.ub(1); // no close
-                l.endCap = static_cast<LineCap>(b.ub(2));
-            }
-            if (l.join == LineJoin::Miter) {
-                l.miterLimit = r.fixed8LE();
-            }
-            if (l.hasFill) {
-                l.fill = readFillStyle(r, shapeVersion);
-                l.color = l.fill.kind == FillKind::Solid ? l.fill.color : QColor(Qt::black);
-            } else {
-                l.color = readRgba(r);
-            }
-        } else {
-            l.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
-        }
-        lines.push_back(l);
     }
-    return lines;
+    if (shapeVersion < 4) {
+        for (LineStyle& l : out) {
+            l.color = readColor(r, shapeVersion >= 3);
+        }
+        return;
+    }
+    LineStyle shared;
+    {
+        BitReader b(r);
+        shared.startCap = static_cast<LineCap>(b.ub(2));
+        shared.join = static_cast<LineJoin>(b.ub(2));
+        shared.hasFill = b.flag();
+        shared.noHScale = b.flag();
+        shared.noVScale = b.flag();
+        b.ub(1); // pixel hinting
+        b.ub(5); // reserved
+        b.ub(1); // no close
+        shared.endCap = static_cast<LineCap>(b.ub(2));
+    }
+    if (shared.join == LineJoin::Miter) {
+        shared.miterLimit = r.fixed8LE();
+    }
+    for (LineStyle& l : out) {
+        const int width = l.width;
+        l = shared;
+        l.width = width;
+    }
+    if (!shared.hasFill) {
+        for (LineStyle& l : out) {
+            l.color = readRgba(r);
+        }
+        return;
+    }
+    FillStyle fills[2];
+    const FillStyles fill(fills, out.size());
+    readFillStyle(r, shapeVersion, fill);
+    if (out.size() > 1) {
+        // A filled morph line: only its colors are used.
+        if (fills[0].kind != FillKind::Solid) {
+            throw ReadError("morph line fill other than solid");
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i].color = fills[i].color;
+            out[i].hasFill = false;
+        }
+        return;
+    }
+    out[0].fill = fills[0];
+    out[0].color = fills[0].kind == FillKind::Solid ? fills[0].color : QColor(Qt::black);
 }
 
 // Shape records -> edges in absolute twips. When `stylesAllowed`, layers[0] already holds the
@@ -500,15 +573,29 @@ void Reader::readShape(ByteReader& t, int version) {
     m_.shapes[id] = std::move(shape);
 }
 
+// Pairs a morph's end edges with its start edges. A count that differs is warned about; missing
+// end edges stay where they start.
+void pairMorphEdges(MorphShape& morph) {
+    morph.endEdges.resize(morph.startEdges.size());
+    for (std::size_t i = 0; i < morph.endEdges.size(); ++i) {
+        if (morph.endEdges[i].to == QPointF() && morph.endEdges[i].from == QPointF()) {
+            morph.endEdges[i] = morph.startEdges[i];
+        }
+    }
+}
+
 void Reader::readMorph(ByteReader& t, int version) {
+    // Morph styles are read as those of the shape version with the same fields: RGBA colors,
+    // and DefineMorphShape2's line flags as in DefineShape4.
+    const int shapeVersion = version == 2 ? 4 : 3;
     const std::uint16_t id = t.u16LE();
     auto morph = std::make_shared<MorphShape>();
     morph->startBounds = readRect(t);
     morph->endBounds = readRect(t);
     if (version == 2) {
-        readRect(t);
-        readRect(t);
-        t.u8();
+        readRect(t); // start edge bounds
+        readRect(t); // end edge bounds
+        t.u8();      // stroke scaling flags
     }
     const std::uint32_t offset = t.u32LE();
     if (offset > t.remaining()) {
@@ -517,110 +604,20 @@ void Reader::readMorph(ByteReader& t, int version) {
     ByteReader startPart = t.sub(offset);
     ByteReader& endPart = t;
 
-    std::size_t fillCount = startPart.u8();
-    if (fillCount == 0xFF) {
-        fillCount = startPart.u16LE();
-    }
-    if (fillCount > startPart.remaining()) {
-        throw ReadError("morph fill style count exceeds the tag");
-    }
-    for (std::size_t i = 0; i < fillCount; ++i) {
-        MorphFillStyle f;
-        const int type = startPart.u8();
-        if (type == 0x00) {
-            f.start.color = readRgba(startPart);
-            f.end.color = readRgba(startPart);
-        } else if (type == 0x10 || type == 0x12 || type == 0x13) {
-            const FillKind kind = type == 0x10   ? FillKind::LinearGradient
-                                  : type == 0x12 ? FillKind::RadialGradient
-                                                 : FillKind::FocalGradient;
-            f.start.kind = f.end.kind = kind;
-            f.start.matrix = readMatrix(startPart);
-            f.end.matrix = readMatrix(startPart);
-            std::size_t count;
-            {
-                BitReader b(startPart);
-                f.start.spread = f.end.spread = static_cast<Spread>(b.ub(2));
-                f.start.interpolation = f.end.interpolation = static_cast<Interpolation>(b.ub(2));
-                count = b.ub(4);
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                GradientStop s, e;
-                s.ratio = startPart.u8();
-                s.color = readRgba(startPart);
-                e.ratio = startPart.u8();
-                e.color = readRgba(startPart);
-                f.start.stops.push_back(s);
-                f.end.stops.push_back(e);
-            }
-            if (type == 0x13) {
-                f.start.focal = std::clamp(startPart.fixed8LE(), -1.0, 1.0);
-                f.end.focal = std::clamp(startPart.fixed8LE(), -1.0, 1.0);
-            }
-        } else if (type >= 0x40 && type <= 0x43) {
-            f.start.kind = f.end.kind = FillKind::Bitmap;
-            f.start.bitmapId = f.end.bitmapId = startPart.u16LE();
-            f.start.matrix = readMatrix(startPart);
-            f.end.matrix = readMatrix(startPart);
-            f.start.repeat = f.end.repeat = type == 0x40 || type == 0x42;
-            f.start.smooth = f.end.smooth = type == 0x40 || type == 0x41 || m_.version < 8;
-        } else {
-            throw ReadError("unknown morph fill style type " + std::to_string(type));
-        }
-        morph->fills.push_back(std::move(f));
-    }
-
-    std::size_t lineCount = startPart.u8();
-    if (lineCount == 0xFF) {
-        lineCount = startPart.u16LE();
-    }
-    if (lineCount > startPart.remaining()) {
-        throw ReadError("morph line style count exceeds the tag");
-    }
-    for (std::size_t i = 0; i < lineCount; ++i) {
-        MorphLineStyle l;
-        l.start.width = startPart.u16LE();
-        l.end.width = startPart.u16LE();
-        if (version == 2) {
-            {
-                BitReader b(startPart);
-                l.start.startCap = static_cast<LineCap>(b.ub(2));
-                l.start.join = static_cast<LineJoin>(b.ub(2));
-                l.start.hasFill = b.flag();
-                l.start.noHScale = b.flag();
-                l.start.noVScale = b.flag();
-                b.ub(1);
-                b.ub(5);
-                b.ub(1);
-                l.start.endCap = static_cast<LineCap>(b.ub(2));
-            }
-            if (l.start.join == LineJoin::Miter) {
-                l.start.miterLimit = startPart.fixed8LE();
-            }
-            if (l.start.hasFill) {
-                // A filled morph line: only its colors are used.
-                const int type = startPart.u8();
-                if (type != 0x00) {
-                    throw ReadError("morph line fill other than solid");
-                }
-                l.start.color = readRgba(startPart);
-                l.end.color = readRgba(startPart);
-                l.start.hasFill = false;
-            } else {
-                l.start.color = readRgba(startPart);
-                l.end.color = readRgba(startPart);
-            }
-            const int w = l.end.width;
-            const QColor c = l.end.color;
-            l.end = l.start;
-            l.end.width = w;
-            l.end.color = c;
-        } else {
-            l.start.color = readRgba(startPart);
-            l.end.color = readRgba(startPart);
-        }
-        morph->lines.push_back(l);
-    }
+    morph->fills = readStyleTable<MorphFillStyle>(startPart, shapeVersion, "morph fill style", 1,
+                                                  [&](MorphFillStyle& f) {
+                                                      FillStyle pair[2];
+                                                      readFillStyle(startPart, shapeVersion, pair);
+                                                      f.start = std::move(pair[0]);
+                                                      f.end = std::move(pair[1]);
+                                                  });
+    morph->lines = readStyleTable<MorphLineStyle>(startPart, shapeVersion, "morph line style", 5,
+                                                  [&](MorphLineStyle& l) {
+                                                      LineStyle pair[2];
+                                                      readLineStyle(startPart, shapeVersion, pair);
+                                                      l.start = std::move(pair[0]);
+                                                      l.end = std::move(pair[1]);
+                                                  });
 
     std::vector<ShapeLayer> start, end;
     readShapeRecords(startPart, 3, start, false);
@@ -636,12 +633,7 @@ void Reader::readMorph(ByteReader& t, int version) {
         warn("DefineMorphShape " + std::to_string(id) + ": " +
              std::to_string(morph->startEdges.size()) + " start edges, " +
              std::to_string(morph->endEdges.size()) + " end edges");
-        morph->endEdges.resize(morph->startEdges.size());
-        for (std::size_t i = 0; i < morph->endEdges.size(); ++i) {
-            if (morph->endEdges[i].to == QPointF() && morph->endEdges[i].from == QPointF()) {
-                morph->endEdges[i] = morph->startEdges[i];
-            }
-        }
+        pairMorphEdges(*morph);
     }
     m_.morphs[id] = std::move(morph);
 }
@@ -777,10 +769,31 @@ void Reader::readPlace(ByteReader& t, Frame& f, int version) {
     f.commands.push_back(c);
 }
 
-void Reader::readFont1(ByteReader& t) {
+// The glyphs of a font: glyph i's shape records lie in `table` from offsets[i] up to
+// offsets[i + 1]. DefineFont2 and 3 may give a glyph no records at all (an empty outline).
+void Reader::readGlyphs(ByteReader table, const std::vector<std::size_t>& offsets,
+                        bool emptyGlyphsAllowed, Font& font) {
+    for (std::size_t i = 0; i + 1 < offsets.size(); ++i) {
+        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > table.size()) {
+            throw ReadError("glyph offsets out of order");
+        }
+        ByteReader g(table.current() + offsets[i], offsets[i + 1] - offsets[i]);
+        Glyph glyph;
+        std::vector<ShapeLayer> layers(1);
+        layers[0].fills.resize(1);
+        if (g.remaining() > 0 || !emptyGlyphsAllowed) {
+            readShapeRecords(g, 1, layers, false);
+        }
+        glyph.shape.layers = std::move(layers);
+        font.glyphs.push_back(std::move(glyph));
+    }
+}
+
+void Reader::readFont(ByteReader& t, int) {
     const std::uint16_t id = t.u16LE();
     auto font = std::make_shared<Font>();
     const std::size_t tableStart = t.position();
+    // The first offset is also the offset table's length: 2 bytes a glyph.
     const std::size_t first = t.u16LE();
     const std::size_t count = first / 2;
     if (first > t.remaining() + 2) {
@@ -792,29 +805,18 @@ void Reader::readFont1(ByteReader& t) {
     }
     const std::size_t tableLength = t.size() - tableStart;
     offsets.push_back(tableLength);
-    ByteReader whole(t.current() - (t.position() - tableStart), tableLength);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > tableLength) {
-            throw ReadError("glyph offsets out of order");
-        }
-        ByteReader g(whole.current() + offsets[i], offsets[i + 1] - offsets[i]);
-        Glyph glyph;
-        std::vector<ShapeLayer> layers(1);
-        layers[0].fills.resize(1);
-        readShapeRecords(g, 1, layers, false);
-        glyph.shape.layers = std::move(layers);
-        font->glyphs.push_back(std::move(glyph));
-    }
+    readGlyphs(ByteReader(t.current() - (t.position() - tableStart), tableLength), offsets, false,
+               *font);
     t.skip(t.remaining());
     m_.fonts[id] = std::move(font);
 }
 
-void Reader::readFontInfo(ByteReader& t, bool v2) {
+void Reader::readFontInfo(ByteReader& t, int version) {
     const std::uint16_t id = t.u16LE();
     const int nameLength = t.u8();
     const QByteArray name = t.bytes(nameLength);
     const int flags = t.u8();
-    if (v2) {
+    if (version == 2) {
         t.u8(); // language
     }
     auto it = m_.fonts.find(id);
@@ -859,21 +861,8 @@ void Reader::readFont23(ByteReader& t, int version) {
         offsets.push_back(wideOffsets ? t.u32LE() : t.u16LE());
     }
     const std::size_t tableLength = t.size() - tableStart;
-    const std::uint8_t* table = t.current() - (t.position() - tableStart);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > tableLength) {
-            throw ReadError("glyph offsets out of order");
-        }
-        ByteReader g(table + offsets[i], offsets[i + 1] - offsets[i]);
-        Glyph glyph;
-        std::vector<ShapeLayer> layers(1);
-        layers[0].fills.resize(1);
-        if (g.remaining() > 0) {
-            readShapeRecords(g, 1, layers, false);
-        }
-        glyph.shape.layers = std::move(layers);
-        font->glyphs.push_back(std::move(glyph));
-    }
+    readGlyphs(ByteReader(t.current() - (t.position() - tableStart), tableLength), offsets, true,
+               *font);
     if (count > 0) {
         const std::size_t codeTable = offsets[count];
         if (codeTable < t.position() - tableStart) {
@@ -940,7 +929,7 @@ void Reader::readText(ByteReader& t, int version) {
     m_.texts[id] = std::move(text);
 }
 
-void Reader::readEditText(ByteReader& t) {
+void Reader::readEditText(ByteReader& t, int) {
     const std::uint16_t id = t.u16LE();
     auto e = std::make_shared<EditText>();
     e->bounds = readRect(t);
@@ -1070,73 +1059,116 @@ void Reader::readSprite(ByteReader& t, int spriteDepth) {
     m_.sprites[id] = std::move(sprite);
 }
 
-void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
+void Reader::readRemove(ByteReader& t, Frame& f, int version) {
+    PlaceCommand c;
+    c.kind = PlaceCommand::Kind::Remove;
+    if (version == 1) {
+        c.characterId = t.u16LE();
+    }
+    c.depth = t.u16LE();
+    f.commands.push_back(c);
+}
+
+void Reader::readJpeg(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto b = std::make_shared<Bitmap>();
+    b->kind = version == 1   ? Bitmap::Kind::JpegWithTables
+              : version == 2 ? Bitmap::Kind::Jpeg
+                             : Bitmap::Kind::Jpeg3;
+    if (version >= 3) {
+        const std::uint32_t alphaOffset = t.u32LE();
+        if (version == 4) {
+            t.u16LE(); // deblocking
+        }
+        b->data = t.bytes(alphaOffset);
+        b->alpha = t.rest();
+    } else {
+        b->data = t.rest();
+    }
+    m_.bitmaps[id] = std::move(b);
+}
+
+void Reader::readButtonCxform(ByteReader& t, int) {
+    const std::uint16_t id = t.u16LE();
+    const ColorTransform c = readCxform(t, false);
+    auto it = m_.buttons.find(id);
+    if (it != m_.buttons.end()) {
+        for (ButtonRecord& r : it->second->records) {
+            r.cxform = c;
+        }
+    }
+}
+
+// The tags that change a timeline, in the root or a sprite. False for any other tag.
+bool Reader::readControlTag(int code, ByteReader& t, Timeline& timeline) {
     Frame& frame = timeline.frames.back();
-    const bool inSprite = spriteDepth > 0;
     switch (code) {
     case ShowFrame:
         timeline.frames.emplace_back();
-        return;
+        return true;
     case PlaceObject:
-        readPlace(t, frame, 1);
-        return;
     case PlaceObject2:
-        readPlace(t, frame, 2);
-        return;
     case PlaceObject3:
-        readPlace(t, frame, 3);
-        return;
-    case RemoveObject: {
-        PlaceCommand c;
-        c.kind = PlaceCommand::Kind::Remove;
-        c.characterId = t.u16LE();
-        c.depth = t.u16LE();
-        frame.commands.push_back(c);
-        return;
-    }
-    case RemoveObject2: {
-        PlaceCommand c;
-        c.kind = PlaceCommand::Kind::Remove;
-        c.depth = t.u16LE();
-        frame.commands.push_back(c);
-        return;
-    }
+        readPlace(t, frame, code == PlaceObject ? 1 : code == PlaceObject2 ? 2 : 3);
+        return true;
+    case RemoveObject:
+    case RemoveObject2:
+        readRemove(t, frame, code == RemoveObject ? 1 : 2);
+        return true;
     case FrameLabel:
         frame.label = decodeString(t.cString(), m_.version);
         t.skip(t.remaining()); // an optional named-anchor flag
-        return;
+        return true;
     case DoAction:
         frame.actions.push_back(t.rest());
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (inSprite) {
-        // Inside a sprite only control tags belong; definitions there are ignored.
-        t.skip(t.remaining());
-        return;
+}
+
+// The definition tags read through one reader each: all but the few readDefinitionTag reads.
+const Reader::Definition* Reader::definition(int code) {
+    static constexpr Definition table[] = {
+        {DefineShape, &Reader::readShape, 1},
+        {DefineShape2, &Reader::readShape, 2},
+        {DefineShape3, &Reader::readShape, 3},
+        {DefineShape4, &Reader::readShape, 4},
+        {DefineMorphShape, &Reader::readMorph, 1},
+        {DefineMorphShape2, &Reader::readMorph, 2},
+        {DefineBits, &Reader::readJpeg, 1},
+        {DefineBitsJPEG2, &Reader::readJpeg, 2},
+        {DefineBitsJPEG3, &Reader::readJpeg, 3},
+        {DefineBitsJPEG4, &Reader::readJpeg, 4},
+        {DefineBitsLossless, &Reader::readBitmapLossless, 1},
+        {DefineBitsLossless2, &Reader::readBitmapLossless, 2},
+        {DefineFont, &Reader::readFont, 1},
+        {DefineFontInfo, &Reader::readFontInfo, 1},
+        {DefineFontInfo2, &Reader::readFontInfo, 2},
+        {DefineFont2, &Reader::readFont23, 2},
+        {DefineFont3, &Reader::readFont23, 3},
+        {DefineText, &Reader::readText, 1},
+        {DefineText2, &Reader::readText, 2},
+        {DefineEditText, &Reader::readEditText, 1},
+        {DefineButton, &Reader::readButton, 1},
+        {DefineButton2, &Reader::readButton, 2},
+        {DefineButtonCxform, &Reader::readButtonCxform, 1},
+    };
+    for (const Definition& d : table) {
+        if (d.code == code) {
+            return &d;
+        }
     }
+    return nullptr;
+}
+
+void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
     switch (code) {
     case SetBackgroundColor:
         m_.background = readRgb(t);
         return;
-    case DefineShape:
-        readShape(t, 1);
-        return;
-    case DefineShape2:
-        readShape(t, 2);
-        return;
-    case DefineShape3:
-        readShape(t, 3);
-        return;
-    case DefineShape4:
-        readShape(t, 4);
-        return;
-    case DefineMorphShape:
-        readMorph(t, 1);
-        return;
-    case DefineMorphShape2:
-        readMorph(t, 2);
+    case JPEGTables:
+        m_.jpegTables = t.rest();
         return;
     case DefineSprite:
         if (spriteDepth >= kMaxSpriteDepth) {
@@ -1144,83 +1176,27 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
         }
         readSprite(t, spriteDepth);
         return;
-    case JPEGTables:
-        m_.jpegTables = t.rest();
-        return;
-    case DefineBits:
-    case DefineBitsJPEG2:
-    case DefineBitsJPEG3:
-    case DefineBitsJPEG4: {
-        const std::uint16_t id = t.u16LE();
-        auto b = std::make_shared<Bitmap>();
-        b->kind = code == DefineBits        ? Bitmap::Kind::JpegWithTables
-                  : code == DefineBitsJPEG2 ? Bitmap::Kind::Jpeg
-                                            : Bitmap::Kind::Jpeg3;
-        if (code == DefineBitsJPEG3 || code == DefineBitsJPEG4) {
-            const std::uint32_t alphaOffset = t.u32LE();
-            if (code == DefineBitsJPEG4) {
-                t.u16LE(); // deblocking
-            }
-            b->data = t.bytes(alphaOffset);
-            b->alpha = t.rest();
-        } else {
-            b->data = t.rest();
-        }
-        m_.bitmaps[id] = std::move(b);
-        return;
-    }
-    case DefineBitsLossless:
-        readBitmapLossless(t, 1);
-        return;
-    case DefineBitsLossless2:
-        readBitmapLossless(t, 2);
-        return;
-    case DefineFont:
-        readFont1(t);
-        return;
-    case DefineFontInfo:
-        readFontInfo(t, false);
-        return;
-    case DefineFontInfo2:
-        readFontInfo(t, true);
-        return;
-    case DefineFont2:
-        readFont23(t, 2);
-        return;
-    case DefineFont3:
-        readFont23(t, 3);
-        return;
-    case DefineText:
-        readText(t, 1);
-        return;
-    case DefineText2:
-        readText(t, 2);
-        return;
-    case DefineEditText:
-        readEditText(t);
-        return;
-    case DefineButton:
-        readButton(t, 1);
-        return;
-    case DefineButton2:
-        readButton(t, 2);
-        return;
-    case DefineButtonCxform: {
-        const std::uint16_t id = t.u16LE();
-        const ColorTransform c = readCxform(t, false);
-        auto it = m_.buttons.find(id);
-        if (it != m_.buttons.end()) {
-            for (ButtonRecord& r : it->second->records) {
-                r.cxform = c;
-            }
-        }
-        return;
-    }
     default:
-        // Sound, scripts, metadata, file attributes, protection and anything unknown: skipped.
+        break;
+    }
+    if (const Definition* d = definition(code)) {
+        (this->*d->read)(t, d->version);
+        return;
+    }
+    // Sound, scripts, metadata, file attributes, protection and anything unknown: skipped.
+    t.skip(t.remaining());
+}
+
+void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
+    if (readControlTag(code, t, timeline)) {
+        return;
+    }
+    if (spriteDepth > 0) {
+        // Inside a sprite only control tags belong; definitions there are ignored.
         t.skip(t.remaining());
         return;
     }
+    readDefinitionTag(code, t, spriteDepth);
 }
 
 void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
