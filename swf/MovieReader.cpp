@@ -469,6 +469,34 @@ void Reader::readLineStyle(ByteReader& r, int shapeVersion, LineStyles out) {
     out[0].color = fills[0].kind == FillKind::Solid ? fills[0].color : QColor(Qt::black);
 }
 
+// One edge record, after its type flag: a straight or curved edge from `from`.
+Edge readEdge(BitReader& b, QPointF from) {
+    const bool straight = b.flag();
+    const unsigned n = b.ub(4) + 2;
+    Edge e;
+    e.from = from;
+    if (straight) {
+        double dx = 0, dy = 0;
+        if (b.flag()) {
+            dx = b.sb(n);
+            dy = b.sb(n);
+        } else if (b.flag()) {
+            dy = b.sb(n);
+        } else {
+            dx = b.sb(n);
+        }
+        e.to = from + QPointF(dx, dy);
+        e.control = (e.from + e.to) / 2;
+    } else {
+        const double cx = from.x() + b.sb(n), cy = from.y() + b.sb(n);
+        const double x = cx + b.sb(n), y = cy + b.sb(n);
+        e.control = QPointF(cx, cy);
+        e.to = QPointF(x, y);
+        e.curve = true;
+    }
+    return e;
+}
+
 // Shape records -> edges in absolute twips. When `stylesAllowed`, layers[0] already holds the
 // shape's first style tables and new-styles records add layers.
 void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<ShapeLayer>& layers,
@@ -484,35 +512,12 @@ void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<Shape
     std::size_t edgeCount = 0;
     for (;;) {
         if (b.flag()) {
-            const bool straight = b.flag();
-            const unsigned n = b.ub(4) + 2;
-            Edge e;
-            e.from = QPointF(x, y);
+            Edge e = readEdge(b, QPointF(x, y));
             e.fill0 = fill0;
             e.fill1 = fill1;
             e.line = line;
-            if (straight) {
-                double dx = 0, dy = 0;
-                if (b.flag()) {
-                    dx = b.sb(n);
-                    dy = b.sb(n);
-                } else if (b.flag()) {
-                    dy = b.sb(n);
-                } else {
-                    dx = b.sb(n);
-                }
-                x += dx;
-                y += dy;
-                e.to = QPointF(x, y);
-                e.control = (e.from + e.to) / 2;
-            } else {
-                const double cx = x + b.sb(n), cy = y + b.sb(n);
-                x = cx + b.sb(n);
-                y = cy + b.sb(n);
-                e.control = QPointF(cx, cy);
-                e.to = QPointF(x, y);
-                e.curve = true;
-            }
+            x = e.to.x();
+            y = e.to.y();
             if (++edgeCount > kMaxShapeEdges) {
                 throw ReadError("shape has more than " + std::to_string(kMaxShapeEdges) + " edges");
             }

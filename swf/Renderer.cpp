@@ -501,93 +501,126 @@ void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
     textImages_.draw(p, text, world, cx, drawGlyphs, bounds);
 }
 
-void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
-                            const ColorTransform& cx) {
-    if (e.border) {
-        p.fillPath(world.map([&] {
-            QPainterPath r;
-            r.addRect(e.bounds);
-            return r;
-        }()),
-                   cx.apply(Qt::white));
-        // Flash draws the border one pixel wide through the pixel centres just inside the
-        // field's left and top edges and just outside its right and bottom ones.
-        QPen pen(cx.apply(Qt::black), 1);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map([&] {
-            QPainterPath r;
-            r.addRect(e.bounds);
-            return r;
-        }()),
-                     pen);
-    }
-    QString text = e.html ? stripHtml(e.initialText) : e.initialText;
-    text.replace(u'\r', u'\n');
-    if (text.isEmpty()) {
-        return;
-    }
-    const QColor color = cx.apply(e.hasColor ? e.color : QColor(Qt::black));
-    const Font* font = nullptr;
-    if (e.hasFont) {
-        auto it = movie_->fonts.find(e.fontId);
-        if (it != movie_->fonts.end() && !it->second->glyphs.empty() &&
-            !it->second->codes.empty()) {
-            font = it->second.get();
-        }
-    }
-    // Flash keeps a 2-pixel gutter inside the field's bounds.
-    constexpr double kGutter = 40;
-    const double left = e.bounds.left() + kGutter + e.leftMargin;
-    const double right = e.bounds.right() - kGutter - e.rightMargin;
-    const double height = e.height;
+namespace {
 
-    struct Item {
-        int glyph;
-        QChar ch;
-        double advance;
-    };
-    std::vector<std::vector<Item>> lines(1);
-    double ascent, lineHeight;
+// A white field with a one-pixel black border.
+void drawEditTextBorder(QPainter& p, const EditText& e, const QTransform& world,
+                        const ColorTransform& cx) {
+    QPainterPath r;
+    r.addRect(e.bounds);
+    p.fillPath(world.map(r), cx.apply(Qt::white));
+    // Flash draws the border one pixel wide through the pixel centres just inside the
+    // field's left and top edges and just outside its right and bottom ones.
+    QPen pen(cx.apply(Qt::black), 1);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map(r), pen);
+}
+
+// What an edit text is drawn with: the movie's glyphs of its font, or a device font when the
+// movie has none for it.
+struct TextFace {
+    const Font* font = nullptr; // the movie's font, when it has glyphs and codes
+    double scale = 1;           // font units -> twips
     QFont deviceFont;
-    std::unique_ptr<QFontMetricsF> metrics;
-    double scale = 1;
-    if (font) {
-        scale = height / font->unitsPerEm;
-        ascent = font->hasLayout && font->ascent > 0 ? font->ascent * scale : height * 0.8;
-        const double descent =
-            font->hasLayout && font->descent > 0 ? font->descent * scale : height * 0.2;
-        lineHeight = ascent + descent + e.leading;
-    } else {
-        // Flash Player on Windows draws _sans, _serif and _typewriter with Arial, Times New
-        // Roman and Courier New; fontconfig maps those names to metric-compatible faces.
-        QString family = QStringLiteral("Arial");
-        if (e.hasFont) {
-            auto it = movie_->fonts.find(e.fontId);
-            if (it != movie_->fonts.end()) {
-                const QString name = it->second->name;
-                if (name == u"_serif") {
-                    family = QStringLiteral("Times New Roman");
-                } else if (name == u"_typewriter") {
-                    family = QStringLiteral("Courier New");
-                } else if (!name.startsWith(u'_') && !name.isEmpty()) {
-                    family = name;
-                }
-                deviceFont.setBold(it->second->bold);
-                deviceFont.setItalic(it->second->italic);
-            }
+    std::unique_ptr<QFontMetricsF> metrics; // of the device font
+    double ascent = 0, lineHeight = 0;      // twips
+};
+
+TextFace faceFor(const EditText& e, const Movie& movie, bool aliased) {
+    TextFace face;
+    const double height = e.height;
+    if (e.hasFont) {
+        auto it = movie.fonts.find(e.fontId);
+        if (it != movie.fonts.end() && !it->second->glyphs.empty() && !it->second->codes.empty()) {
+            face.font = it->second.get();
         }
-        deviceFont.setFamily(family);
-        deviceFont.setPixelSize(std::max(1, qRound(height)));
-        if (quality_ == Quality::Low) {
-            // Low quality leaves device text aliased too.
-            deviceFont.setStyleStrategy(QFont::NoAntialias);
-        }
-        metrics = std::make_unique<QFontMetricsF>(deviceFont);
-        ascent = metrics->ascent();
-        lineHeight = metrics->ascent() + metrics->descent() + e.leading;
     }
+    if (const Font* font = face.font) {
+        face.scale = height / font->unitsPerEm;
+        face.ascent =
+            font->hasLayout && font->ascent > 0 ? font->ascent * face.scale : height * 0.8;
+        const double descent =
+            font->hasLayout && font->descent > 0 ? font->descent * face.scale : height * 0.2;
+        face.lineHeight = face.ascent + descent + e.leading;
+        return face;
+    }
+    // Flash Player on Windows draws _sans, _serif and _typewriter with Arial, Times New
+    // Roman and Courier New; fontconfig maps those names to metric-compatible faces.
+    QString family = QStringLiteral("Arial");
+    if (e.hasFont) {
+        auto it = movie.fonts.find(e.fontId);
+        if (it != movie.fonts.end()) {
+            const QString name = it->second->name;
+            if (name == u"_serif") {
+                family = QStringLiteral("Times New Roman");
+            } else if (name == u"_typewriter") {
+                family = QStringLiteral("Courier New");
+            } else if (!name.startsWith(u'_') && !name.isEmpty()) {
+                family = name;
+            }
+            face.deviceFont.setBold(it->second->bold);
+            face.deviceFont.setItalic(it->second->italic);
+        }
+    }
+    face.deviceFont.setFamily(family);
+    face.deviceFont.setPixelSize(std::max(1, qRound(height)));
+    if (aliased) {
+        // Low quality leaves device text aliased too.
+        face.deviceFont.setStyleStrategy(QFont::NoAntialias);
+    }
+    face.metrics = std::make_unique<QFontMetricsF>(face.deviceFont);
+    face.ascent = face.metrics->ascent();
+    face.lineHeight = face.metrics->ascent() + face.metrics->descent() + e.leading;
+    return face;
+}
+
+// One character of an edit text and the glyph that draws it (-1: none, or the device font's).
+struct TextItem {
+    int glyph;
+    QChar ch;
+    double advance;
+};
+
+// An edit text's lines, each with its width (the sum of its advances).
+struct TextLayout {
+    std::vector<std::vector<TextItem>> lines{1};
+    std::vector<double> widths{0};
+};
+
+// `glyphRight(index)` is the right edge of a glyph's outline, in font units.
+template <class GlyphRight>
+TextItem itemFor(QChar ch, const TextFace& face, double height, GlyphRight glyphRight) {
+    TextItem item{-1, ch, 0};
+    const Font* font = face.font;
+    if (!font) {
+        item.advance = face.metrics->horizontalAdvance(ch);
+        return item;
+    }
+    for (std::size_t g = 0; g < font->codes.size(); ++g) {
+        if (font->codes[g] == ch.unicode()) {
+            item.glyph = static_cast<int>(g);
+            break;
+        }
+    }
+    if (item.glyph >= 0 && font->hasLayout) {
+        item.advance = font->glyphs[item.glyph].advance * face.scale;
+    } else if (item.glyph >= 0) {
+        item.advance = glyphRight(item.glyph) * face.scale + height * 0.1;
+    } else {
+        item.advance = height * 0.3;
+    }
+    return item;
+}
+
+// Breaks an edit text into lines at its line breaks (in multiline or wrapping fields) and, in
+// wrapping ones, where a line would pass `available` twips.
+template <class GlyphRight>
+TextLayout layOut(const QString& text, const EditText& e, const TextFace& face, double available,
+                  GlyphRight glyphRight) {
+    TextLayout layout;
+    auto& lines = layout.lines;
+    auto& widths = layout.widths;
     double lineWidth = 0;
-    std::vector<double> widths(1, 0);
     for (const QChar ch : text) {
         if (ch == u'\n') {
             if (!e.multiline && !e.wordWrap) {
@@ -600,30 +633,11 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             lineWidth = 0;
             continue;
         }
-        Item item{-1, ch, 0};
-        if (font) {
-            for (std::size_t g = 0; g < font->codes.size(); ++g) {
-                if (font->codes[g] == ch.unicode()) {
-                    item.glyph = static_cast<int>(g);
-                    break;
-                }
-            }
-            if (item.glyph >= 0 && font->hasLayout) {
-                item.advance = font->glyphs[item.glyph].advance * scale;
-            } else if (item.glyph >= 0) {
-                item.advance =
-                    glyph(e.fontId, item.glyph).boundingRect().right() * scale + height * 0.1;
-            } else {
-                item.advance = height * 0.3;
-            }
-        } else {
-            item.advance = metrics->horizontalAdvance(ch);
-        }
+        const TextItem item = itemFor(ch, face, e.height, glyphRight);
         // A line breaks when a glyph's ink, not its advance, would pass the right edge.
-        const double ink = font && item.glyph >= 0
-                               ? glyph(e.fontId, item.glyph).boundingRect().right() * scale
-                               : item.advance;
-        if (e.wordWrap && lineWidth + ink > right - left && !lines.back().empty()) {
+        const double ink =
+            face.font && item.glyph >= 0 ? glyphRight(item.glyph) * face.scale : item.advance;
+        if (e.wordWrap && lineWidth + ink > available && !lines.back().empty()) {
             // Break after the last space of the line, or before this character.
             auto& current = lines.back();
             std::size_t cut = current.size();
@@ -633,16 +647,16 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
                     break;
                 }
             }
-            std::vector<Item> carried(current.begin() + cut, current.end());
+            std::vector<TextItem> carried(current.begin() + cut, current.end());
             current.resize(cut);
             double w = 0;
-            for (const Item& it : current) {
+            for (const TextItem& it : current) {
                 w += it.advance;
             }
             widths.back() = w;
             lines.push_back(std::move(carried));
             lineWidth = 0;
-            for (const Item& it : lines.back()) {
+            for (const TextItem& it : lines.back()) {
                 lineWidth += it.advance;
             }
             widths.push_back(0);
@@ -651,41 +665,66 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
         lineWidth += item.advance;
     }
     widths.back() = lineWidth;
+    return layout;
+}
+
+} // namespace
+
+void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
+                            const ColorTransform& cx) {
+    if (e.border) {
+        drawEditTextBorder(p, e, world, cx);
+    }
+    QString text = e.html ? stripHtml(e.initialText) : e.initialText;
+    text.replace(u'\r', u'\n');
+    if (text.isEmpty()) {
+        return;
+    }
+    const QColor color = cx.apply(e.hasColor ? e.color : QColor(Qt::black));
+    const TextFace face = faceFor(e, *movie_, quality_ == Quality::Low);
+    // Flash keeps a 2-pixel gutter inside the field's bounds.
+    constexpr double kGutter = 40;
+    const double left = e.bounds.left() + kGutter + e.leftMargin;
+    const double right = e.bounds.right() - kGutter - e.rightMargin;
+    const TextLayout layout = layOut(text, e, face, right - left, [&](int index) {
+        return glyph(e.fontId, index).boundingRect().right();
+    });
 
     p.save();
     QPainterPath clip;
     clip.addRect(e.bounds);
     p.setClipPath(world.map(clip), Qt::IntersectClip);
-    double baseline = e.bounds.top() + kGutter + ascent;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
+    double baseline = e.bounds.top() + kGutter + face.ascent;
+    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
         double x = left + (l == 0 ? e.indent : 0);
         if (e.align == TextAlign::Right) {
-            x = right - widths[l];
+            x = right - layout.widths[l];
         } else if (e.align == TextAlign::Center) {
-            x = left + (right - left - widths[l]) / 2;
+            x = left + (right - left - layout.widths[l]) / 2;
         }
-        if (font) {
-            for (const Item& it : lines[l]) {
+        if (face.font) {
+            for (const TextItem& it : layout.lines[l]) {
                 if (it.glyph >= 0) {
                     const QPainterPath& path = glyph(e.fontId, it.glyph);
-                    const QTransform t = QTransform(scale, 0, 0, scale, x, baseline) * world;
+                    const QTransform t =
+                        QTransform(face.scale, 0, 0, face.scale, x, baseline) * world;
                     p.fillPath(t.map(path), color);
                 }
                 x += it.advance;
             }
         } else {
             QString s;
-            for (const Item& it : lines[l]) {
+            for (const TextItem& it : layout.lines[l]) {
                 s += it.ch;
             }
             p.save();
             p.setTransform(world);
-            p.setFont(deviceFont);
+            p.setFont(face.deviceFont);
             p.setPen(color);
             p.drawText(QPointF(x, baseline), s);
             p.restore();
         }
-        baseline += lineHeight;
+        baseline += face.lineHeight;
     }
     p.restore();
 }
