@@ -182,6 +182,17 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
     return out;
 }
 
+// Invert: white where the object covers, so difference inverts what is behind.
+void whiten(QImage& layer) {
+    for (int y = 0; y < layer.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x) {
+            const int a = qAlpha(row[x]);
+            row[x] = qRgba(a, a, a, a);
+        }
+    }
+}
+
 // The QPainter mode for a PlaceObject3 blend mode, drawn through a layer of its own. Layer
 // groups the object's children; alpha and erase act on the enclosing layer only. Normal,
 // subtract and unknown modes draw straight, without a layer.
@@ -909,6 +920,59 @@ void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sp
     --nesting_;
 }
 
+// Draws an object through a layer of its own: filtered, then composited with `mode`.
+void Renderer::drawLayered(QPainter& p, const DisplayObject& object, const QTransform& objectWorld,
+                           const ColorTransform& objectCx, QPainter::CompositionMode mode) {
+    // The layer covers only what the object and its filters can reach on the target.
+    // Aliased, Flash Player places a filtered object's picture on the half-pixel grid
+    // at or above and left of the object's position.
+    QTransform placed = objectWorld;
+    if (!object.filters.empty() && quality_ == Quality::Low) {
+        auto down = [](double v) {
+            return std::floor(2 * (v + kLowQualityShift) + 1e-6) / 2 - kLowQualityShift;
+        };
+        placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
+                         down(placed.dx()), down(placed.dy()), 1);
+    }
+    const QRect area = layerRect(p, object, placed);
+    if (area.isEmpty()) {
+        if (mode == QPainter::CompositionMode_DestinationIn) {
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
+        }
+        return;
+    }
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHints(p.renderHints());
+        // A filtered object is drawn as it is and filtered; its color transform then
+        // applies to the picture, the filters' shadows and glows included.
+        drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
+                   placed * QTransform::fromTranslate(-area.x(), -area.y()),
+                   object.filters.empty() ? objectCx : ColorTransform{}, true, object.buttonState);
+    }
+    if (!object.filters.empty()) {
+        applyFilters(layer, object.filters, stageScale_, &filterBudget_);
+        if (!objectCx.isIdentity()) {
+            layer = applyToImage(layer, objectCx);
+        }
+    }
+    if (object.blendMode == BlendMode::Invert) {
+        whiten(layer);
+    }
+    p.setCompositionMode(mode);
+    p.drawImage(area.topLeft(), layer);
+    if (mode == QPainter::CompositionMode_DestinationIn) {
+        // Alpha keeps what is behind only where the object is: clear the rest.
+        p.setClipRegion(QRegion(0, 0, p.device()->width(), p.device()->height()) - QRegion(area),
+                        Qt::IntersectClip);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
+    }
+}
+
 void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                         const QTransform& world, const ColorTransform& cx, bool inLayer) {
     struct Mask {
@@ -943,65 +1007,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         }
         layered = layered || !object.filters.empty();
         if (layered && p.device()) {
-            // The layer covers only what the object and its filters can reach on the target.
-            // Aliased, Flash Player places a filtered object's picture on the half-pixel grid
-            // at or above and left of the object's position.
-            QTransform placed = objectWorld;
-            if (!object.filters.empty() && quality_ == Quality::Low) {
-                auto down = [](double v) {
-                    return std::floor(2 * (v + kLowQualityShift) + 1e-6) / 2 - kLowQualityShift;
-                };
-                placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
-                                 down(placed.dx()), down(placed.dy()), 1);
-            }
-            const QRect area = layerRect(p, object, placed);
-            if (area.isEmpty()) {
-                if (mode == QPainter::CompositionMode_DestinationIn) {
-                    p.setCompositionMode(QPainter::CompositionMode_Clear);
-                    p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()),
-                               Qt::transparent);
-                }
-                p.restore();
-                continue;
-            }
-            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-            {
-                QPainter lp(&layer);
-                lp.setRenderHints(p.renderHints());
-                // A filtered object is drawn as it is and filtered; its color transform then
-                // applies to the picture, the filters' shadows and glows included.
-                drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
-                           placed * QTransform::fromTranslate(-area.x(), -area.y()),
-                           object.filters.empty() ? objectCx : ColorTransform{}, true,
-                           object.buttonState);
-            }
-            if (!object.filters.empty()) {
-                applyFilters(layer, object.filters, stageScale_, &filterBudget_);
-                if (!objectCx.isIdentity()) {
-                    layer = applyToImage(layer, objectCx);
-                }
-            }
-            if (object.blendMode == BlendMode::Invert) {
-                // Invert: white where the object covers, so difference inverts what is behind.
-                for (int y = 0; y < layer.height(); ++y) {
-                    auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-                    for (int x = 0; x < layer.width(); ++x) {
-                        const int a = qAlpha(row[x]);
-                        row[x] = qRgba(a, a, a, a);
-                    }
-                }
-            }
-            p.setCompositionMode(mode);
-            p.drawImage(area.topLeft(), layer);
-            if (mode == QPainter::CompositionMode_DestinationIn) {
-                // Alpha keeps what is behind only where the object is: clear the rest.
-                p.setClipRegion(QRegion(0, 0, p.device()->width(), p.device()->height()) -
-                                    QRegion(area),
-                                Qt::IntersectClip);
-                p.setCompositionMode(QPainter::CompositionMode_Clear);
-                p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
-            }
+            drawLayered(p, object, objectWorld, objectCx, mode);
         } else {
             drawObject(p, object.characterId, object.sprite.get(), object.ratio, objectWorld,
                        objectCx, inLayer, object.buttonState);
