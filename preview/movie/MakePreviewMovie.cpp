@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     const QStringList tools = {QStringLiteral("四則運算"), QStringLiteral("字串相加"),
                                QStringLiteral("簡易計算機"), QStringLiteral("判斷大小")};
     const QSize stage(689 * twips, 264 * twips);
-    Movie movie(stage, 12, QColor(16, 40, 72));
+    MovieWriter movie(stage, 12, QColor(16, 40, 72));
 
     Shape sky;
     sky.fills = {linear(
@@ -228,20 +228,20 @@ int main(int argc, char** argv) {
             movie.place(1, {skyId, {}, {}, -1});
         }
         // The glow drifts across the strip and back.
-        Movie::Placement drift{first ? glowId : std::uint16_t(0), {}, {}, -1};
+        MovieWriter::Placement drift{first ? glowId : std::uint16_t(0), {}, {}, -1};
         drift.matrix.translate(stripLeft + (stripRight - stripLeft) * eased(2 * std::min(t, 1 - t)),
                                150 * twips);
         movie.place(2, drift);
 
         // The shape turns from a circle into a square and back, wandering a little.
-        Movie::Placement morph{first ? morphId : std::uint16_t(0), {}, {}, 0};
+        MovieWriter::Placement morph{first ? morphId : std::uint16_t(0), {}, {}, 0};
         morph.ratio = static_cast<int>(std::lround(65535 * eased(2 * std::min(t, 1 - t))));
         morph.matrix.translate(stripRight - 48 * twips, 150 * twips);
         morph.matrix.rotate(360.0 * t);
         movie.place(3, morph);
 
         // The greeting fades in over the first second, then stays.
-        Movie::Placement hello{first ? greetingId : std::uint16_t(0), {}, {}, -1};
+        MovieWriter::Placement hello{first ? greetingId : std::uint16_t(0), {}, {}, -1};
         hello.matrix.translate(stripCentre - greetingWidth / 2, 70 * twips);
         hello.color.multiply[3] = static_cast<int>(std::lround(256 * std::min(1.0, frame / 12.0)));
         movie.place(4, hello);
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         // The tools take turns: each slides in from the right and fades as it leaves.
         const int tool = frame / framesPerTool;
         const int step = frame % framesPerTool;
-        Movie::Placement name{step == 0 ? toolIds[tool] : std::uint16_t(0), {}, {}, -1};
+        MovieWriter::Placement name{step == 0 ? toolIds[tool] : std::uint16_t(0), {}, {}, -1};
         const double slide = eased(std::min(1.0, step / 6.0));
         name.matrix.translate(stripCentre - toolWidths[tool] / 2 + (1 - slide) * 120 * twips,
                               230 * twips);
