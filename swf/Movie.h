@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Container.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -272,7 +274,7 @@ struct Sprite {
 
 struct Movie {
     int version = 0;
-    char compression = 'F'; // F, C or Z
+    Compression compression = Compression::None;
     std::uint32_t declaredFileLength = 0;
     QRectF frameRect; // twips
     double frameRate = 12;

@@ -139,7 +139,7 @@ TEST(SwfContainer, TheThreeContainersReadTheSameMovie) {
     const QByteArray lzma = QByteArray("ZWS") + u8(13) + plain.mid(4, 4) + swfLzma(body);
     for (const QByteArray& file : {plain, zlib, lzma}) {
         const swf::Movie m = swf::readMovie(file);
-        EXPECT_EQ(m.compression, file[0]);
+        EXPECT_EQ(static_cast<char>(m.compression), file[0]);
         EXPECT_TRUE(m.warnings.empty()) << m.warnings.front();
         EXPECT_EQ(m.shapes.size(), 1u);
         ASSERT_EQ(m.root.frames.size(), 1u);
