@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <span>
+#include <type_traits>
 
 namespace swf {
 
@@ -275,9 +276,10 @@ private:
     void readFillStyle(ByteReader& r, int shapeVersion, FillStyles out);
     void readLineStyle(ByteReader& r, int shapeVersion, LineStyles out);
     void readGradient(ByteReader& r, FillStyles out, int shapeVersion, bool focal);
-    template <class Style, class ReadOne>
-    std::vector<Style> readStyleTable(ByteReader& r, int shapeVersion, const char* what,
-                                      std::size_t minStyleBytes, ReadOne readOne);
+    template <class Entry, class Style>
+    std::vector<Entry>
+    readStyleTable(ByteReader& r, int shapeVersion, const char* what, std::size_t minStyleBytes,
+                   void (Reader::*readStyle)(ByteReader&, int, std::span<Style>));
     std::vector<FillStyle> readFillStyles(ByteReader& r, int shapeVersion);
     std::vector<LineStyle> readLineStyles(ByteReader& r, int shapeVersion);
     void readShapeRecords(ByteReader& r, int shapeVersion, std::vector<ShapeLayer>& layers,
@@ -312,9 +314,12 @@ private:
     Movie& m_;
 };
 
-template <class Style, class ReadOne>
-std::vector<Style> Reader::readStyleTable(ByteReader& r, int shapeVersion, const char* what,
-                                          std::size_t minStyleBytes, ReadOne readOne) {
+// A table of styles: its count, then each style, or each start and end pair when an entry is a
+// morph style.
+template <class Entry, class Style>
+std::vector<Entry>
+Reader::readStyleTable(ByteReader& r, int shapeVersion, const char* what, std::size_t minStyleBytes,
+                       void (Reader::*readStyle)(ByteReader&, int, std::span<Style>)) {
     std::size_t count = r.u8();
     if (count == kExtendedCount && shapeVersion >= 2) {
         count = r.u16LE();
@@ -323,24 +328,27 @@ std::vector<Style> Reader::readStyleTable(ByteReader& r, int shapeVersion, const
     if (count > r.remaining() / minStyleBytes + (minStyleBytes > 1 ? 1 : 0)) {
         throw ReadError(std::string(what) + " count " + std::to_string(count) + " exceeds the tag");
     }
-    std::vector<Style> styles(count);
-    for (Style& s : styles) {
-        readOne(s);
+    std::vector<Entry> entries(count);
+    for (Entry& entry : entries) {
+        if constexpr (std::is_same_v<Entry, Style>) {
+            (this->*readStyle)(r, shapeVersion, std::span<Style>(&entry, 1));
+        } else {
+            Style pair[2];
+            (this->*readStyle)(r, shapeVersion, std::span<Style>(pair));
+            entry.start = std::move(pair[0]);
+            entry.end = std::move(pair[1]);
+        }
     }
-    return styles;
+    return entries;
 }
 
 std::vector<FillStyle> Reader::readFillStyles(ByteReader& r, int shapeVersion) {
-    return readStyleTable<FillStyle>(r, shapeVersion, "fill style", 1, [&](FillStyle& f) {
-        readFillStyle(r, shapeVersion, FillStyles(&f, 1));
-    });
+    return readStyleTable<FillStyle>(r, shapeVersion, "fill style", 1, &Reader::readFillStyle);
 }
 
 std::vector<LineStyle> Reader::readLineStyles(ByteReader& r, int shapeVersion) {
     // A line style takes at least 5 bytes.
-    return readStyleTable<LineStyle>(r, shapeVersion, "line style", 5, [&](LineStyle& l) {
-        readLineStyle(r, shapeVersion, LineStyles(&l, 1));
-    });
+    return readStyleTable<LineStyle>(r, shapeVersion, "line style", 5, &Reader::readLineStyle);
 }
 
 void Reader::readGradient(ByteReader& r, FillStyles out, int shapeVersion, bool focal) {
@@ -610,19 +618,9 @@ void Reader::readMorph(ByteReader& t, int version) {
     ByteReader& endPart = t;
 
     morph->fills = readStyleTable<MorphFillStyle>(startPart, shapeVersion, "morph fill style", 1,
-                                                  [&](MorphFillStyle& f) {
-                                                      FillStyle pair[2];
-                                                      readFillStyle(startPart, shapeVersion, pair);
-                                                      f.start = std::move(pair[0]);
-                                                      f.end = std::move(pair[1]);
-                                                  });
+                                                  &Reader::readFillStyle);
     morph->lines = readStyleTable<MorphLineStyle>(startPart, shapeVersion, "morph line style", 5,
-                                                  [&](MorphLineStyle& l) {
-                                                      LineStyle pair[2];
-                                                      readLineStyle(startPart, shapeVersion, pair);
-                                                      l.start = std::move(pair[0]);
-                                                      l.end = std::move(pair[1]);
-                                                  });
+                                                  &Reader::readLineStyle);
 
     std::vector<ShapeLayer> start, end;
     readShapeRecords(startPart, 3, start, false);
