@@ -116,14 +116,15 @@ struct MorphShape {
     std::vector<Edge> startEdges, endEdges;
 };
 
-// The pixel format of a lossless bitmap.
-enum class LosslessFormat { ColorMapped = 3, Rgb15 = 4, Rgb24 = 5 };
+// The pixel format of a lossless bitmap: 8-bit indices into a color table, 15-bit RGB in 16
+// bits, or 32 bits a pixel (alpha or padding, then R, G, B).
+enum class LosslessFormat { ColorMapped = 3, Rgb15 = 4, Rgb32 = 5 };
 
 struct Bitmap {
     enum class Kind { Jpeg, JpegWithTables, Jpeg3, Lossless, Lossless2 } kind = Kind::Jpeg;
     QByteArray data;  // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
     QByteArray alpha; // JPEG3's zlib alpha
-    LosslessFormat format = LosslessFormat::Rgb24;
+    LosslessFormat format = LosslessFormat::Rgb32;
     int width = 0, height = 0;
     int colorTableSize = 0; // entries, color-mapped bitmaps
 };

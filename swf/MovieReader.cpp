@@ -1047,7 +1047,7 @@ void Reader::readBitmapLossless(ByteReader& t, int version) {
     b->height = t.u16LE();
     if (b->format == LosslessFormat::ColorMapped) {
         b->colorTableSize = t.u8() + 1; // the byte holds the last index
-    } else if (b->format != LosslessFormat::Rgb15 && b->format != LosslessFormat::Rgb24) {
+    } else if (b->format != LosslessFormat::Rgb15 && b->format != LosslessFormat::Rgb32) {
         throw ReadError("unknown lossless bitmap format " + std::to_string(format));
     }
     b->data = t.rest();

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 32-bit: the first byte of XRGB is padding, ignored.
         LosslessCase{"xrgb",
                      swf::Bitmap::Kind::Lossless,
-                     swf::LosslessFormat::Rgb24,
+                     swf::LosslessFormat::Rgb32,
                      2,
                      1,
                      0,
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Premultiplied ARGB; a color above its alpha is clamped to it.
         LosslessCase{"argb_premultiplied",
                      swf::Bitmap::Kind::Lossless2,
-                     swf::LosslessFormat::Rgb24,
+                     swf::LosslessFormat::Rgb32,
                      2,
                      1,
                      0,
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SwfLossless, ShortOrOversizedDataIsAnError) {
     swf::Bitmap b;
     b.kind = swf::Bitmap::Kind::Lossless;
-    b.format = swf::LosslessFormat::Rgb24;
+    b.format = swf::LosslessFormat::Rgb32;
     b.width = 4;
     b.height = 4;
     b.data = deflate(QByteArray(60, '\x7F')); // 64 bytes needed
