@@ -120,9 +120,10 @@ StreamHead readStreamHead(ByteReader& t) {
     StreamHead h;
     {
         BitReader bits(t);
-        bits.ub(4);
-        h.playback = readSoundFormat(bits);
-        h.playback.codec = SoundCodec::PcmLittle;
+        bits.ub(4); // reserved; the playback format has no codec of its own
+        h.playback.rate = kRates[bits.ub(2)];
+        h.playback.sixteenBit = bits.flag();
+        h.playback.stereo = bits.flag();
         h.stream = readSoundFormat(bits);
     }
     checkCodec(h.stream.codec);

@@ -76,7 +76,6 @@ void appendFrame(const AVFrame& f, int wanted, std::vector<float>& out) {
             return 0;
         }
     };
-    out.reserve(out.size() + static_cast<std::size_t>(f.nb_samples) * wanted);
     for (int s = 0; s < f.nb_samples; ++s) {
         for (int c = 0; c < wanted; ++c) {
             out.push_back(sample(s, std::min(c, channels - 1)));

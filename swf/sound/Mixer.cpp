@@ -81,6 +81,26 @@ bool Mixer::sounding() const {
                        [](const auto& s) { return s.second->queued() > 0; });
 }
 
+void Mixer::frameEntered() {
+    ++paceFrames_;
+}
+
+std::optional<std::size_t> Mixer::framesUntilNextFrame() const {
+    auto root = streams_.find(0);
+    if (root == streams_.end() || root->second->queued() == 0) {
+        return std::nullopt;
+    }
+    const std::size_t queued = root->second->queued();
+    if (paceFrameLength_ == 0) {
+        return queued;
+    }
+    const std::uint64_t due = paceFrames_ * paceFrameLength_;
+    if (pacePlayed_ >= due) {
+        return 0;
+    }
+    return std::min<std::uint64_t>(queued, due - pacePlayed_);
+}
+
 void Mixer::stopAll() {
     channels_.clear();
     streams_.clear();
@@ -196,6 +216,14 @@ void Mixer::streamBlock(const SoundEvent& e) {
     if (s.failed) {
         return;
     }
+    if (fresh && e.clip == 0) {
+        paceFrames_ = 0;
+        pacePlayed_ = 0;
+        const int streamRate = e.head->stream.decodedRate();
+        paceFrameLength_ = streamRate > 0 ? std::uint64_t(e.head->samplesPerFrame) * rate_ /
+                                                std::uint64_t(streamRate)
+                                          : 0;
+    }
     std::vector<float> native;
     std::string error;
     if (!s.decoder->decode(e.block->data, native, &error)) {
@@ -276,6 +304,9 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
             add(i, l, ch > 1 ? s.queue[at + 1] : l, t);
         }
         s.read += n;
+        if (clip == 0) {
+            pacePlayed_ += n;
+        }
     }
 
     auto sample = [](double v) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ struct SoundTransform {
 // afresh and skips the block's seek samples (the MP3 encoder's delay, or the part of the block
 // that belongs to an earlier frame).
 //
+// The root timeline's stream paces its frames: once a frame is entered (frameEntered), the next
+// is due when the stream has played up to that frame's place in it (frames since the stream
+// started times the head's samples a frame), or has played all it was given, whichever comes
+// first. A stream whose blocks carry less than their frames thus plays on without gaps, its
+// frames shorter; one whose blocks carry more has its frames come due at once until the
+// timeline is back in step. Without a root stream, or with nothing of it queued, the frame
+// rate alone paces the frames.
+//
 // Mixing adds every sounding channel and clips the sum to the 16-bit range. A codec that is
 // missing or refuses its bytes leaves that sound silent, with a warning.
 class Mixer {
@@ -49,6 +58,11 @@ public:
     // Writes `frames` frames of interleaved samples and moves every channel on by as much.
     void mix(std::int16_t* out, std::size_t frames);
     void stopAll();
+    // The player entered a frame (after its events were handled).
+    void frameEntered();
+    // Output frames until the next frame is due, by the root stream; none when the stream does
+    // not pace the timeline now.
+    std::optional<std::size_t> framesUntilNextFrame() const;
     // The volume and pan of what a clip (0: the root) starts; for the script Sound object.
     void setClipTransform(int clip, const SoundTransform& transform);
 
@@ -87,6 +101,10 @@ private:
     std::map<int, SoundTransform> transforms_;
     std::vector<std::string> warnings_;
     std::vector<double> left_, right_;
+    // The root stream's pace since it (re)started: frames entered, output frames played, and
+    // output frames a frame (0: the head gives none).
+    std::uint64_t paceFrames_ = 0, pacePlayed_ = 0;
+    std::uint64_t paceFrameLength_ = 0;
 };
 
 } // namespace swf::sound

@@ -14,18 +14,26 @@ std::vector<std::int16_t> playSound(const std::shared_ptr<const Movie>& movie, l
     player.setSoundEvents(true);
     Mixer mixer(rate, 2);
     std::vector<std::int16_t> samples;
-    std::uint64_t written = 0;
+    std::uint64_t written = 0, clockFrames = 0;
     for (long f = 0; f < frames; ++f) {
         player.tick();
         for (const SoundEvent& e : player.takeSoundEvents()) {
             mixer.handle(e);
         }
-        const auto due = static_cast<std::uint64_t>(std::floor((f + 1) * double(rate) / fps));
-        const std::size_t n = static_cast<std::size_t>(due - written);
+        mixer.frameEntered();
+        std::size_t n = 0;
+        if (const auto paced = mixer.framesUntilNextFrame()) {
+            n = *paced;
+        } else {
+            // By the frame rate: frame f of this run ends at floor((f + 1) * rate / fps).
+            ++clockFrames;
+            const auto due = static_cast<std::uint64_t>(std::floor(clockFrames * double(rate) / fps));
+            n = static_cast<std::size_t>(due - written);
+            written = due;
+        }
         const std::size_t at = samples.size();
         samples.resize(at + n * 2);
         mixer.mix(samples.data() + at, n);
-        written = due;
     }
     if (warnings) {
         for (std::string& w : mixer.takeWarnings()) {

@@ -24,9 +24,9 @@ using Stereo = std::vector<std::array<int, 2>>;
 
 Stereo play(const QByteArray& tags, long frames, int declaredFrames = 1,
             std::vector<std::string>* warnings = nullptr) {
-    auto movie = std::make_shared<const swf::Movie>(
+    auto read = std::make_shared<const swf::Movie>(
         swf::readMovie(movie(tags, 8, 2000, 2000, declaredFrames)));
-    const std::vector<std::int16_t> s = swf::sound::playSound(movie, frames, 44100, warnings);
+    const std::vector<std::int16_t> s = swf::sound::playSound(read, frames, 44100, warnings);
     Stereo out(s.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = {s[2 * i], s[2 * i + 1]};
@@ -157,7 +157,8 @@ std::vector<EventCase> eventCases() {
     SoundInfo stop;
     stop.stop = true;
     cases.push_back({"sync_stop_ends_the_sound",
-                     tone(1, kLong) + startSound(1) + showFrame() + startSound(1, stop) + showFrame(),
+                     tone(1, kLong) + startSound(1) + showFrame() + startSound(1, stop) +
+                         doAction(stopAction()) + showFrame(),
                      3, [] {
                          Stereo s = silence(3);
                          put(s, 0, slice(kLong, 0, kFrame));
@@ -167,14 +168,16 @@ std::vector<EventCase> eventCases() {
     noMultiple.noMultiple = true;
     cases.push_back({"no_multiple_ignores_a_start_while_sounding",
                      tone(1, kLong) + startSound(1) + showFrame() + startSound(1, noMultiple) +
-                         showFrame(),
+                         doAction(stopAction()) + showFrame(),
                      3, [] {
                          Stereo s = silence(3);
                          put(s, 0, kLong);
                          return s;
                      }});
     cases.push_back({"a_second_start_mixes_with_the_first",
-                     tone(1, kLong) + startSound(1) + showFrame() + startSound(1) + showFrame(), 4,
+                     tone(1, kLong) + startSound(1) + showFrame() + startSound(1) +
+                         doAction(stopAction()) + showFrame(),
+                     4,
                      [] {
                          Stereo s = silence(4);
                          put(s, 0, kLong);
@@ -217,6 +220,10 @@ std::vector<EventCase> eventCases() {
     cases.push_back({"a_start_of_an_unknown_sound_plays_nothing", startSound(9) + showFrame(), 1,
                      [] { return silence(1); }});
     return cases;
+}
+
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class EventSound : public testing::TestWithParam<EventCase> {};
@@ -276,6 +283,10 @@ std::vector<StreamCase> streamCases() {
         5, 2, head + streamOf(4) + showFrame() + streamOf(5) + showFrame() + end());
     cases.push_back({"a_sprites_stream", sprite + place(5, 1) + showFrame(), 1, 3, {4, 5, 4}});
     return cases;
+}
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class StreamSound : public testing::TestWithParam<StreamCase> {};

@@ -18,12 +18,12 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     QByteArray err;
 };
 
-Run swfsound(const QStringList& args) {
+ToolRun swfsound(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(QUVANTEL_SWFSOUND), args);
     p.waitForFinished(120000);
@@ -86,7 +86,7 @@ TEST(SwfSoundTool, RefusesBadInvocationsWithOneLine) {
         {"not a movie", {junk.fileName(), "--frames", "3", "--out", wav}},
     };
     for (const auto& r : rows) {
-        const Run run = swfsound(r.args);
+        const ToolRun run = swfsound(r.args);
         EXPECT_EQ(run.exitCode, 1) << r.name;
         EXPECT_TRUE(run.err.startsWith("swfsound: ")) << r.name << ": " << run.err.constData();
         EXPECT_EQ(run.err.count('\n'), 1) << r.name << ": " << run.err.constData();
@@ -94,8 +94,9 @@ TEST(SwfSoundTool, RefusesBadInvocationsWithOneLine) {
     }
 }
 
-// FFmpeg writes the stream at 44.1 and at 22.05 kHz; each plays as a 440 Hz tone for 3 s from the
-// first frame, its end within a frame of the last frame that carries a block.
+// FFmpeg writes the stream at 44.1 and at 22.05 kHz, one MP3 frame a movie frame (far less than
+// the frame rate's share: the stream paces the frames). Each plays as a 440 Hz tone for 3 s
+// without a gap from the first frame, ending with the last frame that carries a block.
 TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
     for (const QStringList& audio : {QStringList{"-ar", "44100"}, QStringList{"-ar", "22050", "-ac", "1"}}) {
         SCOPED_TRACE(audio.join(' ').toStdString());
@@ -109,16 +110,20 @@ TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
         const swf::Movie movie = swf::readMovie(file.readAll());
         ASSERT_TRUE(movie.root.streamHead.has_value());
         int lastBlock = -1;
+        double streamSamples = 0, longestBlock = 0; // at 44.1 kHz
+        const double toOutput = 44100.0 / movie.root.streamHead->stream.rate;
         for (std::size_t f = 0; f < movie.root.frames.size(); ++f) {
-            if (movie.root.frames[f].streamBlock) {
+            if (const auto& b = movie.root.frames[f].streamBlock) {
                 lastBlock = static_cast<int>(f);
+                streamSamples += b->sampleCount * toOutput;
+                longestBlock = std::max(longestBlock, b->sampleCount * toOutput);
             }
         }
         ASSERT_GT(lastBlock, 0);
         const long frames = lastBlock + 1 + static_cast<long>(movie.frameRate);
 
         const QString wav = dir.filePath(QStringLiteral("out.wav"));
-        const Run run = swfsound({swf, "--frames", QString::number(frames), "--out", wav});
+        const ToolRun run = swfsound({swf, "--frames", QString::number(frames), "--out", wav});
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         QFile out(wav);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -128,9 +133,11 @@ TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
         EXPECT_EQ(le32(bytes, 24), 44100u);
         EXPECT_EQ(bytes[22], 2);  // channels
         EXPECT_EQ(bytes[34], 16); // bits
+        // The stream paces its frames, then the frame rate the ones after it.
         const std::size_t samples = (bytes.size() - 44) / 4;
-        EXPECT_EQ(samples, std::size_t(std::floor(frames * 44100 / movie.frameRate)));
-
+        const double frame = 44100 / movie.frameRate;
+        EXPECT_NEAR(double(samples), streamSamples + (frames - lastBlock - 1) * frame,
+                    longestBlock + frame);
         const auto* pcm = reinterpret_cast<const std::int16_t*>(bytes.constData() + 44);
         std::size_t first = samples, last = 0;
         for (std::size_t i = 0; i < samples; ++i) {
@@ -139,10 +146,10 @@ TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
                 last = i;
             }
         }
-        const double frame = 44100 / movie.frameRate;
-        EXPECT_LT(double(first), frame) << "the tone starts with the first frame";
-        EXPECT_NEAR(double(last - first), 3 * 44100, frame) << "three seconds of tone";
-        EXPECT_NEAR(double(last), (lastBlock + 1) * frame, frame)
+        // LAME's delay (1105 samples at the stream's rate) is in the file, not in its seek fields.
+        EXPECT_LT(double(first), frame) << "the tone starts within the first frame";
+        EXPECT_NEAR(double(last - first), 3 * 44100, longestBlock) << "three seconds of tone";
+        EXPECT_NEAR(double(last), streamSamples, longestBlock)
             << "the tone ends with the last frame that carries a block";
         std::vector<double> middle;
         for (std::size_t i = 44100; i < 44100 + 8820; ++i) {
@@ -152,7 +159,8 @@ TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
     }
 }
 
-// Every real-world movie with sound plays 20 s of it (or its whole root timeline) without a crash.
+// Every real-world movie with sound plays 20 s without a crash. Many start their sounds from
+// scripts or buttons only, or wait in a preloader the player does not run, and stay silent.
 TEST(WildCorpus, MoviesWithSoundPlay) {
     const QDir wild(QStringLiteral(QUVANTEL_SWF_CORPUS "/wild"));
     const QStringList files = wild.entryList({QStringLiteral("*.swf")}, QDir::Files, QDir::Name);
@@ -177,8 +185,7 @@ TEST(WildCorpus, MoviesWithSoundPlay) {
             continue;
         }
         ++withSound;
-        const long frames = std::min<long>(std::max(movie->root.length(), 1),
-                                           static_cast<long>(20 * movie->frameRate));
+        const long frames = static_cast<long>(20 * movie->frameRate);
         std::vector<std::string> warnings;
         const std::vector<std::int16_t> s = swf::sound::playSound(movie, frames, 44100, &warnings);
         if (std::any_of(s.begin(), s.end(), [](std::int16_t v) { return v != 0; })) {
