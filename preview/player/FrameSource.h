@@ -6,6 +6,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -33,9 +34,9 @@ public:
     virtual bool pointerLeave() { return false; }
     // True while the pointer is over something that takes a click.
     virtual bool pointerOverButton() { return false; }
-    // The clock the frames fall due by, given the monotonic one; a source with sound runs it
-    // with the sound it plays. Both in milliseconds, never going back.
-    virtual std::int64_t clockMs(std::int64_t monotonicMs) { return monotonicMs; }
+    // Milliseconds until the next frame is due when the source's sound paces its frames (a
+    // stream sound playing); none when the frame rate does.
+    virtual std::optional<std::int64_t> msUntilNextFrame() { return std::nullopt; }
     // Off while the view pauses (hidden or minimised), on when it goes on.
     virtual void setRunning(bool) {}
 };

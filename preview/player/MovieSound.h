@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A movie's sound on the desktop's sound server. It lives in a module of its own (the sound
@@ -17,10 +18,11 @@ public:
     // Off while the player pauses (the view hidden or its window minimised): the output is
     // suspended, and goes on where it was.
     virtual void setRunning(bool running) = 0;
-    // The player's clock in milliseconds: while the sound plays, it runs with the samples the
-    // device has played, so that the frames keep step with the sound; otherwise with
-    // `monotonicMs`. It never goes back.
-    virtual std::int64_t clockMs(std::int64_t monotonicMs) = 0;
+    // The player entered a frame, after handing over its events.
+    virtual void frameEntered() = 0;
+    // While the movie's stream plays: milliseconds until the next frame is due by it (the
+    // sound paces the frames, see swf::sound::Mixer); none when the frame rate paces them.
+    virtual std::optional<std::int64_t> msUntilNextFrame() = 0;
 };
 
 // The sound module's one entry point, found by this name. The events' sounds belong to `movie`,

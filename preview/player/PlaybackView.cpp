@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -55,12 +57,8 @@ void PlaybackView::setSourceAfterFirstPaint(std::function<std::unique_ptr<FrameS
 void PlaybackView::setClock(std::function<std::int64_t()> now) {
     now_ = std::move(now);
     if (clock_ && clock_->running()) {
-        clock_->start(this->now());
+        clock_->start(now_());
     }
-}
-
-std::int64_t PlaybackView::now() const {
-    return source_ ? source_->clockMs(now_()) : now_();
 }
 
 bool PlaybackView::shouldRun() const {
@@ -72,7 +70,7 @@ void PlaybackView::resume() {
     if (!shouldRun() || clock_->running()) {
         return;
     }
-    clock_->start(now());
+    clock_->start(now_());
     schedule();
 }
 
@@ -93,7 +91,7 @@ void PlaybackView::updateSound() {
 }
 
 void PlaybackView::schedule() {
-    const std::int64_t wait = clock_->msUntilNextTick(now());
+    const std::int64_t wait = clock_->msUntilNextTick(now_());
     timer_.start(static_cast<int>(std::min<std::int64_t>(wait, 60 * 1000)));
 }
 
@@ -101,7 +99,29 @@ void PlaybackView::catchUp() {
     if (!clock_ || !clock_->running()) {
         return;
     }
-    const int ticks = clock_->ticksDue(now());
+    if (auto wait = source_->msUntilNextFrame()) {
+        // The sound paces the frames: those due now, then a wait for the next. The frame clock
+        // starts over each time, to take over from here when the sound stops pacing.
+        int ticks = 0;
+        while (wait && *wait <= 0 && ticks < FrameClock::catchUpLimit && !source_->isStill()) {
+            source_->tick();
+            ++ticks;
+            wait = source_->msUntilNextFrame();
+        }
+        clock_->start(now_());
+        if (ticks > 0) {
+            update();
+        }
+        if (source_->isStill()) {
+            pause();
+        } else if (wait) {
+            timer_.start(static_cast<int>(std::clamp<std::int64_t>(*wait, 1, 1000)));
+        } else {
+            schedule();
+        }
+        return;
+    }
+    const int ticks = clock_->ticksDue(now_());
     for (int i = 0; i < ticks && !source_->isStill(); ++i) {
         source_->tick();
     }

@@ -55,7 +55,6 @@ private:
     void resume();
     void pause();
     void schedule();
-    std::int64_t now() const;
     void updateSound();
 
     std::unique_ptr<FrameSource> source_;

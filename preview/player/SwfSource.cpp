@@ -55,6 +55,9 @@ void SwfSource::tick() {
     }
     player_.tick();
     passSound();
+    if (sound_) {
+        sound_->frameEntered();
+    }
 }
 
 bool SwfSource::hasSound() const {
@@ -96,8 +99,8 @@ void SwfSource::passSound() {
     }
 }
 
-std::int64_t SwfSource::clockMs(std::int64_t monotonicMs) {
-    return sound_ ? sound_->clockMs(monotonicMs) : monotonicMs;
+std::optional<std::int64_t> SwfSource::msUntilNextFrame() {
+    return sound_ ? sound_->msUntilNextFrame() : std::nullopt;
 }
 
 void SwfSource::setRunning(bool running) {

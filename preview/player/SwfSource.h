@@ -31,7 +31,7 @@ public:
     bool pointerRelease(QPointF stage) override;
     bool pointerLeave() override;
     bool pointerOverButton() override;
-    std::int64_t clockMs(std::int64_t monotonicMs) override;
+    std::optional<std::int64_t> msUntilNextFrame() override;
     void setRunning(bool running) override;
 
     // Plays the movie's sound from now on, when it has any: loads the sound module that lies in

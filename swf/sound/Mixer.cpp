@@ -83,14 +83,19 @@ bool Mixer::sounding() const {
 
 void Mixer::frameEntered() {
     ++paceFrames_;
+    paceBlockEntered_ = std::exchange(paceBlock_, false);
 }
 
-std::optional<std::size_t> Mixer::framesUntilNextFrame() const {
+std::optional<std::size_t> Mixer::framesUntilNextFrame(std::size_t ahead) const {
     auto root = streams_.find(0);
-    if (root == streams_.end() || root->second->queued() == 0) {
+    if (root == streams_.end() || root->second->failed) {
         return std::nullopt;
     }
-    const std::size_t queued = root->second->queued();
+    if (root->second->queued() == 0) {
+        // All it was given is played: the next frame is due at once, if this one brought sound.
+        return paceBlockEntered_ ? std::optional<std::size_t>(0) : std::nullopt;
+    }
+    const std::size_t queued = root->second->queued() - std::min(ahead, root->second->queued());
     if (paceFrameLength_ == 0) {
         return queued;
     }
@@ -215,6 +220,9 @@ void Mixer::streamBlock(const SoundEvent& e) {
     Stream& s = *slot;
     if (s.failed) {
         return;
+    }
+    if (e.clip == 0) {
+        paceBlock_ = true;
     }
     if (fresh && e.clip == 0) {
         paceFrames_ = 0;

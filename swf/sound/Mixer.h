@@ -39,7 +39,7 @@ struct SoundTransform {
 // The root timeline's stream paces its frames: once a frame is entered (frameEntered), the next
 // is due when the stream has played up to that frame's place in it (frames since the stream
 // started times the head's samples a frame), or has played all it was given, whichever comes
-// first. A stream whose blocks carry less than their frames thus plays on without gaps, its
+// first; a frame without a block waits only for what is still queued. A stream whose blocks carry less than their frames thus plays on without gaps, its
 // frames shorter; one whose blocks carry more has its frames come due at once until the
 // timeline is back in step. Without a root stream, or with nothing of it queued, the frame
 // rate alone paces the frames.
@@ -61,8 +61,9 @@ public:
     // The player entered a frame (after its events were handled).
     void frameEntered();
     // Output frames until the next frame is due, by the root stream; none when the stream does
-    // not pace the timeline now.
-    std::optional<std::size_t> framesUntilNextFrame() const;
+    // not pace the timeline now. A player that hands the mixed sound to a device keeps `ahead`
+    // frames of the stream queued, beyond what the device has taken, so that it never runs dry.
+    std::optional<std::size_t> framesUntilNextFrame(std::size_t ahead = 0) const;
     // The volume and pan of what a clip (0: the root) starts; for the script Sound object.
     void setClipTransform(int clip, const SoundTransform& transform);
 
@@ -105,6 +106,8 @@ private:
     // output frames a frame (0: the head gives none).
     std::uint64_t paceFrames_ = 0, pacePlayed_ = 0;
     std::uint64_t paceFrameLength_ = 0;
+    bool paceBlock_ = false;        // a root block came since the last frame entered
+    bool paceBlockEntered_ = false; // the frame last entered brought one
 };
 
 } // namespace swf::sound

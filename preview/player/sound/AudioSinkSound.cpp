@@ -4,6 +4,7 @@
 #include "Mixer.h"
 
 #include <QAudioSink>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 
@@ -14,27 +15,39 @@ namespace {
 
 constexpr int kRate = 44100;
 // The device is asked for about 60 ms of buffer: the picture runs ahead of what is heard by
-// that much (the mixer fills what the device takes), under one frame of a 12 fps movie.
+// that much and kAheadMs (the mixer fills what the device takes), over a frame at 12 fps.
 constexpr int kBufferMs = 60;
+// A stream that paces the frames is kept queued this far beyond the most the device takes at
+// once, so that its next block is there before the device asks for it.
+constexpr int kAheadMs = 50;
+// A device that has taken nothing for this long does not pace the frames: the frame rate does.
+constexpr int kStallMs = 500;
 
 // What QAudioSink pulls: the mixer's output, never short, silence when nothing sounds.
 class MixerDevice final : public QIODevice {
 public:
-    explicit MixerDevice(swf::sound::Mixer& mixer) : mixer_(mixer) {}
+    explicit MixerDevice(swf::sound::Mixer& mixer) : mixer_(mixer) { lastPull_.start(); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 1 << 16; }
+    bool pulledWithin(int ms) const { return lastPull_.elapsed() < ms; }
+    // The most the device has taken at once: the stream must stay queued beyond it.
+    std::size_t largestPull() const { return largestPull_; }
 
 protected:
     qint64 readData(char* data, qint64 size) override {
         const qint64 frameBytes = 2 * mixer_.channels();
         const qint64 frames = size / frameBytes;
         mixer_.mix(reinterpret_cast<std::int16_t*>(data), static_cast<std::size_t>(frames));
+        lastPull_.restart();
+        largestPull_ = std::max(largestPull_, static_cast<std::size_t>(frames));
         return frames * frameBytes;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     swf::sound::Mixer& mixer_;
+    QElapsedTimer lastPull_;
+    std::size_t largestPull_ = 0;
 };
 
 class AudioSinkSound final : public MovieSound {
@@ -74,18 +87,23 @@ public:
         }
     }
 
-    std::int64_t clockMs(std::int64_t monotonicMs) override {
-        const bool live = sink_ && running_ && !failed_ && sink_->state() != QAudio::StoppedState &&
-                          sink_->state() != QAudio::SuspendedState;
-        const std::int64_t played = live ? sink_->processedUSecs() / 1000 : 0;
-        if (live != live_ || !started_) {
-            // Switching between the two clocks: the new one continues from the last value.
-            base_ = last_ - (live ? played : monotonicMs);
-            live_ = live;
-            started_ = true;
+    void frameEntered() override {
+        if (mixer_) {
+            mixer_->frameEntered();
         }
-        last_ = std::max(last_, (live ? played : monotonicMs) + base_);
-        return last_;
+    }
+
+    std::optional<std::int64_t> msUntilNextFrame() override {
+        if (!mixer_ || failed_ || !running_ || !source_->pulledWithin(kStallMs)) {
+            return std::nullopt;
+        }
+        const std::size_t ahead =
+            source_->largestPull() + static_cast<std::size_t>(mixer_->rate()) * kAheadMs / 1000;
+        const auto frames = mixer_->framesUntilNextFrame(ahead);
+        if (!frames) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(*frames) * 1000 / mixer_->rate();
     }
 
 private:
@@ -137,10 +155,6 @@ private:
     std::unique_ptr<QAudioSink> sink_;
     bool failed_ = false;
     bool running_ = true;
-    bool live_ = false;
-    bool started_ = false;
-    std::int64_t base_ = 0;
-    std::int64_t last_ = 0;
 };
 
 } // namespace
