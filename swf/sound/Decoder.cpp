@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace swf::sound {
@@ -78,7 +79,9 @@ void appendFrame(const AVFrame& f, int wanted, std::vector<float>& out) {
     };
     for (int s = 0; s < f.nb_samples; ++s) {
         for (int c = 0; c < wanted; ++c) {
-            out.push_back(sample(s, std::min(c, channels - 1)));
+            // A codec fed damaged bytes may put out NaN or infinities: they are silence here.
+            const float v = sample(s, std::min(c, channels - 1));
+            out.push_back(std::isfinite(v) ? v : 0.0f);
         }
     }
 }

@@ -120,8 +120,8 @@ pids+=("$program")
 wait_window '主表單\(Quvantel系統\)' "$program" >/dev/null || fail "no start screen without a server"
 sleep 2
 kill -0 "$program" 2>/dev/null || fail "the program ended without a sound server"
-[ "$(grep -c 'preview sound' "$work/none.log" || true)" -eq 1 ] \
-    || fail "without a server, expected one warning: $(cat "$work/none.log")"
+[ "$(grep -c 'preview sound' "$work/none.log" || true)" -eq 1 ] && [ "$(wc -l <"$work/none.log")" -eq 1 ] \
+    || fail "without a server, expected one line: $(cat "$work/none.log")"
 kill "$program"
 wait "$program" 2>/dev/null || true
 echo "1 passed, 0 failed"

@@ -108,7 +108,12 @@ public:
 
 private:
     bool open() {
+        // Qt Multimedia's own notes while it looks for a server (a failed connect) would make
+        // a second line beside the one this says; they are held back for that moment only.
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        qInstallMessageHandler(previous);
         if (device.isNull()) {
             return fail("no sound device; the movie plays on silently");
         }
