@@ -1141,7 +1141,8 @@ bool Reader::readControlTag(int code, ByteReader& t, Timeline& timeline) {
         timeline.streamHead = readStreamHead(t);
         return true;
     case SoundStreamBlock:
-        frame.streamBlock = readStreamBlock(t, timeline.streamHead ? &*timeline.streamHead : nullptr);
+        frame.streamBlock =
+            readStreamBlock(t, timeline.streamHead ? &*timeline.streamHead : nullptr);
         return true;
     default:
         return false;

@@ -53,9 +53,9 @@ struct TimelineState {
     // Jumps taken in the current round (a tick or a pointer event), to cap goto cycles.
     int jumpRound = -1;
     int jumps = 0;
-    int queued = 0; // blocks of actions waiting for it
-    int instance = 0;     // the sprite's instance, 0 for the root: the clip its sounds belong to
-    int soundFrame = -1;  // the frame last entered, as its sounds know it
+    int queued = 0;         // blocks of actions waiting for it
+    int instance = 0;       // the sprite's instance, 0 for the root: the clip its sounds belong to
+    int soundFrame = -1;    // the frame last entered, as its sounds know it
     bool streaming = false; // a block of its stream was reported and not stopped since
 };
 

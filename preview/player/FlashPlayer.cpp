@@ -35,8 +35,7 @@ QWidget* FlashPlayer::activate(QWidget* site) {
         return window_;
     }
     auto* view = new PlaybackView(site);
-    view->setSourceAfterFirstPaint([file = movieFile_, play = play_, loop = loop_,
-                                    sound = sound_] {
+    view->setSourceAfterFirstPaint([file = movieFile_, play = play_, loop = loop_, sound = sound_] {
         QString error;
         auto source = SwfSource::open(file, play, loop, &error);
         if (!source) {

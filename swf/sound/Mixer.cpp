@@ -21,8 +21,7 @@ std::uint64_t toOutput(std::uint64_t position44, int rate) {
 }
 
 // The envelope's levels (0..1) at `t44` samples (44.1 kHz) since the start.
-void envelopeAt(const std::vector<EnvelopePoint>& points, double t44, double* left,
-                double* right) {
+void envelopeAt(const std::vector<EnvelopePoint>& points, double t44, double* left, double* right) {
     if (t44 <= points.front().position44) {
         *left = points.front().left / 32768.0;
         *right = points.front().right / 32768.0;
@@ -164,8 +163,7 @@ void Mixer::start(const SoundEvent& e) {
     const SoundInfo& info = *e.info;
     auto same = [&](const Channel& c) { return c.id == e.sound; };
     if (info.stop) {
-        channels_.erase(std::remove_if(channels_.begin(), channels_.end(), same),
-                        channels_.end());
+        channels_.erase(std::remove_if(channels_.begin(), channels_.end(), same), channels_.end());
         return;
     }
     if (info.noMultiple && std::any_of(channels_.begin(), channels_.end(), same)) {

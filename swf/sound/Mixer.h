@@ -39,10 +39,10 @@ struct SoundTransform {
 // The root timeline's stream paces its frames: once a frame is entered (frameEntered), the next
 // is due when the stream has played up to that frame's place in it (frames since the stream
 // started times the head's samples a frame), or has played all it was given, whichever comes
-// first; a frame without a block waits only for what is still queued. A stream whose blocks carry less than their frames thus plays on without gaps, its
-// frames shorter; one whose blocks carry more has its frames come due at once until the
-// timeline is back in step. Without a root stream, or with nothing of it queued, the frame
-// rate alone paces the frames.
+// first; a frame without a block waits only for what is still queued. A stream whose blocks carry
+// less than their frames thus plays on without gaps, its frames shorter; one whose blocks carry
+// more has its frames come due at once until the timeline is back in step. Without a root stream,
+// or with nothing of it queued, the frame rate alone paces the frames.
 //
 // Mixing adds every sounding channel and clips the sum to the 16-bit range. A codec that is
 // missing or refuses its bytes leaves that sound silent, with a warning.

@@ -27,7 +27,8 @@ std::vector<std::int16_t> playSound(const std::shared_ptr<const Movie>& movie, l
         } else {
             // By the frame rate: frame f of this run ends at floor((f + 1) * rate / fps).
             ++clockFrames;
-            const auto due = static_cast<std::uint64_t>(std::floor(clockFrames * double(rate) / fps));
+            const auto due =
+                static_cast<std::uint64_t>(std::floor(clockFrames * double(rate) / fps));
             n = static_cast<std::size_t>(due - written);
             written = due;
         }

@@ -2,8 +2,8 @@
 //
 // Plays N frames of the movie from the start, as the preview player does (at the movie's frame
 // rate, every frame loaded), and writes the sound mixed meanwhile as a 44.1 kHz 16-bit stereo
-// WAV (see OfflinePlay.h). Exit status 0 when the file was written; 1 with a one-line error on standard error
-// otherwise.
+// WAV (see OfflinePlay.h). Exit status 0 when the file was written; 1 with a one-line error on
+// standard error otherwise.
 #include "MovieReader.h"
 #include "OfflinePlay.h"
 
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::string> warnings;
-    const std::vector<std::int16_t> samples = swf::sound::playSound(movie, frames, kRate, &warnings);
+    const std::vector<std::int16_t> samples =
+        swf::sound::playSound(movie, frames, kRate, &warnings);
     for (const std::string& w : warnings) {
         std::fprintf(stderr, "swfsound: warning: %s\n", w.c_str());
     }
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
                     static_cast<qsizetype>(samples.size() * sizeof(std::int16_t)));
     QSaveFile out(outPath);
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(wavHeader(static_cast<std::uint32_t>(data.size()))) < 0 ||
-        out.write(data) < 0 || !out.commit()) {
+        out.write(wavHeader(static_cast<std::uint32_t>(data.size()))) < 0 || out.write(data) < 0 ||
+        !out.commit()) {
         return fail(QStringLiteral("%1: %2").arg(outPath, out.errorString()));
     }
     return 0;

@@ -93,8 +93,8 @@ inline QByteArray startSound(int id, const SoundInfo& info = {}) {
 }
 
 // SoundStreamHead (code 18) or SoundStreamHead2 (45), playing as it streams.
-inline QByteArray streamHead(int codec, int rate, bool sixteenBit, bool stereo,
-                             int samplesPerFrame, int code = 18) {
+inline QByteArray streamHead(int codec, int rate, bool sixteenBit, bool stereo, int samplesPerFrame,
+                             int code = 18) {
     return tag(code, u8((rate << 2) | (sixteenBit << 1) | stereo) +
                          soundFormat(codec, rate, sixteenBit, stereo) + u16(samplesPerFrame));
 }

@@ -43,7 +43,8 @@ void put(Stereo& out, std::size_t at, const std::vector<int>& mono) {
 }
 
 std::vector<int> slice(const std::vector<int>& v, std::size_t from, std::size_t to) {
-    return {v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to)};
+    return {v.begin() + static_cast<std::ptrdiff_t>(from),
+            v.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 std::vector<int> repeat(const std::vector<int>& v, int times) {
@@ -85,30 +86,29 @@ Stereo silence(long frames) {
 
 std::vector<EventCase> eventCases() {
     std::vector<EventCase> cases;
-    cases.push_back({"plays_once_then_silence", tone(1, kTone) + startSound(1) + showFrame(), 2,
-                     [] {
-                         Stereo s = silence(2);
-                         put(s, 0, kTone);
-                         return s;
-                     }});
+    cases.push_back(
+        {"plays_once_then_silence", tone(1, kTone) + startSound(1) + showFrame(), 2, [] {
+             Stereo s = silence(2);
+             put(s, 0, kTone);
+             return s;
+         }});
     SoundInfo loops;
     loops.loops = 3;
-    cases.push_back({"loops_three_times", tone(1, kTone) + startSound(1, loops) + showFrame(), 2,
-                     [] {
-                         Stereo s = silence(2);
-                         put(s, 0, repeat(kTone, 3));
-                         return s;
-                     }});
+    cases.push_back(
+        {"loops_three_times", tone(1, kTone) + startSound(1, loops) + showFrame(), 2, [] {
+             Stereo s = silence(2);
+             put(s, 0, repeat(kTone, 3));
+             return s;
+         }});
     SoundInfo points;
     points.inPoint = 100;
     points.outPoint = 600;
-    cases.push_back({"in_point_100_out_point_600", tone(1, kTone) + startSound(1, points) +
-                                                       showFrame(),
-                     1, [] {
-                         Stereo s = silence(1);
-                         put(s, 0, slice(kTone, 100, 600));
-                         return s;
-                     }});
+    cases.push_back(
+        {"in_point_100_out_point_600", tone(1, kTone) + startSound(1, points) + showFrame(), 1, [] {
+             Stereo s = silence(1);
+             put(s, 0, slice(kTone, 100, 600));
+             return s;
+         }});
     SoundInfo pointsLooped = points;
     pointsLooped.loops = 2;
     cases.push_back({"in_and_out_points_with_two_loops",
@@ -121,22 +121,22 @@ std::vector<EventCase> eventCases() {
     // right full); between 500 and 501 no sample falls.
     SoundInfo steps;
     steps.envelope = {{0, 32768, 16384}, {500, 32768, 16384}, {501, 8192, 32768}};
-    cases.push_back({"envelope_levels_per_side", tone(1, kTone) + startSound(1, steps) + showFrame(),
-                     1, [] {
-                         Stereo s = silence(1);
-                         for (std::size_t i = 0; i < kTone.size(); ++i) {
-                             const double v = kTone[i];
-                             s[i] = i <= 500 ? std::array<int, 2>{kTone[i], int(std::nearbyint(v / 2))}
-                                             : std::array<int, 2>{int(std::nearbyint(v / 4)), kTone[i]};
-                         }
-                         return s;
-                     }});
+    cases.push_back(
+        {"envelope_levels_per_side", tone(1, kTone) + startSound(1, steps) + showFrame(), 1, [] {
+             Stereo s = silence(1);
+             for (std::size_t i = 0; i < kTone.size(); ++i) {
+                 const double v = kTone[i];
+                 s[i] = i <= 500 ? std::array<int, 2>{kTone[i], int(std::nearbyint(v / 2))}
+                                 : std::array<int, 2>{int(std::nearbyint(v / 4)), kTone[i]};
+             }
+             return s;
+         }});
     // A fade in over 1000 samples of a constant 16000: 16 more each sample, on the left only.
     SoundInfo fade;
     fade.envelope = {{0, 0, 32768}, {1000, 32768, 32768}};
     const std::vector<int> flat(2000, 16000);
-    cases.push_back({"envelope_fades_in_linearly", tone(1, flat) + startSound(1, fade) + showFrame(),
-                     1, [flat] {
+    cases.push_back({"envelope_fades_in_linearly",
+                     tone(1, flat) + startSound(1, fade) + showFrame(), 1, [flat] {
                          Stereo s = silence(1);
                          for (std::size_t i = 0; i < flat.size(); ++i) {
                              s[i] = {i < 1000 ? int(16 * i) : 16000, 16000};
@@ -177,8 +177,7 @@ std::vector<EventCase> eventCases() {
     cases.push_back({"a_second_start_mixes_with_the_first",
                      tone(1, kLong) + startSound(1) + showFrame() + startSound(1) +
                          doAction(stopAction()) + showFrame(),
-                     4,
-                     [] {
+                     4, [] {
                          Stereo s = silence(4);
                          put(s, 0, kLong);
                          put(s, kFrame, kLong);
@@ -187,9 +186,9 @@ std::vector<EventCase> eventCases() {
     // Two loud sounds together clip at the ends of the 16-bit range instead of wrapping.
     std::vector<int> loud(500, 20000);
     loud.insert(loud.end(), 500, -20000);
-    cases.push_back({"two_loud_sounds_clip", tone(1, loud) + tone(2, loud) + startSound(1) +
-                                                 startSound(2) + showFrame(),
-                     1, [] {
+    cases.push_back({"two_loud_sounds_clip",
+                     tone(1, loud) + tone(2, loud) + startSound(1) + startSound(2) + showFrame(), 1,
+                     [] {
                          Stereo s = silence(1);
                          for (int i = 0; i < 1000; ++i) {
                              s[i] = i < 500 ? std::array<int, 2>{32767, 32767}
@@ -198,17 +197,17 @@ std::vector<EventCase> eventCases() {
                          return s;
                      }});
     // 8-bit stereo: unsigned bytes, left then right; 128 is silence.
-    cases.push_back({"eight_bit_stereo",
-                     defineSound(1, PcmNative, Rate44k, false, true, 3,
-                                 bytes({0, 255, 128, 129, 200, 64})) +
-                         startSound(1) + showFrame(),
-                     1, [] {
-                         Stereo s = silence(1);
-                         s[0] = {-32768, 127 * 256};
-                         s[1] = {0, 256};
-                         s[2] = {72 * 256, -64 * 256};
-                         return s;
-                     }});
+    cases.push_back(
+        {"eight_bit_stereo",
+         defineSound(1, PcmNative, Rate44k, false, true, 3, bytes({0, 255, 128, 129, 200, 64})) +
+             startSound(1) + showFrame(),
+         1, [] {
+             Stereo s = silence(1);
+             s[0] = {-32768, 127 * 256};
+             s[1] = {0, 256};
+             s[2] = {72 * 256, -64 * 256};
+             return s;
+         }});
     cases.push_back({"format_0_reads_as_little_endian",
                      defineSound(1, PcmNative, Rate44k, true, false, 1000, pcm16(kTone)) +
                          startSound(1) + showFrame(),
@@ -256,31 +255,41 @@ struct StreamCase {
 std::vector<StreamCase> streamCases() {
     const QByteArray head = streamHead(PcmLittle, Rate44k, true, false, kFrame);
     std::vector<StreamCase> cases;
-    cases.push_back({"blocks_in_frame_order_then_the_loop",
-                     head + streamOf(0) + showFrame() + streamOf(1) + showFrame() + streamOf(2) +
-                         showFrame(),
-                     3, 5, {0, 1, 2, 0, 1}});
+    cases.push_back(
+        {"blocks_in_frame_order_then_the_loop",
+         head + streamOf(0) + showFrame() + streamOf(1) + showFrame() + streamOf(2) + showFrame(),
+         3,
+         5,
+         {0, 1, 2, 0, 1}});
     cases.push_back({"head2_plays_the_same",
                      streamHead(PcmLittle, Rate44k, true, false, kFrame, 45) + streamOf(0) +
                          showFrame() + streamOf(1) + showFrame(),
-                     2, 3, {0, 1, 0}});
+                     2,
+                     3,
+                     {0, 1, 0}});
     // Frame 2 goes to frame 4: its own block is dropped for the target's.
     cases.push_back({"a_goto_restarts_at_the_targets_block",
                      head + streamOf(0) + showFrame() + streamOf(1) +
                          doAction(goToFrameAction(3) + playAction()) + showFrame() + streamOf(2) +
                          showFrame() + streamOf(3) + showFrame(),
-                     4, 5, {0, 3, 0, 3, 0}});
-    cases.push_back({"a_stream_that_starts_in_the_middle",
-                     head + showFrame() + showFrame() + streamOf(2) + showFrame() + streamOf(3) +
-                         showFrame(),
-                     4, 4, {-1, -1, 2, 3}});
+                     4,
+                     5,
+                     {0, 3, 0, 3, 0}});
+    cases.push_back(
+        {"a_stream_that_starts_in_the_middle",
+         head + showFrame() + showFrame() + streamOf(2) + showFrame() + streamOf(3) + showFrame(),
+         4,
+         4,
+         {-1, -1, 2, 3}});
     cases.push_back({"a_stop_ends_the_stream",
                      head + streamOf(0) + showFrame() + streamOf(1) + doAction(stopAction()) +
                          showFrame() + streamOf(2) + showFrame(),
-                     3, 4, {0, 1, -1, -1}});
+                     3,
+                     4,
+                     {0, 1, -1, -1}});
     // A sprite of two frames with its own stream, on a root of one frame.
-    const QByteArray sprite = defineSprite(
-        5, 2, head + streamOf(4) + showFrame() + streamOf(5) + showFrame() + end());
+    const QByteArray sprite =
+        defineSprite(5, 2, head + streamOf(4) + showFrame() + streamOf(5) + showFrame() + end());
     cases.push_back({"a_sprites_stream", sprite + place(5, 1) + showFrame(), 1, 3, {4, 5, 4}});
     return cases;
 }

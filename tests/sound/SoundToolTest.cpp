@@ -98,7 +98,8 @@ TEST(SwfSoundTool, RefusesBadInvocationsWithOneLine) {
 // the frame rate's share: the stream paces the frames). Each plays as a 440 Hz tone for 3 s
 // without a gap from the first frame, ending with the last frame that carries a block.
 TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
-    for (const QStringList& audio : {QStringList{"-ar", "44100"}, QStringList{"-ar", "22050", "-ac", "1"}}) {
+    for (const QStringList& audio :
+         {QStringList{"-ar", "44100"}, QStringList{"-ar", "22050", "-ac", "1"}}) {
         SCOPED_TRACE(audio.join(' ').toStdString());
         QTemporaryDir dir;
         const QString swf = ffmpegMovie(dir, audio);

@@ -133,13 +133,12 @@ private:
         if (sink_->error() != QAudio::NoError) {
             return fail("the sound device refused to play; the movie plays on silently");
         }
-        QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(),
-                         [this](QAudio::State) {
-                             if (sink_->error() == QAudio::OpenError ||
-                                 sink_->error() == QAudio::FatalError) {
-                                 fail("the sound device failed; the movie plays on silently");
-                             }
-                         });
+        QObject::connect(
+            sink_.get(), &QAudioSink::stateChanged, sink_.get(), [this](QAudio::State) {
+                if (sink_->error() == QAudio::OpenError || sink_->error() == QAudio::FatalError) {
+                    fail("the sound device failed; the movie plays on silently");
+                }
+            });
         if (!running_) {
             sink_->suspend();
         }
@@ -164,6 +163,7 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT MovieSound* quvantel_movie_sound_create(std::shared_ptr<const void> movie) {
+extern "C" Q_DECL_EXPORT MovieSound*
+quvantel_movie_sound_create(std::shared_ptr<const void> movie) {
     return new AudioSinkSound(std::move(movie));
 }
