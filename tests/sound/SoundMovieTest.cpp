@@ -1,6 +1,8 @@
 // The sound of synthetic movies, played as the preview plays them: uncompressed tones whose
 // every output sample is known, through the reader, the player and the mixer.
+#include "Mixer.h"
 #include "MovieReader.h"
+#include "Player.h"
 #include "OfflinePlay.h"
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
@@ -313,6 +315,44 @@ TEST_P(StreamSound, EachFramePlaysItsBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Movies, StreamSound, testing::ValuesIn(streamCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A button with a sound for each of DefineButtonSound's four changes, each sound a constant level
+// of its own; the pointer goes over, presses, releases and leaves.
+TEST(ButtonSounds, EachPointerChangePlaysItsSound) {
+    const QByteArray tags =
+        rectangleShape(1, 0, 0, 1000, 1000, bytes({0, 0, 0})) +
+        tone(10, std::vector<int>(100, 1000)) + tone(11, std::vector<int>(100, 2000)) +
+        tone(12, std::vector<int>(100, 3000)) + tone(13, std::vector<int>(100, 4000)) +
+        defineButton2(2, {{15, 1, 1}}, {}) + defineButtonSound(2, {10, 11, 12, 13}) +
+        place(2, 1) + showFrame() + end();
+    auto m = std::make_shared<const swf::Movie>(swf::readMovie(movie(tags)));
+    swf::Player player(m);
+    player.setSoundEvents(true);
+    swf::sound::Mixer mixer(44100, 2);
+    player.tick();
+    const QPointF inside(500, 500), outside(1500, 1500);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int level; // what the change sounds, 0 none
+    } steps[] = {
+        {"over", [&] { player.pointerMove(inside); }, 2000},
+        {"press", [&] { player.pointerPress(inside); }, 3000},
+        {"release", [&] { player.pointerRelease(inside); }, 4000},
+        {"leave", [&] { player.pointerMove(outside); }, 1000},
+        {"move outside again", [&] { player.pointerMove(outside); }, 0},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        for (const swf::SoundEvent& e : player.takeSoundEvents()) {
+            mixer.handle(e);
+        }
+        std::int16_t out[2 * 200];
+        mixer.mix(out, 200);
+        EXPECT_EQ(out[0], step.level) << step.step;
+        EXPECT_EQ(out[2 * 150], 0) << step.step << ": the sound is 100 samples long";
+    }
+}
 
 TEST(SoundTags, ADamagedTagIsSkippedWithAWarning) {
     struct Row {
