@@ -2,8 +2,8 @@
 // every output sample is known, through the reader, the player and the mixer.
 #include "Mixer.h"
 #include "MovieReader.h"
-#include "Player.h"
 #include "OfflinePlay.h"
+#include "Player.h"
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
@@ -316,6 +316,20 @@ TEST_P(StreamSound, EachFramePlaysItsBlock) {
 INSTANTIATE_TEST_SUITE_P(Movies, StreamSound, testing::ValuesIn(streamCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Blocks on every other frame, each carrying two frames' sound: the sound plays on without a gap
+// and each block's frame comes due after two frames' worth of it.
+TEST(StreamPace, ABlockThatCarriesTwoFramesPlaysAcrossBoth) {
+    std::vector<int> a = sawTone(2 * kFrame, 5, -9000), b = sawTone(2 * kFrame, 9, 3000);
+    const QByteArray tags = streamHead(PcmLittle, Rate44k, true, false, kFrame) +
+                            streamBlock(pcm16(a)) + showFrame() + showFrame() +
+                            streamBlock(pcm16(b)) + showFrame() + doAction(stopAction()) +
+                            showFrame() + end();
+    Stereo want = silence(4);
+    put(want, 0, a);
+    put(want, 2 * kFrame, b);
+    expectSame(play(tags, 4, 4), want);
+}
+
 // A button with a sound for each of DefineButtonSound's four changes, each sound a constant level
 // of its own; the pointer goes over, presses, releases and leaves.
 TEST(ButtonSounds, EachPointerChangePlaysItsSound) {
@@ -323,8 +337,8 @@ TEST(ButtonSounds, EachPointerChangePlaysItsSound) {
         rectangleShape(1, 0, 0, 1000, 1000, bytes({0, 0, 0})) +
         tone(10, std::vector<int>(100, 1000)) + tone(11, std::vector<int>(100, 2000)) +
         tone(12, std::vector<int>(100, 3000)) + tone(13, std::vector<int>(100, 4000)) +
-        defineButton2(2, {{15, 1, 1}}, {}) + defineButtonSound(2, {10, 11, 12, 13}) +
-        place(2, 1) + showFrame() + end();
+        defineButton2(2, {{15, 1, 1}}, {}) + defineButtonSound(2, {10, 11, 12, 13}) + place(2, 1) +
+        showFrame() + end();
     auto m = std::make_shared<const swf::Movie>(swf::readMovie(movie(tags)));
     swf::Player player(m);
     player.setSoundEvents(true);

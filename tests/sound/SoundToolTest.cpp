@@ -2,6 +2,7 @@
 // real-world movies that carry sound.
 #include "MovieReader.h"
 #include "OfflinePlay.h"
+#include "SoundFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,9 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,6 +160,82 @@ TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
             middle.push_back(pcm[2 * i]);
         }
         EXPECT_NEAR(strongestFrequency(middle, 44100), 440, 2);
+    }
+}
+
+// MP3 frames that FFmpeg encodes, as raw bytes; empty when it cannot.
+QByteArray ffmpegMp3(const QTemporaryDir& dir) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString out = dir.filePath(QStringLiteral("tone.mp3"));
+    if (ffmpeg.isEmpty()) {
+        return {};
+    }
+    QProcess p;
+    p.start(ffmpeg, {"-nostdin",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "sine=frequency=440:duration=1",
+                     "-c:a",
+                     "libmp3lame",
+                     "-ar",
+                     "44100",
+                     "-ac",
+                     "1",
+                     "-write_xing",
+                     "0",
+                     "-id3v2_version",
+                     "0",
+                     "-f",
+                     "mp3",
+                     out});
+    p.waitForFinished(60000);
+    QFile f(out);
+    return p.exitCode() == 0 && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The seek samples of an MP3 sound, and of the block a stream starts at, are dropped from its
+// start: the same MP3 played with a seek of 1105 is the one without it, 1105 samples on.
+TEST(Mp3Seek, DropsTheSeekSamplesFromTheStart) {
+    using namespace swftest;
+    QTemporaryDir dir;
+    const QByteArray mp3 = ffmpegMp3(dir);
+    if (mp3.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg with libmp3lame is not installed";
+    }
+    constexpr int kSeek = 1105;
+    auto asEvent = [&](int seek) {
+        return defineSound(1, Mp3, Rate44k, true, false, 44100 - seek, u16(seek) + mp3) +
+               startSound(1) + showFrame() + end();
+    };
+    auto asStream = [&](int seek) {
+        return streamHead(Mp3, Rate44k, true, false, 3675) +
+               streamBlock(u16(44100) + u16(seek) + mp3) + showFrame() + end();
+    };
+    for (const auto& [name, make] :
+         {std::pair<const char*, std::function<QByteArray(int)>>{"event sound", asEvent},
+          {"stream", asStream}}) {
+        auto left = [&](int seek) {
+            auto m = std::make_shared<const swf::Movie>(
+                swf::readMovie(swftest::movie(make(seek), 8, 2000, 2000, 1)));
+            const std::vector<std::int16_t> s = swf::sound::playSound(m, 12, 44100, nullptr);
+            std::vector<int> l;
+            for (std::size_t i = 0; i < s.size(); i += 2) {
+                l.push_back(s[i]);
+            }
+            return l;
+        };
+        const std::vector<int> plain = left(0), seeked = left(kSeek);
+        ASSERT_GT(plain.size(), 30000u) << name;
+        int loud = 0;
+        for (std::size_t i = 0; i + kSeek < 30000; ++i) {
+            ASSERT_EQ(seeked[i], plain[i + kSeek]) << name << ", sample " << i;
+            loud += std::abs(plain[i + kSeek]) > 1000;
+        }
+        EXPECT_GT(loud, 10000) << name << ": the tone is there";
     }
 }
 
