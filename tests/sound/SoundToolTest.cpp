@@ -239,6 +239,89 @@ TEST(Mp3Seek, DropsTheSeekSamplesFromTheStart) {
     }
 }
 
+// The audio packets of an FLV file FFmpeg writes (FLV carries the same ADPCM, Nellymoser and
+// Speex packets as a movie's stream blocks), with the first packet's format byte.
+struct FlvAudio {
+    int format = -1;
+    std::vector<QByteArray> packets;
+};
+
+FlvAudio ffmpegFlv(const QTemporaryDir& dir, const QStringList& codec) {
+    FlvAudio audio;
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString out = dir.filePath(QStringLiteral("tone.flv"));
+    if (ffmpeg.isEmpty()) {
+        return audio;
+    }
+    QProcess p;
+    p.start(ffmpeg, QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=1", "-ac", "1"} +
+                        codec + QStringList{out});
+    p.waitForFinished(60000);
+    QFile f(out);
+    if (p.exitCode() != 0 || !f.open(QIODevice::ReadOnly)) {
+        return audio;
+    }
+    const QByteArray b = f.readAll();
+    auto at = [&](qsizetype i) { return static_cast<unsigned char>(b[i]); };
+    // Header of 9 bytes, then tags, each after the 4-byte size of the one before: type, 24-bit
+    // size, 7 bytes of time and stream id, the body.
+    for (qsizetype i = 13; i + 11 <= b.size();) {
+        const int type = at(i);
+        const qsizetype size = at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
+        if (i + 11 + size > b.size()) {
+            break;
+        }
+        if (type == 8 && size > 1) {
+            audio.format = at(i + 11);
+            audio.packets.push_back(b.mid(i + 12, size - 1));
+        }
+        i += 11 + size + 4;
+    }
+    return audio;
+}
+
+// ADPCM, Nellymoser and Speex as FFmpeg's encoders write them, one packet a frame of a stream:
+// each plays a 440 Hz tone.
+TEST(Codecs, DecodeTheirStreamsToTheTone) {
+    using namespace swftest;
+    const struct {
+        const char* name;
+        QStringList codec;
+    } rows[] = {
+        {"ADPCM 22 kHz", {"-c:a", "adpcm_swf", "-ar", "22050"}},
+        {"ADPCM 11 kHz", {"-c:a", "adpcm_swf", "-ar", "11025"}},
+        {"Nellymoser 8 kHz", {"-c:a", "nellymoser", "-ar", "8000"}},
+        {"Nellymoser 16 kHz", {"-c:a", "nellymoser", "-ar", "16000"}},
+        {"Nellymoser 22 kHz", {"-c:a", "nellymoser", "-ar", "22050"}},
+        {"Speex", {"-c:a", "libspeex", "-ar", "16000"}},
+    };
+    for (const auto& r : rows) {
+        QTemporaryDir dir;
+        const FlvAudio audio = ffmpegFlv(dir, r.codec);
+        if (audio.packets.empty()) {
+            GTEST_SKIP() << "ffmpeg cannot write " << r.name;
+        }
+        // The FLV format byte is the stream head's format byte.
+        QByteArray tags = tag(18, u8(audio.format & 0x0F) + u8(audio.format) + u16(0));
+        for (const QByteArray& packet : audio.packets) {
+            tags += streamBlock(packet) + showFrame();
+        }
+        auto m = std::make_shared<const swf::Movie>(
+            swf::readMovie(movie(tags + end(), 8, 2000, 2000, int(audio.packets.size()))));
+        std::vector<std::string> warnings;
+        const std::vector<std::int16_t> s =
+            swf::sound::playSound(m, static_cast<long>(audio.packets.size()), 44100, &warnings);
+        EXPECT_TRUE(warnings.empty()) << r.name << ": " << warnings.front();
+        ASSERT_GT(s.size(), 2u * 30000) << r.name;
+        std::vector<double> middle;
+        for (std::size_t i = 2 * 13000; i < 2 * (13000 + 8820); i += 2) {
+            middle.push_back(s[i]);
+        }
+        EXPECT_NEAR(strongestFrequency(middle, 44100), 440, 3) << r.name;
+    }
+}
+
 // Every real-world movie with sound plays 20 s without a crash. Many start their sounds from
 // scripts or buttons only, or wait in a preloader the player does not run, and stay silent.
 TEST(WildCorpus, MoviesWithSoundPlay) {
