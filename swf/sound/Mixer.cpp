@@ -219,9 +219,6 @@ void Mixer::streamBlock(const SoundEvent& e) {
     if (s.failed) {
         return;
     }
-    if (e.clip == 0) {
-        paceBlock_ = true;
-    }
     if (fresh && e.clip == 0) {
         paceFrames_ = 0;
         pacePlayed_ = 0;
@@ -252,7 +249,13 @@ void Mixer::streamBlock(const SoundEvent& e) {
         s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(s.read * ch));
         s.read = 0;
     }
+    const std::size_t before = s.queued();
     s.resampler->convert(native.data() + skip * ch, frames - skip, s.queue);
+    // A block that decodes to nothing (an empty MP3 block, damaged bytes) leaves the frame rate
+    // to pace its frame.
+    if (e.clip == 0 && s.queued() > before) {
+        paceBlock_ = true;
+    }
     const std::size_t cap = kMaxStreamQueueSeconds * rate_;
     if (s.queued() > cap) {
         s.read += s.queued() - cap;

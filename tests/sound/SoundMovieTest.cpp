@@ -289,6 +289,10 @@ std::vector<StreamCase> streamCases() {
                      3,
                      4,
                      {0, 1, -1, -1}});
+    // Blocks that carry nothing leave the frame rate to pace their frames.
+    cases.push_back({"empty_blocks_keep_the_frame_rate",
+                     head + streamBlock({}) + showFrame() + streamBlock({}) + showFrame(), 2, 3,
+                     {-1, -1, -1}});
     // A sprite of two frames with its own stream, on a root of one frame.
     const QByteArray sprite =
         defineSprite(5, 2, head + streamOf(4) + showFrame() + streamOf(5) + showFrame() + end());
@@ -365,6 +369,38 @@ TEST(ButtonSounds, EachPointerChangePlaysItsSound) {
         mixer.mix(out, 200);
         EXPECT_EQ(out[0], step.level) << step.step;
         EXPECT_EQ(out[2 * 150], 0) << step.step << ": the sound is 100 samples long";
+    }
+}
+
+// A clip's transform (what a script's Sound object sets) applies to that clip's sounds only.
+TEST(ClipTransform, SendsTheClipsSoundToEachSide) {
+    swf::SoundDefinition tone;
+    tone.format = {swf::SoundCodec::PcmLittle, 44100, true, true};
+    tone.data = pcm16({8000, 2000}); // one stereo frame: left 8000, right 2000
+    tone.sampleCount = 1;
+    swf::SoundInfo once;
+    const struct {
+        const char* name;
+        swf::sound::SoundTransform transform;
+        int clip;
+        std::array<int, 2> out;
+    } rows[] = {
+        {"untouched", {}, 0, {8000, 2000}},
+        {"half the volume", {0.5f, 0, 0.5f, 0}, 0, {4000, 1000}},
+        {"all to the right", {0, 1, 1, 0}, 0, {0, 10000}},
+        {"swapped", {0, 1, 0, 1}, 0, {2000, 8000}},
+        {"another clip's transform leaves it", {0, 0, 0, 0}, 7, {8000, 2000}},
+    };
+    for (const auto& r : rows) {
+        swf::sound::Mixer mixer(44100, 2);
+        mixer.setClipTransform(r.clip, r.transform);
+        swf::SoundEvent e;
+        e.sound = &tone;
+        e.info = &once;
+        mixer.handle(e);
+        std::int16_t out[2];
+        mixer.mix(out, 1);
+        EXPECT_EQ((std::array<int, 2>{out[0], out[1]}), r.out) << r.name;
     }
 }
 
