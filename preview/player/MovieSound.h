@@ -26,6 +26,6 @@ public:
 };
 
 // The sound module's one entry point, found by this name. The events' sounds belong to `movie`,
-// which the object keeps.
-using MovieSoundCreate = MovieSound* (*)(std::shared_ptr<const void> movie);
+// which the object keeps; `frameRate` is the movie's.
+using MovieSoundCreate = MovieSound* (*)(std::shared_ptr<const void> movie, double frameRate);
 inline constexpr const char* kMovieSoundCreateSymbol = "quvantel_movie_sound_create";

@@ -85,7 +85,7 @@ void SwfSource::enableSound(const QString& moduleFolder) {
                      qPrintable(module.errorString()));
         return;
     }
-    sound_.reset(create(movie_));
+    sound_.reset(create(movie_, frameRate()));
     sound_->setRunning(running_);
     player_.setSoundEvents(true);
 }

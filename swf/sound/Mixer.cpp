@@ -95,10 +95,12 @@ std::optional<std::size_t> Mixer::framesUntilNextFrame(std::size_t ahead) const 
         return paceBlockEntered_ ? std::optional<std::size_t>(0) : std::nullopt;
     }
     const std::size_t queued = root->second->queued() - std::min(ahead, root->second->queued());
-    if (paceFrameLength_ == 0) {
+    if (frameRate_ <= 0) {
         return queued;
     }
-    const std::uint64_t due = paceFrames_ * paceFrameLength_;
+    // Frame n of the stream ends at n * rate / fps, rounded down (12 fps at 44.1 kHz: 3675 each).
+    const auto due =
+        static_cast<std::uint64_t>(std::floor(paceFrames_ * double(rate_) / frameRate_));
     if (pacePlayed_ >= due) {
         return 0;
     }
@@ -222,10 +224,6 @@ void Mixer::streamBlock(const SoundEvent& e) {
     if (fresh && e.clip == 0) {
         paceFrames_ = 0;
         pacePlayed_ = 0;
-        const int streamRate = e.head->stream.decodedRate();
-        paceFrameLength_ = streamRate > 0 ? std::uint64_t(e.head->samplesPerFrame) * rate_ /
-                                                std::uint64_t(streamRate)
-                                          : 0;
     }
     std::vector<float> native;
     std::string error;

@@ -38,11 +38,12 @@ struct SoundTransform {
 //
 // The root timeline's stream paces its frames: once a frame is entered (frameEntered), the next
 // is due when the stream has played up to that frame's place in it (frames since the stream
-// started times the head's samples a frame), or has played all it was given, whichever comes
-// first; a frame without a block waits only for what is still queued. A stream whose blocks carry
-// less than their frames thus plays on without gaps, its frames shorter; one whose blocks carry
-// more has its frames come due at once until the timeline is back in step. Without a root stream,
-// or with nothing of it queued, the frame rate alone paces the frames.
+// started at the movie's frame rate; the head's samples a frame are a rounded figure), or has
+// played all it was given, whichever comes first; a frame without a block waits only for what is
+// still queued. A stream whose blocks carry less than their frames thus plays on without gaps, its
+// frames shorter; one whose blocks carry more has its frames come due at once until the timeline is
+// back in step. Without a root stream, or with nothing of it queued, the frame rate alone paces the
+// frames.
 //
 // Mixing adds every sounding channel and clips the sum to the 16-bit range. A codec that is
 // missing or refuses its bytes leaves that sound silent, with a warning.
@@ -58,6 +59,8 @@ public:
     // Writes `frames` frames of interleaved samples and moves every channel on by as much.
     void mix(std::int16_t* out, std::size_t frames);
     void stopAll();
+    // The movie's frame rate, by which the stream's place for each frame is counted.
+    void setFrameRate(double fps) { frameRate_ = fps; }
     // The player entered a frame (after its events were handled).
     void frameEntered();
     // Output frames until the next frame is due, by the root stream; none when the stream does
@@ -102,10 +105,10 @@ private:
     std::map<int, SoundTransform> transforms_;
     std::vector<std::string> warnings_;
     std::vector<double> left_, right_;
-    // The root stream's pace since it (re)started: frames entered, output frames played, and
-    // output frames a frame (0: the head gives none).
+    // The root stream's pace since it (re)started: frames entered and output frames played; the
+    // movie's frame rate (0: unknown, the stream's queue alone paces).
     std::uint64_t paceFrames_ = 0, pacePlayed_ = 0;
-    std::uint64_t paceFrameLength_ = 0;
+    double frameRate_ = 0;
     bool paceBlock_ = false;        // a root block came since the last frame entered
     bool paceBlockEntered_ = false; // the frame last entered brought one
 };

@@ -13,6 +13,7 @@ std::vector<std::int16_t> playSound(const std::shared_ptr<const Movie>& movie, l
     Player player(movie);
     player.setSoundEvents(true);
     Mixer mixer(rate, 2);
+    mixer.setFrameRate(fps);
     std::vector<std::int16_t> samples;
     std::uint64_t written = 0, clockFrames = 0;
     for (long f = 0; f < frames; ++f) {

@@ -291,7 +291,9 @@ std::vector<StreamCase> streamCases() {
                      {0, 1, -1, -1}});
     // Blocks that carry nothing leave the frame rate to pace their frames.
     cases.push_back({"empty_blocks_keep_the_frame_rate",
-                     head + streamBlock({}) + showFrame() + streamBlock({}) + showFrame(), 2, 3,
+                     head + streamBlock({}) + showFrame() + streamBlock({}) + showFrame(),
+                     2,
+                     3,
                      {-1, -1, -1}});
     // A sprite of two frames with its own stream, on a root of one frame.
     const QByteArray sprite =
@@ -332,6 +334,20 @@ TEST(StreamPace, ABlockThatCarriesTwoFramesPlaysAcrossBoth) {
     put(want, 0, a);
     put(want, 2 * kFrame, b);
     expectSame(play(tags, 4, 4), want);
+}
+
+// A minute of a 22 kHz stream at 12 fps, its blocks 1837 and 1838 samples in turn (1837.5 a
+// frame) and its head's figure rounded off wrong: the frames keep to the frame rate, the sound
+// ends with the last frame.
+TEST(StreamPace, AMinuteKeepsToTheFrameRate) {
+    QByteArray tags = streamHead(PcmLittle, Rate22k, true, false, 1800);
+    constexpr int kFrames = 720;
+    for (int f = 0; f < kFrames; ++f) {
+        tags += streamBlock(pcm16(std::vector<int>(f % 2 ? 1838 : 1837, 8000))) + showFrame();
+    }
+    tags += doAction(stopAction()) + showFrame() + end();
+    const Stereo out = play(tags, kFrames, kFrames + 1);
+    EXPECT_NEAR(double(out.size()), kFrames * kFrame, 64); // the resampler's delay at most
 }
 
 // A button with a sound for each of DefineButtonSound's four changes, each sound a constant level

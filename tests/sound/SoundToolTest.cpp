@@ -2,6 +2,7 @@
 // real-world movies that carry sound.
 #include "MovieReader.h"
 #include "OfflinePlay.h"
+#include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
 #include <QDir>
@@ -307,11 +308,15 @@ TEST(Codecs, DecodeTheirStreamsToTheTone) {
         for (const QByteArray& packet : audio.packets) {
             tags += streamBlock(packet) + showFrame();
         }
-        auto m = std::make_shared<const swf::Movie>(
-            swf::readMovie(movie(tags + end(), 8, 2000, 2000, int(audio.packets.size()))));
+        // A second of frames after the packets, for what longer packets carry beyond their own.
+        for (int f = 0; f < 12; ++f) {
+            tags += showFrame();
+        }
+        const int frames = static_cast<int>(audio.packets.size()) + 12;
+        auto m = std::make_shared<const swf::Movie>(swf::readMovie(
+            movie(tags + doAction(stopAction()) + showFrame() + end(), 8, 2000, 2000, frames + 1)));
         std::vector<std::string> warnings;
-        const std::vector<std::int16_t> s =
-            swf::sound::playSound(m, static_cast<long>(audio.packets.size()), 44100, &warnings);
+        const std::vector<std::int16_t> s = swf::sound::playSound(m, frames, 44100, &warnings);
         EXPECT_TRUE(warnings.empty()) << r.name << ": " << warnings.front();
         ASSERT_GT(s.size(), 2u * 30000) << r.name;
         std::vector<double> middle;

@@ -52,7 +52,8 @@ private:
 
 class AudioSinkSound final : public MovieSound {
 public:
-    explicit AudioSinkSound(std::shared_ptr<const void> movie) : movie_(std::move(movie)) {}
+    AudioSinkSound(std::shared_ptr<const void> movie, double frameRate)
+        : movie_(std::move(movie)), frameRate_(frameRate) {}
     ~AudioSinkSound() override {
         if (sink_) {
             sink_->stop();
@@ -125,6 +126,7 @@ private:
             format.setSampleRate(device.preferredFormat().sampleRate());
         }
         mixer_ = std::make_unique<swf::sound::Mixer>(format.sampleRate(), format.channelCount());
+        mixer_->setFrameRate(frameRate_);
         source_ = std::make_unique<MixerDevice>(*mixer_);
         source_->open(QIODevice::ReadOnly);
         sink_ = std::make_unique<QAudioSink>(device, format);
@@ -154,6 +156,7 @@ private:
     }
 
     std::shared_ptr<const void> movie_;
+    double frameRate_;
     std::unique_ptr<swf::sound::Mixer> mixer_;
     std::unique_ptr<MixerDevice> source_;
     std::unique_ptr<QAudioSink> sink_;
@@ -163,7 +166,7 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT MovieSound*
-quvantel_movie_sound_create(std::shared_ptr<const void> movie) {
-    return new AudioSinkSound(std::move(movie));
+extern "C" Q_DECL_EXPORT MovieSound* quvantel_movie_sound_create(std::shared_ptr<const void> movie,
+                                                                 double frameRate) {
+    return new AudioSinkSound(std::move(movie), frameRate);
 }
