@@ -305,9 +305,19 @@ void Player::frameSounds(TimelineState& state, int frame) {
     }
     SoundEvent e;
     e.clip = state.instance;
-    if (f.streamBlock) {
+    e.head = &*state.timeline->streamHead;
+    const auto& frames = state.timeline->frames;
+    // An empty block (an MP3 block of no frames) is as none: its frame's sound is elsewhere.
+    auto sounding = [&](int i) {
+        return i < static_cast<int>(frames.size()) && frames[i].streamBlock &&
+               !frames[i].streamBlock->data.isEmpty();
+    };
+    if (sounding(frame)) {
+        // A block handed over early, with the frame before, is not handed over again.
+        if (next && state.earlyBlock == frame) {
+            return;
+        }
         e.kind = SoundEvent::Kind::StreamBlock;
-        e.head = &*state.timeline->streamHead;
         e.block = &*f.streamBlock;
         e.restart = !next;
         sounds_.push_back(e);
@@ -316,6 +326,13 @@ void Player::frameSounds(TimelineState& state, int frame) {
         e.kind = SoundEvent::Kind::StreamStop;
         sounds_.push_back(e);
         state.streaming = false;
+    } else if (state.streaming && sounding(frame + 1)) {
+        // A frame without a block of a playing stream sounds with the next frame's block (the
+        // encoder put its sound there): that block is handed over now.
+        e.kind = SoundEvent::Kind::StreamBlock;
+        e.block = &*frames[frame + 1].streamBlock;
+        sounds_.push_back(e);
+        state.earlyBlock = frame + 1;
     }
 }
 

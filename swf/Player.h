@@ -57,6 +57,7 @@ struct TimelineState {
     int instance = 0;       // the sprite's instance, 0 for the root: the clip its sounds belong to
     int soundFrame = -1;    // the frame last entered, as its sounds know it
     bool streaming = false; // a block of its stream was reported and not stopped since
+    int earlyBlock = -1;    // the frame whose block was reported with the frame before it
 };
 
 // Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
@@ -94,7 +95,8 @@ public:
     // Sound. With events on, each frame entered (not those a go-to passes over) reports its
     // event sounds and its stream block, and the four pointer changes of a button its sounds;
     // a stream block not after its timeline's last frame restarts the stream, a jump to a
-    // frame without one, or a sprite that goes, stops it. Off by default: nothing is kept.
+    // frame without one, or a sprite that goes, stops it. A frame without a block in a playing
+    // stream reports the next frame's block, if it has one, early. Off by default: nothing is kept.
     void setSoundEvents(bool on) { soundEvents_ = on; }
     std::vector<SoundEvent> takeSoundEvents() { return std::exchange(sounds_, {}); }
     // True when further ticks change nothing: every timeline has stopped or has one frame.

@@ -311,9 +311,10 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
             add(i, l, ch > 1 ? s.queue[at + 1] : l, t);
         }
         s.read += n;
-        if (clip == 0) {
-            pacePlayed_ += n;
-        }
+    }
+    // The root stream's place moves with the output, also where it had nothing to play.
+    if (streams_.count(0) > 0) {
+        pacePlayed_ += frames;
     }
 
     auto sample = [](double v) {

@@ -105,7 +105,7 @@ private:
     std::map<int, SoundTransform> transforms_;
     std::vector<std::string> warnings_;
     std::vector<double> left_, right_;
-    // The root stream's pace since it (re)started: frames entered and output frames played; the
+    // The root stream's pace since it (re)started: frames entered and output frames mixed; the
     // movie's frame rate (0: unknown, the stream's queue alone paces).
     std::uint64_t paceFrames_ = 0, pacePlayed_ = 0;
     double frameRate_ = 0;

@@ -336,6 +336,20 @@ TEST(StreamPace, ABlockThatCarriesTwoFramesPlaysAcrossBoth) {
     expectSame(play(tags, 4, 4), want);
 }
 
+// A frame without a block between two that have one sounds with the next block, as the encoder
+// meant: the sound goes on without a gap, and the frame after does not play that block again.
+TEST(StreamPace, AFrameWithoutABlockSoundsWithTheNext) {
+    std::vector<int> a = sawTone(kFrame, 5, -9000), b = sawTone(2 * kFrame, 9, 3000);
+    const QByteArray tags = streamHead(PcmLittle, Rate44k, true, false, kFrame) +
+                            streamBlock(pcm16(a)) + showFrame() + showFrame() +
+                            streamBlock(pcm16(b)) + showFrame() + doAction(stopAction()) +
+                            showFrame() + end();
+    Stereo want = silence(4);
+    put(want, 0, a);
+    put(want, kFrame, b);
+    expectSame(play(tags, 4, 4), want);
+}
+
 // A minute of a 22 kHz stream at 12 fps, its blocks 1837 and 1838 samples in turn (1837.5 a
 // frame) and its head's figure rounded off wrong: the frames keep to the frame rate, the sound
 // ends with the last frame.
