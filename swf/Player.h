@@ -96,9 +96,11 @@ public:
     // event sounds and its stream block, and the four pointer changes of a button its sounds;
     // a stream block not after its timeline's last frame restarts the stream, a jump to a
     // frame without one, or a sprite that goes, stops it. A frame without a block in a playing
-    // stream reports the next frame's block, if it has one, early. Off by default: nothing is kept.
+    // stream reports the next frame's block, if it has one, early. Off by default: nothing is
+    // kept.
     void setSoundEvents(bool on) { soundEvents_ = on; }
     std::vector<SoundEvent> takeSoundEvents() { return std::exchange(sounds_, {}); }
+
     // True when further ticks change nothing: every timeline has stopped or has one frame.
     bool isStill() const;
 
