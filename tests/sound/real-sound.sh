@@ -2,7 +2,8 @@
 # The preview's sound on a real sound server: a PulseAudio server of the test's own with a null
 # sink, the real program on Xvfb playing a movie whose MP3 stream (written by FFmpeg) is a 440 Hz
 # tone. The sink's monitor, recorded for two seconds, holds the tone; with the start screen
-# hidden behind the hub it holds silence; with the setting Preview/Sound off, silence too.
+# hidden behind the hub it holds silence, and the tone again once it is back; with the setting
+# Preview/Sound off, silence.
 # Without a sound server the program plays on and says so in one line.
 # Usage: real-sound.sh BIN_DIR WORK_DIR
 set -euo pipefail
@@ -96,6 +97,15 @@ read -r frames rms hz <<<"$(record hidden)"
 echo "start screen hidden: $frames frames, rms $rms"
 python3 -c "import sys; sys.exit(0 if float('$rms') < 50 else 1)" \
     || fail "sound while the start screen is hidden (rms $rms)"
+
+# 回主表單 on the hub (its Button1 at 0,0, 105 x 49, the hub at 204,157): the tone goes on.
+click_at $((204 + 52)) $((157 + 24))
+wait_window '主表單\(Quvantel系統\)' >/dev/null || fail "the start screen did not come back"
+sleep 0.5
+read -r frames rms hz <<<"$(record again)"
+echo "start screen shown again: rms $rms, $hz Hz"
+python3 -c "import sys; sys.exit(0 if float('$rms') > 1000 and abs(float('$hz') - 440) < 15 else 1)" \
+    || fail "no tone once the start screen is back (rms $rms, $hz Hz)"
 kill "$program"
 wait "$program" 2>/dev/null || true
 [ "$(grep -c 'preview sound' "$work/run.log" || true)" -eq 0 ] || fail "sound warnings: $(cat "$work/run.log")"
