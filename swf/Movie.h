@@ -176,6 +176,7 @@ struct EditText {
     bool hasColor = false;
     bool wordWrap = false, multiline = false, html = false, border = false, useOutlines = false;
     bool noSelect = false;
+    bool autoSize = false, password = false;
     TextAlign align = TextAlign::Left;
     int leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QString variableName;

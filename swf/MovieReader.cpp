@@ -101,10 +101,10 @@ constexpr int kHasFont = 0x08, kHasColor = 0x04, kHasY = 0x02, kHasX = 0x01;
 }
 namespace editText {
 // First flags byte.
-constexpr int kHasText = 0x80, kWordWrap = 0x40, kMultiline = 0x20, kHasColor = 0x04,
-              kHasMaxLength = 0x02, kHasFont = 0x01;
+constexpr int kHasText = 0x80, kWordWrap = 0x40, kMultiline = 0x20, kPassword = 0x10,
+              kHasColor = 0x04, kHasMaxLength = 0x02, kHasFont = 0x01;
 // Second flags byte.
-constexpr int kHasFontClass = 0x80, kHasLayout = 0x20, kNoSelect = 0x10, kBorder = 0x08,
+constexpr int kHasFontClass = 0x80, kAutoSize = 0x40, kHasLayout = 0x20, kNoSelect = 0x10, kBorder = 0x08,
               kHtml = 0x02, kUseOutlines = 0x01;
 } // namespace editText
 namespace button {
@@ -945,6 +945,8 @@ void Reader::readEditText(ByteReader& t, int) {
     e->border = f2 & kBorder;
     e->useOutlines = f2 & kUseOutlines;
     e->noSelect = f2 & kNoSelect;
+    e->password = f1 & kPassword;
+    e->autoSize = f2 & kAutoSize;
     if (f1 & kHasFont) {
         e->fontId = t.u16LE();
         e->hasFont = true;

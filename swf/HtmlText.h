@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Movie.h"
+
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+namespace swf {
+
+// The text of an edit field as styled runs: what the layout (TextLayout.h) lays out and what a
+// script's TextFormat reads and changes. Sizes and distances are twips.
+struct TextFormat {
+    // Character formats.
+    QString font;     // face name: a movie font's name, or a device face (_sans, "Arial", ...)
+    int size = 240;   // em height
+    QColor color = Qt::black;
+    bool bold = false, italic = false, underline = false;
+    double letterSpacing = 0; // added after every character
+    QString url;
+    // Paragraph formats: a paragraph takes those of its first character.
+    TextAlign align = TextAlign::Left;
+    int leftMargin = 0, rightMargin = 0, indent = 0, blockIndent = 0;
+    int leading = 0; // added below each line; may be negative
+    bool bullet = false;
+    std::vector<int> tabStops; // from the paragraph's left edge
+
+    bool operator==(const TextFormat&) const = default;
+};
+
+struct StyledRun {
+    QString text; // '\r' ends a paragraph
+    TextFormat format;
+};
+
+// The starting format of a field: its font, height, color and layout fields.
+TextFormat fieldFormat(const EditText& e, const Movie& movie);
+
+// The runs of a plain-text field: one run, every "\r\n", "\n" and "\r" a paragraph end.
+std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
+
+// Parses a field's HTML, the subset Flash Player reads, into runs starting from `base`.
+//   <b> <i> <u>                   bold, italic, underline until the closing tag
+//   <font face size color letterSpacing>
+//                                 size in pixels, or relative ("+2", "-4") to the enclosing
+//                                 size; color "#RRGGBB"; letterSpacing in pixels
+//   <p align>                     a paragraph (left, right, center, justify); it ends at </p>
+//   <br> <sbr>                    a line break (Flash MX writes <sbr/> for one typed in a line)
+//   <li>                          a bulleted paragraph
+//   <textformat leftmargin rightmargin indent blockindent leading tabstops>
+//                                 paragraph formats in pixels, tabstops a comma list
+//   <a href>                      the URL of the text inside
+//   &lt; &gt; &amp; &quot; &apos; &nbsp; &#NN; &#xHH;   the characters they name; any other
+//                                 '&' stays as it is
+// Unknown tags are dropped with their brackets, their text kept. Tag and attribute names are
+// case-blind; attribute values may be quoted with " or ' or not at all. A '<' with no '>' after
+// it is text. Whitespace is kept as written (a newline in the source ends a paragraph), as
+// Flash keeps it unless a script asks to condense it. An unclosed tag lasts to the end.
+//   "<b>x</b>y"             -> "x" bold, "y" plain
+//   "a<br>b"                -> "a\rb"
+//   "<p>a</p><p>b</p>"      -> "a\rb"
+//   "1 &lt; 2 &amp; &#65;"  -> "1 < 2 & A"
+//   "a < b"                 -> "a < b"
+std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base);
+
+// The characters of the runs, one after another.
+QString plainText(const std::vector<StyledRun>& runs);
+
+} // namespace swf
