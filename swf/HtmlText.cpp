@@ -104,8 +104,8 @@ qsizetype entityAt(const QString& html, qsizetype at, QString* out) {
     static const struct {
         const char16_t* name;
         char16_t ch;
-    } kNamed[] = {{u"lt", u'<'},    {u"gt", u'>'},     {u"amp", u'&'},
-                  {u"quot", u'"'},  {u"apos", u'\''}, {u"nbsp", u'\u00A0'}};
+    } kNamed[] = {{u"lt", u'<'},   {u"gt", u'>'},    {u"amp", u'&'},
+                  {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", u'\u00A0'}};
     for (const auto& n : kNamed) {
         if (name == QStringView(n.name)) {
             *out = QChar(n.ch);
@@ -243,7 +243,7 @@ public:
         } else {
             return; // an unknown tag: its text is kept in the enclosing format
         }
-        stack_.push_back({t.name, std::move(f)});
+        stack_.push_back({t.name, std::move(f), length_});
     }
 
     std::vector<StyledRun> finish() {
@@ -261,6 +261,7 @@ private:
     struct Open {
         QString name;
         TextFormat format;
+        qsizetype opened = 0; // characters put before the tag
     };
 
     void put(QChar c) {
@@ -270,11 +271,10 @@ private:
             runs_.push_back({QString(), f});
         }
         runs_.back().text += c;
+        ++length_;
     }
 
-    bool atParagraphStart() const {
-        return runs_.empty() || runs_.back().text.endsWith(u'\r');
-    }
+    bool atParagraphStart() const { return runs_.empty() || runs_.back().text.endsWith(u'\r'); }
 
     void startParagraph() {
         if (!atParagraphStart()) {
@@ -287,7 +287,8 @@ private:
         for (std::size_t k = stack_.size(); k > 1; --k) {
             if (stack_[k - 1].name == name) {
                 const bool paragraph = name == u"p" || name == u"li";
-                if (paragraph && !atParagraphStart()) {
+                // A paragraph ends its line; an empty one is an empty line.
+                if (paragraph && (!atParagraphStart() || length_ == stack_[k - 1].opened)) {
                     put(u'\r');
                 }
                 stack_.resize(k - 1);
@@ -299,6 +300,7 @@ private:
 
     std::vector<Open> stack_;
     std::vector<StyledRun> runs_;
+    qsizetype length_ = 0;
     bool lastWasCr_ = false;
     bool endedByParagraph_ = false;
 };

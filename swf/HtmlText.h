@@ -13,8 +13,8 @@ namespace swf {
 // script's TextFormat reads and changes. Sizes and distances are twips.
 struct TextFormat {
     // Character formats.
-    QString font;     // face name: a movie font's name, or a device face (_sans, "Arial", ...)
-    int size = 240;   // em height
+    QString font;   // face name: a movie font's name, or a device face (_sans, "Arial", ...)
+    int size = 240; // em height
     QColor color = Qt::black;
     bool bold = false, italic = false, underline = false;
     double letterSpacing = 0; // added after every character

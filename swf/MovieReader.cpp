@@ -104,8 +104,8 @@ namespace editText {
 constexpr int kHasText = 0x80, kWordWrap = 0x40, kMultiline = 0x20, kPassword = 0x10,
               kHasColor = 0x04, kHasMaxLength = 0x02, kHasFont = 0x01;
 // Second flags byte.
-constexpr int kHasFontClass = 0x80, kAutoSize = 0x40, kHasLayout = 0x20, kNoSelect = 0x10, kBorder = 0x08,
-              kHtml = 0x02, kUseOutlines = 0x01;
+constexpr int kHasFontClass = 0x80, kAutoSize = 0x40, kHasLayout = 0x20, kNoSelect = 0x10,
+              kBorder = 0x08, kHtml = 0x02, kUseOutlines = 0x01;
 } // namespace editText
 namespace button {
 constexpr int kTrackAsMenu = 0x01;

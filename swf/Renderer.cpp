@@ -557,8 +557,8 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             const TextFormat& f = field.runs[line.paragraphRun].format;
             const double r = f.size / 10.0;
             QPainterPath dot;
-            dot.addEllipse(QPointF(left + line.bulletX + f.size * 0.3, baseline - f.size * 0.3),
-                           r, r);
+            dot.addEllipse(QPointF(left + line.bulletX + f.size * 0.3, baseline - f.size * 0.3), r,
+                           r);
             p.fillPath(world.map(dot), cx.apply(f.color));
         }
         // Device text goes out as glyph runs, each a stretch of one run's characters.
@@ -608,8 +608,8 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             }
             if (f.underline && !face.drawsNothing) {
                 const PlacedChar& last = line.chars[end - 1];
-                underline(f, left + line.chars[k].x,
-                          last.x + last.advance - line.chars[k].x, baseline, color);
+                underline(f, left + line.chars[k].x, last.x + last.advance - line.chars[k].x,
+                          baseline, color);
             }
             k = end;
         }

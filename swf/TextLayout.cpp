@@ -36,8 +36,7 @@ double place(TextLine& line, const std::vector<Item>& items, double start,
                 }
             }
             if (next < 0) {
-                const double step =
-                    std::max(1.0, 4 * faces.advance(runs[it.run].format, u' '));
+                const double step = std::max(1.0, 4 * faces.advance(runs[it.run].format, u' '));
                 next = start + (std::floor((x - start) / step + 1e-9) + 1) * step;
             }
             advance = next - x;
@@ -53,8 +52,7 @@ double place(TextLine& line, const std::vector<Item>& items, double start,
 
 } // namespace
 
-TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box,
-                      TextFaces& faces) {
+TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box, TextFaces& faces) {
     TextLayout out;
     if (runs.empty()) {
         return out;
@@ -183,9 +181,9 @@ TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box,
                 line.bullet = true;
                 line.bulletX = line.left - bulletInset;
             }
-            out.textWidth = std::max(out.textWidth, start - left + line.width + pf.leftMargin +
-                                                        pf.blockIndent + bulletInset +
-                                                        pf.rightMargin);
+            out.textWidth =
+                std::max(out.textWidth, start - left + line.width + pf.leftMargin + pf.blockIndent +
+                                            bulletInset + pf.rightMargin);
             out.lines.push_back(std::move(line));
         }
     }
@@ -234,8 +232,7 @@ const MovieTextFaces::Face& MovieTextFaces::face(const TextFormat& format) {
     if (useOutlines_) {
         auto matches = [&](const Font& font) {
             return font.name.compare(format.font, Qt::CaseInsensitive) == 0 &&
-                   font.bold == format.bold && font.italic == format.italic &&
-                   !font.glyphs.empty();
+                   font.bold == format.bold && font.italic == format.italic && !font.glyphs.empty();
         };
         if (auto own = movie_.fonts.find(fieldFont_);
             own != movie_.fonts.end() && matches(*own->second)) {
