@@ -9,6 +9,7 @@ namespace {
 
 // Pixel values of the markup become twips; this bounds them to what a 16-bit height holds.
 constexpr int kMaxTwips = 65535;
+constexpr std::size_t kMaxNesting = 256;
 
 int pixelsToTwips(double px) {
     return static_cast<int>(std::clamp(std::round(px * 20), double(-kMaxTwips), double(kMaxTwips)));
@@ -95,11 +96,12 @@ Tag parseTag(QStringView s) {
 
 // "&name;" at `at`: the character it names and the length of the reference, or 0.
 qsizetype entityAt(const QString& html, qsizetype at, QString* out) {
-    const qsizetype end = html.indexOf(u';', at);
-    // The longest reference read is "&#x10FFFF;".
-    if (end < 0 || end - at > 9) {
+    // The longest reference read is "&#x10FFFF;": the ';' is looked for no further.
+    const qsizetype semicolon = QStringView(html).mid(at, 10).indexOf(u';');
+    if (semicolon < 0) {
         return 0;
     }
+    const qsizetype end = at + semicolon;
     const QString name = html.mid(at + 1, end - at - 1);
     static const struct {
         const char16_t* name;
@@ -180,6 +182,11 @@ public:
         }
         if (t.closing) {
             close(t.name);
+            return;
+        }
+        // No field nests tags this deep; deeper ones are dropped as unknown, which keeps every
+        // closing tag's search of the open ones short.
+        if (stack_.size() > kMaxNesting) {
             return;
         }
         TextFormat f = stack_.back().format;
@@ -339,10 +346,16 @@ std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format) 
 std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base) {
     HtmlParser parser(base);
     QString pending;
+    // The next '>' is looked for once for all the '<' before it, so text full of '<' with no
+    // '>' costs one scan.
+    qsizetype nextClose = 0;
     for (qsizetype i = 0; i < html.size(); ++i) {
         const QChar c = html[i];
         if (c == u'<') {
-            const qsizetype end = html.indexOf(u'>', i + 1);
+            if (nextClose >= 0 && nextClose <= i) {
+                nextClose = html.indexOf(u'>', i + 1);
+            }
+            const qsizetype end = nextClose;
             if (end < 0) {
                 pending += c;
                 continue;

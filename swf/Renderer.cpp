@@ -552,6 +552,9 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
         p.fillPath(world.map(r), color);
     };
     for (const TextLine& line : field.layout.lines) {
+        if (top + line.top > field.bounds.bottom()) {
+            continue; // below the field
+        }
         const double baseline = top + line.baseline;
         if (line.bullet) {
             const TextFormat& f = field.runs[line.paragraphRun].format;
@@ -672,7 +675,10 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
             }
         }
     } else if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
-        out.addRect(world.mapRect(fieldText(*e->second).bounds));
+        // The field's rectangle, turned as the field is.
+        QPainterPath field;
+        field.addRect(fieldText(*e->second).bounds);
+        out.addPath(world.map(field));
     }
     return out;
 }

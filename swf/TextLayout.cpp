@@ -9,6 +9,10 @@ namespace swf {
 
 namespace {
 
+// Far more lines than any field shows or scrolls through; a text that would make more (a
+// megabyte of characters, one a line) is laid out that far.
+constexpr std::size_t kMaxLines = 1 << 17;
+
 struct Item {
     QChar ch;
     int run;
@@ -86,6 +90,9 @@ TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box, 
 
     double y = 0;
     for (const Paragraph& para : paragraphs) {
+        if (out.lines.size() >= kMaxLines) {
+            break;
+        }
         const TextFormat& pf = runs[para.run].format;
         const TextFaceMetrics paraFace = faces.metrics(pf);
         const double bulletInset = pf.bullet ? pf.size : 0;

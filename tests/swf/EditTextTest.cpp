@@ -151,6 +151,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwfHtmlText, testing::ValuesIn(kHtmlCases),
                              return std::string(info.param.name);
                          });
 
+TEST(SwfHtmlText, HostileMarkupKeepsItsText) {
+    swf::TextFormat base;
+    // Brackets that never close, ampersands that never end, tags nested far too deep.
+    const QString brackets(100000, u'<');
+    EXPECT_EQ(swf::plainText(swf::parseHtml(brackets, base)), brackets);
+    const QString ampersands(100000, u'&');
+    EXPECT_EQ(swf::plainText(swf::parseHtml(ampersands + u";"_qs, base)), ampersands + u";"_qs);
+    QString nested;
+    for (int i = 0; i < 20000; ++i) {
+        nested += u"<b>x"_qs;
+    }
+    for (int i = 0; i < 20000; ++i) {
+        nested += u"</i>"_qs;
+    }
+    const auto runs = swf::parseHtml(nested, base);
+    EXPECT_EQ(swf::plainText(runs), QString(20000, u'x'));
+    EXPECT_TRUE(runs.back().format.bold);
+}
+
 TEST(SwfHtmlText, PlainTextEndsParagraphsAtEveryKindOfNewline) {
     swf::TextFormat f;
     const auto runs = swf::plainRuns(u"a\r\nb\nc\rd"_qs, f);
