@@ -159,23 +159,11 @@ public:
 
     void text(const QString& s) {
         for (const QChar c : s) {
-            if (c == u'\n' || c == u'\r') {
-                // "\r\n" in the source is one break.
-                if (c == u'\n' && lastWasCr_) {
-                    lastWasCr_ = false;
-                    continue;
-                }
-                lastWasCr_ = c == u'\r';
-                put(u'\r');
-                continue;
-            }
-            lastWasCr_ = false;
-            put(c);
+            put(c == u'\n' ? QChar(u'\r') : c);
         }
     }
 
     void tag(const Tag& t) {
-        lastWasCr_ = false;
         if (t.name == u"br" || t.name == u"sbr") {
             put(u'\r');
             return;
@@ -215,7 +203,6 @@ public:
                 f.letterSpacing = pixelsToTwips(*v);
             }
         } else if (t.name == u"p" || t.name == u"li") {
-            startParagraph();
             const QString align = t.attribute(u"align").toLower();
             if (align == u"left") {
                 f.align = TextAlign::Left;
@@ -283,12 +270,6 @@ private:
 
     bool atParagraphStart() const { return runs_.empty() || runs_.back().text.endsWith(u'\r'); }
 
-    void startParagraph() {
-        if (!atParagraphStart()) {
-            put(u'\r');
-        }
-    }
-
     // Closes the innermost open tag of this name and those opened inside it.
     void close(const QString& name) {
         for (std::size_t k = stack_.size(); k > 1; --k) {
@@ -308,7 +289,6 @@ private:
     std::vector<Open> stack_;
     std::vector<StyledRun> runs_;
     qsizetype length_ = 0;
-    bool lastWasCr_ = false;
     bool endedByParagraph_ = false;
 };
 

@@ -45,7 +45,9 @@ std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
 //   <font face size color letterSpacing>
 //                                 size in pixels, or relative ("+2", "-4") to the enclosing
 //                                 size; color "#RRGGBB"; letterSpacing in pixels
-//   <p align>                     a paragraph (left, right, center, justify); it ends at </p>
+//   <p align>                     a paragraph (left, right, center, justify): </p> ends it
+//                                 (an empty one makes an empty line); <p> starts none, so
+//                                 text before it joins it
 //   <br> <sbr>                    a line break (Flash MX writes <sbr/> for one typed in a line)
 //   <li>                          a bulleted paragraph
 //   <textformat leftmargin rightmargin indent blockindent leading tabstops>
@@ -55,11 +57,12 @@ std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
 //                                 '&' stays as it is
 // Unknown tags are dropped with their brackets, their text kept. Tag and attribute names are
 // case-blind; attribute values may be quoted with " or ' or not at all. A '<' with no '>' after
-// it is text. Whitespace is kept as written (a newline in the source ends a paragraph), as
-// Flash keeps it unless a script asks to condense it. An unclosed tag lasts to the end.
+// it is text. Whitespace is kept as written, as Flash keeps it unless a script asks to condense
+// it: "\r" and "\n" each end a paragraph ("\r\n" two). An unclosed tag lasts to the end.
 //   "<b>x</b>y"             -> "x" bold, "y" plain
 //   "a<br>b"                -> "a\rb"
 //   "<p>a</p><p>b</p>"      -> "a\rb"
+//   "a<p>b</p>c"            -> "ab\rc"
 //   "1 &lt; 2 &amp; &#65;"  -> "1 < 2 & A"
 //   "a < b"                 -> "a < b"
 std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base);

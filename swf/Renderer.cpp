@@ -491,7 +491,11 @@ const Renderer::FieldText& Renderer::fieldText(const EditText& e) {
         return it->second;
     }
     FieldText& f = fieldTexts_[key];
-    const TextFormat format = fieldFormat(e, *movie_);
+    TextFormat format = fieldFormat(e, *movie_);
+    if (e.html) {
+        // HTML starts from a plain face: its own tags make text bold or italic.
+        format.bold = format.italic = false;
+    }
     f.runs = e.html ? parseHtml(e.initialText, format) : plainRuns(e.initialText, format);
     if (e.password) {
         // A password field shows a star for each character.
@@ -508,7 +512,6 @@ const Renderer::FieldText& Renderer::fieldText(const EditText& e) {
     LayoutBox box;
     box.width = e.bounds.width() - 2 * kGutter;
     box.wordWrap = e.wordWrap;
-    box.multiline = e.multiline;
     f.layout = layOutText(f.runs, box, *f.faces);
     f.bounds = e.bounds;
     if (e.autoSize) {

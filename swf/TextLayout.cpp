@@ -61,7 +61,6 @@ TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box, 
     if (runs.empty()) {
         return out;
     }
-    const bool breaks = box.multiline || box.wordWrap;
     // Paragraphs as items; each remembers the run of its first character (or of its end).
     struct Paragraph {
         std::vector<Item> items;
@@ -75,9 +74,7 @@ TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box, 
                 paragraphs.back().run = int(r);
             }
             if (c == u'\r' || c == u'\n') {
-                if (breaks) {
-                    paragraphs.emplace_back();
-                }
+                paragraphs.emplace_back();
                 continue;
             }
             paragraphs.back().items.push_back(

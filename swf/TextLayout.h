@@ -18,8 +18,8 @@ namespace swf {
 // line count. Distances are twips.
 //
 // The rules, as Flash Player lays out a field:
-// - Paragraphs end at '\r'. A field that neither wraps nor is multiline shows one line: its
-//   paragraph ends are left out.
+// - Paragraphs end at '\r', in single-line fields too: the multiline flag only decides whether
+//   a user may type line breaks.
 // - A paragraph takes the formats of its first character. Its lines start at leftMargin +
 //   blockIndent from the text area's left edge, the first one `indent` further (negative
 //   indents hang); they end at rightMargin from the right edge. A bulleted paragraph draws "•"
@@ -54,7 +54,7 @@ public:
 
 struct LayoutBox {
     double width = 0; // of the text area (the field less its gutters)
-    bool wordWrap = false, multiline = false;
+    bool wordWrap = false;
 };
 
 struct PlacedChar {

@@ -122,10 +122,10 @@ const HtmlCase kHtmlCases[] = {
      "x|{center}y|{right}z{justify}"},
     {"a_last_paragraph_end_ends_nothing", u"<p>a</p>", "a"},
     {"paragraphs_in_a_row", u"<p>a</p><p>b</p>", "a|b"},
-    {"a_paragraph_after_text_starts_a_line", u"a<p>b</p>", "a|b"},
+    {"a_paragraph_start_breaks_nothing", u"a<p>b</p>c", "ab|c"},
     {"empty_paragraphs_are_lines", u"<p>a</p><p></p><p>b</p>", "a||b"},
     {"breaks", u"a<br>b<BR/>c<sbr />d", "a|b|c|d"},
-    {"source_newlines_are_breaks", u"a\nb\r\nc\rd", "a|b|c|d"},
+    {"source_newlines_are_breaks", u"a\nb\rc\r\nd", "a|b|c||d"},
     {"bullets", u"<li>x</li><li>y</li>z", "x|y|{bullet}z"},
     {"textformat_in_pixels",
      u"<textformat leftmargin='5' rightmargin='6' indent='-3' blockindent='2' leading='-2' "
@@ -199,7 +199,7 @@ struct LayoutCase {
     const char* name;
     const char16_t* text;
     double width;
-    bool wordWrap, multiline;
+    bool wordWrap;
     swf::TextFormat format;
     const char* lines; // joined with '|'
     std::vector<double> lefts, baselines;
@@ -221,7 +221,6 @@ TEST_P(SwfTextLayout, BreaksPlacesAndAlignsLines) {
     swf::LayoutBox box;
     box.width = c.width;
     box.wordWrap = c.wordWrap;
-    box.multiline = c.multiline;
     const auto layout =
         swf::layOutText(swf::plainRuns(QString::fromUtf16(c.text), c.format), box, faces);
     std::string lines;
@@ -241,172 +240,56 @@ TEST_P(SwfTextLayout, BreaksPlacesAndAlignsLines) {
     EXPECT_EQ(baselines, c.baselines);
 }
 
+// clang-format off
 const LayoutCase kLayoutCases[] = {
     // a@0 ink 40, a@50 ink 90, space@100, a@125 ink 165, a@175 ink 215 > 200: break.
-    {"wraps_after_the_last_space",
-     u"aa aa aaaa",
-     200,
-     true,
-     true,
-     kPlain,
-     "aa |aa |aaaa",
-     {0, 0, 0},
-     {80, 180, 280}},
+    {"wraps_after_the_last_space", u"aa aa aaaa", 200, true, kPlain,
+     "aa |aa |aaaa", {0, 0, 0}, {80, 180, 280}},
     // Ink, not advance: the fourth a's ink ends at 190, inside 190; its advance would not.
-    {"a_line_takes_what_its_ink_fits",
-     u"aaaaa",
-     190,
-     true,
-     true,
-     kPlain,
-     "aaaa|a",
-     {0, 0},
-     {80, 180}},
-    {"a_word_wider_than_the_line_is_cut",
-     u"aaaaaaa",
-     120,
-     true,
-     true,
-     kPlain,
-     "aa|aa|aa|a",
-     {0, 0, 0, 0},
-     {80, 180, 280, 380}},
-    {"one_character_a_line_at_least",
-     u"aaa",
-     10,
-     true,
-     true,
-     kPlain,
-     "a|a|a",
-     {0, 0, 0},
-     {80, 180, 280}},
-    {"spaces_never_break", u"a      ", 60, true, true, kPlain, "a      ", {0}, {80}},
-    {"without_wrap_one_long_line", u"aaaaaaa", 120, false, true, kPlain, "aaaaaaa", {0}, {80}},
-    {"single_line_drops_paragraph_ends", u"a\rb\nc", 500, false, false, kPlain, "abc", {0}, {80}},
-    {"multiline_breaks_at_paragraph_ends",
-     u"a\rb",
-     500,
-     false,
-     true,
-     kPlain,
-     "a|b",
-     {0, 0},
-     {80, 180}},
-    {"wrapping_alone_breaks_too", u"a\rb", 500, true, false, kPlain, "a|b", {0, 0}, {80, 180}},
-    {"empty_lines_keep_their_height",
-     u"a\r\rb",
-     500,
-     false,
-     true,
-     kPlain,
-     "a||b",
-     {0, 0, 0},
-     {80, 180, 280}},
-    {"leading_adds_below_each_line",
-     u"a\rb\rc",
-     500,
-     false,
-     true,
-     fmt([](auto& f) { f.leading = 20; }),
-     "a|b|c",
-     {0, 0, 0},
-     {80, 200, 320}},
-    {"negative_leading_pulls_lines_up",
-     u"a\rb",
-     500,
-     false,
-     true,
-     fmt([](auto& f) { f.leading = -30; }),
-     "a|b",
-     {0, 0},
-     {80, 150}},
+    {"a_line_takes_what_its_ink_fits", u"aaaaa", 190, true, kPlain,
+     "aaaa|a", {0, 0}, {80, 180}},
+    {"a_word_wider_than_the_line_is_cut", u"aaaaaaa", 120, true, kPlain,
+     "aa|aa|aa|a", {0, 0, 0, 0}, {80, 180, 280, 380}},
+    {"one_character_a_line_at_least", u"aaa", 10, true, kPlain,
+     "a|a|a", {0, 0, 0}, {80, 180, 280}},
+    {"spaces_never_break", u"a      ", 60, true, kPlain,
+     "a      ", {0}, {80}},
+    {"without_wrap_one_long_line", u"aaaaaaa", 120, false, kPlain,
+     "aaaaaaa", {0}, {80}},
+    {"paragraph_ends_break_lines", u"a\rb", 500, false, kPlain,
+     "a|b", {0, 0}, {80, 180}},
+    {"empty_lines_keep_their_height", u"a\r\rb", 500, false, kPlain,
+     "a||b", {0, 0, 0}, {80, 180, 280}},
+    {"leading_adds_below_each_line", u"a\rb\rc", 500, false, fmt([](auto& f) { f.leading = 20; }),
+     "a|b|c", {0, 0, 0}, {80, 200, 320}},
+    {"negative_leading_pulls_lines_up", u"a\rb", 500, false, fmt([](auto& f) { f.leading = -30; }),
+     "a|b", {0, 0}, {80, 150}},
     // Lines start at leftMargin + blockIndent, the first `indent` further, and wrap within
     // width - rightMargin: 200 - 20 - 15 = 165 for the others, 135 for the first.
-    {"margins_and_indents",
-     u"aaaaaaa",
-     200,
-     true,
-     true,
-     fmt([](auto& f) {
-         f.leftMargin = 10;
-         f.blockIndent = 5;
-         f.indent = 30;
-         f.rightMargin = 20;
-     }),
-     "aa|aaa|aa",
-     {45, 15, 15},
-     {80, 180, 280}},
-    {"a_negative_indent_hangs",
-     u"aaaaaa",
-     150,
-     true,
-     true,
-     fmt([](auto& f) {
-         f.leftMargin = 50;
-         f.indent = -50;
-     }),
-     "aaa|aa|a",
-     {0, 50, 50},
-     {80, 180, 280}},
-    {"right_alignment",
-     u"aa",
-     200,
-     false,
-     true,
-     fmt([](auto& f) {
-         f.align = swf::TextAlign::Right;
-         f.rightMargin = 20;
-     }),
-     "aa",
-     {80},
-     {80}},
-    {"centre_alignment",
-     u"aa",
-     200,
-     false,
-     true,
-     fmt([](auto& f) { f.align = swf::TextAlign::Center; }),
-     "aa",
-     {50},
-     {80}},
+    {"margins_and_indents", u"aaaaaaa", 200, true, fmt([](auto& f) {
+         f.leftMargin = 10; f.blockIndent = 5; f.indent = 30; f.rightMargin = 20; }),
+     "aa|aaa|aa", {45, 15, 15}, {80, 180, 280}},
+    {"a_negative_indent_hangs", u"aaaaaa", 150, true, fmt([](auto& f) {
+         f.leftMargin = 50; f.indent = -50; }),
+     "aaa|aa|a", {0, 50, 50}, {80, 180, 280}},
+    {"right_alignment", u"aa", 200, false, fmt([](auto& f) {
+         f.align = swf::TextAlign::Right; f.rightMargin = 20; }),
+     "aa", {80}, {80}},
+    {"centre_alignment", u"aa", 200, false, fmt([](auto& f) { f.align = swf::TextAlign::Center; }),
+     "aa", {50}, {80}},
     // The space at the break hangs: the line is 100 wide, not 125.
-    {"a_hanging_space_is_not_aligned",
-     u"aa aa",
-     120,
-     true,
-     true,
+    {"a_hanging_space_is_not_aligned", u"aa aa", 120, true,
      fmt([](auto& f) { f.align = swf::TextAlign::Right; }),
-     "aa |aa",
-     {20, 20},
-     {80, 180}},
-    {"text_wider_than_a_centred_line_spills_both_ways",
-     u"aaaa",
-     100,
-     false,
-     true,
+     "aa |aa", {20, 20}, {80, 180}},
+    {"text_wider_than_a_centred_line_spills_both_ways", u"aaaa", 100, false,
      fmt([](auto& f) { f.align = swf::TextAlign::Center; }),
-     "aaaa",
-     {-50},
-     {80}},
-    {"tab_to_the_next_multiple_of_four_spaces",
-     u"a\ta\t\ta",
-     1000,
-     false,
-     true,
-     kPlain,
-     "a\ta\t\ta",
-     {0},
-     {80}},
-    {"bullet_text_one_em_in",
-     u"aa",
-     500,
-     false,
-     true,
-     fmt([](auto& f) { f.bullet = true; }),
-     "aa",
-     {100},
-     {80}},
+     "aaaa", {-50}, {80}},
+    {"tabs_stay_in_the_line", u"a\ta\t\ta", 1000, false, kPlain,
+     "a\ta\t\ta", {0}, {80}},
+    {"bullet_text_one_em_in", u"aa", 500, false, fmt([](auto& f) { f.bullet = true; }),
+     "aa", {100}, {80}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwfTextLayout, testing::ValuesIn(kLayoutCases),
                          [](const testing::TestParamInfo<LayoutCase>& info) {
@@ -423,7 +306,7 @@ std::vector<double> charXs(const swf::TextLine& line) {
 
 TEST(SwfTextLayout, TabsGoToTheTabStopsThenToMultiplesOfFourSpaces) {
     HalfEmFaces faces;
-    swf::LayoutBox box{1000, false, true};
+    swf::LayoutBox box{1000, false};
     // Stops at 200 and 260 from the line's start (30); then multiples of 100 from there.
     const swf::TextFormat f = fmt([](auto& f) {
         f.tabStops = {200, 260};
@@ -438,7 +321,7 @@ TEST(SwfTextLayout, TabsGoToTheTabStopsThenToMultiplesOfFourSpaces) {
 
 TEST(SwfTextLayout, JustifiedLinesShareTheFreeWidthAmongTheirInnerSpaces) {
     HalfEmFaces faces;
-    swf::LayoutBox box{210, true, true};
+    swf::LayoutBox box{210, true};
     const swf::TextFormat f = fmt([](auto& f) { f.align = swf::TextAlign::Justify; });
     // Line one is "a a a " (200 wide, 10 free, two inner spaces); the last line stays left.
     const auto layout = swf::layOutText(swf::plainRuns(u"a a a a a"_qs, f), box, faces);
@@ -450,7 +333,7 @@ TEST(SwfTextLayout, JustifiedLinesShareTheFreeWidthAmongTheirInnerSpaces) {
 
 TEST(SwfTextLayout, ALineIsAsHighAsItsTallestFace) {
     HalfEmFaces faces;
-    swf::LayoutBox box{1000, false, true};
+    swf::LayoutBox box{1000, false};
     std::vector<swf::StyledRun> runs{
         {u"a"_qs, kPlain}, {u"A"_qs, fmt([](auto& f) { f.size = 300; })}, {u"\ra"_qs, kPlain}};
     const auto layout = swf::layOutText(runs, box, faces);
@@ -468,7 +351,7 @@ TEST(SwfTextLayout, ALineIsAsHighAsItsTallestFace) {
 
 TEST(SwfTextLayout, LetterSpacingWidensEveryCharacter) {
     HalfEmFaces faces;
-    swf::LayoutBox box{1000, false, true};
+    swf::LayoutBox box{1000, false};
     const auto layout = swf::layOutText(
         swf::plainRuns(u"aaa"_qs, fmt([](auto& f) { f.letterSpacing = 10; })), box, faces);
     EXPECT_EQ(charXs(layout.lines[0]), (std::vector<double>{0, 60, 120}));
@@ -633,6 +516,15 @@ const DrawCase kDrawCases[] = {
               f.wordWrap = true;
           }),
      {{7, 10, kBlack}, {25, 10, kBlack}, {43, 10, kWhite}, {7, 30, kBlack}}},
+    // Single-line only keeps a user from typing breaks: the text's own still break.
+    {"a_single_line_field_breaks_at_paragraph_ends",
+     [] {
+         Field f;
+         f.multiline = false;
+         f.text = "A\rA";
+         return f;
+     }(),
+     {{7, 10, kBlack}, {7, 30, kBlack}, {19, 10, kWhite}}},
     {"plain_text_is_not_markup",
      [] {
          Field f;
