@@ -202,6 +202,10 @@ public:
             if (const auto v = parseNumber(t.attribute(u"letterspacing"))) {
                 f.letterSpacing = pixelsToTwips(*v);
             }
+            if (t.has(u"kerning")) {
+                const QString k = t.attribute(u"kerning").trimmed().toLower();
+                f.kerning = k == u"1" || k == u"true";
+            }
         } else if (t.name == u"p" || t.name == u"li") {
             const QString align = t.attribute(u"align").toLower();
             if (align == u"left") {

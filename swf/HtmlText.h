@@ -18,6 +18,7 @@ struct TextFormat {
     QColor color = Qt::black;
     bool bold = false, italic = false, underline = false;
     double letterSpacing = 0; // added after every character
+    bool kerning = false;     // the font's pair adjustments applied (embedded fonts only)
     QString url;
     // Paragraph formats: a paragraph takes those of its first character.
     TextAlign align = TextAlign::Left;
@@ -42,9 +43,10 @@ std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
 
 // Parses a field's HTML, the subset Flash Player reads, into runs starting from `base`.
 //   <b> <i> <u>                   bold, italic, underline until the closing tag
-//   <font face size color letterSpacing>
+//   <font face size color letterSpacing kerning>
 //                                 size in pixels, or relative ("+2", "-4") to the enclosing
-//                                 size; color "#RRGGBB"; letterSpacing in pixels
+//                                 size; color "#RRGGBB"; letterSpacing in pixels; kerning
+//                                 "1" or "true" on, anything else off
 //   <p align>                     a paragraph (left, right, center, justify): </p> ends it
 //                                 (an empty one makes an empty line); <p> starts none, so
 //                                 text before it joins it

@@ -883,7 +883,24 @@ void Reader::readFont23(ByteReader& t, int version) {
         for (std::size_t i = 0; i < count; ++i) {
             font->glyphs[i].advance = t.s16LE();
         }
-        // Glyph bounds and kerning pairs are not needed for drawing.
+        // The glyph bounds are not needed; the kerning pairs follow them. Both may be left
+        // out; a font whose table is cut short keeps its glyphs and loses its kerning.
+        if (!t.atEnd()) {
+            try {
+                for (std::size_t i = 0; i < count; ++i) {
+                    readRect(t);
+                }
+                const std::size_t pairs = t.atEnd() ? 0 : t.u16LE();
+                for (std::size_t i = 0; i < pairs; ++i) {
+                    const std::uint16_t left = wideCodes ? t.u16LE() : t.u8();
+                    const std::uint16_t right = wideCodes ? t.u16LE() : t.u8();
+                    font->kerning[{left, right}] = t.s16LE();
+                }
+            } catch (const ReadError&) {
+                font->kerning.clear();
+                warn("font " + std::to_string(id) + ": kerning table cut short");
+            }
+        }
         t.skip(t.remaining());
     }
     m_.fonts[id] = std::move(font);

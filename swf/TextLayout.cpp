@@ -77,7 +77,11 @@ TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box, 
                 paragraphs.emplace_back();
                 continue;
             }
-            paragraphs.back().items.push_back(
+            std::vector<Item>& items = paragraphs.back().items;
+            if (f.kerning && !items.empty() && items.back().run == int(r)) {
+                items.back().advance += faces.kerning(f, items.back().ch, c);
+            }
+            items.push_back(
                 {c, int(r), faces.advance(f, c) + f.letterSpacing, faces.inkRight(f, c)});
         }
     }
@@ -306,6 +310,15 @@ double MovieTextFaces::advance(const TextFormat& format, QChar c) {
     }
     // A font without layout has no advances: the glyph's right edge and a tenth of an em.
     return inkRight(format, c) + format.size * 0.1;
+}
+
+double MovieTextFaces::kerning(const TextFormat& format, QChar left, QChar right) {
+    const Face& f = face(format);
+    if (!f.font || f.font->kerning.empty()) {
+        return 0;
+    }
+    const auto it = f.font->kerning.find({left.unicode(), right.unicode()});
+    return it == f.font->kerning.end() ? 0 : it->second * f.scale;
 }
 
 double MovieTextFaces::inkRight(const TextFormat& format, QChar c) {

@@ -24,7 +24,9 @@ namespace swf {
 //   blockIndent from the text area's left edge, the first one `indent` further (negative
 //   indents hang); they end at rightMargin from the right edge. A bulleted paragraph draws "•"
 //   at that start and its text one em further in.
-// - Each character advances by its face's advance plus the format's letterSpacing. A tab goes to
+// - Each character advances by its face's advance plus the format's letterSpacing, and, where
+//   the format asks for kerning, by the face's adjustment for it and the next character of the
+//   same run (embedded fonts have pair tables; device faces are not kerned). A tab goes to
 //   the paragraph's next tab stop (from the line's left start), past the last one or without
 //   any to the next multiple of four spaces of its face.
 // - In a wrapping field a line breaks before the first non-space character whose ink (its
@@ -50,6 +52,8 @@ public:
     virtual double advance(const TextFormat& format, QChar c) = 0;
     // The right edge of the character's outline from its pen position.
     virtual double inkRight(const TextFormat& format, QChar c) { return advance(format, c); }
+    // How much closer (negative) or further `right` stands after `left`.
+    virtual double kerning(const TextFormat&, QChar /*left*/, QChar /*right*/) { return 0; }
 };
 
 struct LayoutBox {
@@ -116,6 +120,7 @@ public:
     TextFaceMetrics metrics(const TextFormat& format) override;
     double advance(const TextFormat& format, QChar c) override;
     double inkRight(const TextFormat& format, QChar c) override;
+    double kerning(const TextFormat& format, QChar left, QChar right) override;
 
 private:
     const Movie& movie_;

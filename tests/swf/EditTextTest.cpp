@@ -193,6 +193,10 @@ public:
     double inkRight(const swf::TextFormat& f, QChar c) override {
         return c == u' ' ? 0 : f.size * 0.4;
     }
+    // "ab" is a pair a tenth of an em closer.
+    double kerning(const swf::TextFormat& f, QChar left, QChar right) override {
+        return left == u'a' && right == u'b' ? -f.size / 10.0 : 0;
+    }
 };
 
 struct LayoutCase {
@@ -349,6 +353,20 @@ TEST(SwfTextLayout, ALineIsAsHighAsItsTallestFace) {
     EXPECT_EQ(charXs(layout.lines[0]), (std::vector<double>{0, 50}));
 }
 
+TEST(SwfTextLayout, KerningMovesPairsOfOneRunWhenTheFormatAsks) {
+    HalfEmFaces faces;
+    swf::LayoutBox box{1000, false};
+    const swf::TextFormat kerned = fmt([](auto& f) { f.kerning = true; });
+    EXPECT_EQ(charXs(swf::layOutText(swf::plainRuns(u"abab"_qs, kerned), box, faces).lines[0]),
+              (std::vector<double>{0, 40, 90, 130}));
+    EXPECT_EQ(charXs(swf::layOutText(swf::plainRuns(u"abab"_qs, kPlain), box, faces).lines[0]),
+              (std::vector<double>{0, 50, 100, 150}));
+    // A pair across two runs is not kerned.
+    std::vector<swf::StyledRun> runs{{u"a"_qs, kerned}, {u"b"_qs, kerned}};
+    runs[1].format.color = Qt::red;
+    EXPECT_EQ(charXs(swf::layOutText(runs, box, faces).lines[0]), (std::vector<double>{0, 50}));
+}
+
 TEST(SwfTextLayout, LetterSpacingWidensEveryCharacter) {
     HalfEmFaces faces;
     swf::LayoutBox box{1000, false};
@@ -404,16 +422,38 @@ TEST(SwfDeviceFonts, TheTypewriterFaceIsMonospacedAndTheSansFaceIsNot) {
     EXPECT_NEAR(faces.metrics(big).ascent, 2 * faces.metrics(sans).ascent, 1);
 }
 
+TEST(SwfFontReader, KerningPairsAreReadAndACutTableIsDropped) {
+    const QByteArray font =
+        boxFont(1, "K", {{u'A', 0, -100, 100, 0, 200}, {u'V', 0, -100, 100, 0, 200}}, false, false,
+                {{u'A', u'V', -300}, {u'V', u'A', 50}});
+    const swf::Movie whole = swf::readMovie(movie(font + end()));
+    ASSERT_EQ(whole.fonts.count(1), 1u);
+    const auto& kerning = whole.fonts.at(1)->kerning;
+    EXPECT_EQ(kerning.size(), 2u);
+    EXPECT_EQ(kerning.at({u'A', u'V'}), -300);
+    EXPECT_EQ(kerning.at({u'V', u'A'}), 50);
+    // The same tag with its last pair cut in half: the glyphs stay, the kerning goes.
+    QByteArray body = font.mid(6); // after the long tag header
+    body.chop(3);
+    const swf::Movie cut = swf::readMovie(movie(tag(75, body, true) + end()));
+    ASSERT_EQ(cut.fonts.count(1), 1u);
+    EXPECT_EQ(cut.fonts.at(1)->glyphs.size(), 2u);
+    EXPECT_TRUE(cut.fonts.at(1)->kerning.empty());
+    EXPECT_FALSE(cut.warnings.empty());
+}
+
 // ---- Drawing ----------------------------------------------------------------------------------
 
 // "Block": A is a box 0.5 em wide and 0.8 em high on the baseline with a 0.6 em advance; a space
 // advances 0.3 em; * is a small box. At the fields' 400-twip (20 px) size: A covers 10 x 16 px,
 // advances 12 px. The bold Block draws only the lower half of A.
+// "AA" is kerned 2 px closer.
 QByteArray blockFonts() {
     return boxFont(1, "Block",
                    {{u'A', 0, -16384, 10240, 0, 12288},
                     {u' ', 0, 0, 0, 0, 6144},
-                    {u'*', 0, -8192, 4096, -4096, 6144}}) +
+                    {u'*', 0, -8192, 4096, -4096, 6144}},
+                   false, false, {{u'A', u'A', -2048}}) +
            boxFont(2, "Block", {{u'A', 0, -8192, 10240, 0, 12288}}, true);
 }
 
@@ -505,6 +545,13 @@ const DrawCase kDrawCases[] = {
               f.wordWrap = true;
           }),
      {{15, 10, kWhite}, {20, 10, kBlack}, {14, 30, kBlack}, {11, 30, kWhite}}},
+    // Kerned, the second A covers 12..22 px; unkerned, 14..24.
+    {"kerning_moves_pairs_where_asked",
+     html("<font kerning='1'>AA</font>"),
+     {{12, 10, kBlack}, {21, 10, kBlack}, {22, 10, kWhite}}},
+    {"no_kerning_unless_asked",
+     html("<font kerning='0'>AA</font>"),
+     {{12, 10, kWhite}, {13, 10, kWhite}, {14, 10, kBlack}, {23, 10, kBlack}}},
     {"underline_under_the_run", html("<u>A</u>A"), {{7, 20, kBlack}, {19, 20, kWhite}}},
     {"an_entity_draws_its_character", html("&#42;"), {{3, 11, kBlack}, {3, 6, kWhite}}},
     // 45 px field, 41 px text area: the third A's ink would end at 46 px, so "A A A" wraps

@@ -42,10 +42,16 @@ inline QByteArray boxGlyphShape(const BoxGlyph& g) {
     return b.bytes();
 }
 
+struct KerningPair {
+    char16_t left, right;
+    int adjustment; // font units
+};
+
 // DefineFont3 with layout: wide codes, 16-bit offsets, ascent and descent in font units.
 inline QByteArray boxFont(int id, const QByteArray& name, const std::vector<BoxGlyph>& glyphs,
-                          bool bold = false, bool italic = false, int ascent = 16384,
-                          int descent = 4096) {
+                          bool bold = false, bool italic = false,
+                          const std::vector<KerningPair>& kerning = {}) {
+    const int ascent = 16384, descent = 4096;
     QByteArray body = u16(id);
     body += u8(0x80 | 0x04 | (italic ? 0x02 : 0) | (bold ? 0x01 : 0));
     body += u8(0) + u8(static_cast<int>(name.size())) + name;
@@ -74,7 +80,10 @@ inline QByteArray boxFont(int id, const QByteArray& name, const std::vector<BoxG
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         body += rect(0, 0, 0, 0);
     }
-    body += u16(0); // no kerning pairs
+    body += u16(static_cast<int>(kerning.size()));
+    for (const KerningPair& k : kerning) {
+        body += u16(k.left) + u16(k.right) + u16(k.adjustment & 0xFFFF);
+    }
     return tag(75, body, true);
 }
 
