@@ -317,6 +317,22 @@ TextFormat fieldFormat(const EditText& e, const Movie& movie) {
     return f;
 }
 
+std::vector<StyledRun> fieldRuns(const EditText& e, const Movie& movie, const QString& text) {
+    TextFormat format = fieldFormat(e, movie);
+    if (e.html) {
+        format.bold = format.italic = false;
+    }
+    std::vector<StyledRun> runs = e.html ? parseHtml(text, format) : plainRuns(text, format);
+    if (e.password) {
+        for (StyledRun& r : runs) {
+            for (QChar& c : r.text) {
+                c = c == u'\r' ? c : QChar(u'*');
+            }
+        }
+    }
+    return runs;
+}
+
 std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format) {
     QString t = text;
     t.replace(u"\r\n"_qs, u"\r"_qs);

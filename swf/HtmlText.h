@@ -38,6 +38,11 @@ struct StyledRun {
 // The starting format of a field: its font, height, color and layout fields.
 TextFormat fieldFormat(const EditText& e, const Movie& movie);
 
+// The runs a field shows for `text`: its HTML read, starting from a plain face (the HTML's own
+// tags make text bold or italic), or its plain text; a password field shows a star for each
+// character.
+std::vector<StyledRun> fieldRuns(const EditText& e, const Movie& movie, const QString& text);
+
 // The runs of a plain-text field: one run, every "\r\n", "\n" and "\r" a paragraph end.
 std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
 

@@ -465,9 +465,6 @@ void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
 
 namespace {
 
-// Flash keeps a 2-pixel gutter between a field's bounds and its text area.
-constexpr double kGutter = 40;
-
 // A white field with a one-pixel black border.
 void drawEditTextBorder(QPainter& p, const QRectF& bounds, const QTransform& world,
                         const ColorTransform& cx) {
@@ -491,62 +488,31 @@ const Renderer::FieldText& Renderer::fieldText(const EditText& e) {
         return it->second;
     }
     FieldText& f = fieldTexts_[key];
-    TextFormat format = fieldFormat(e, *movie_);
-    if (e.html) {
-        // HTML starts from a plain face: its own tags make text bold or italic.
-        format.bold = format.italic = false;
-    }
-    f.runs = e.html ? parseHtml(e.initialText, format) : plainRuns(e.initialText, format);
-    if (e.password) {
-        // A password field shows a star for each character.
-        for (StyledRun& r : f.runs) {
-            for (QChar& c : r.text) {
-                c = c == u'\r' ? c : QChar(u'*');
-            }
-        }
-    }
+    f.runs = fieldRuns(e, *movie_, e.initialText);
     f.faces = std::make_unique<MovieTextFaces>(*movie_, e.fontId, e.useOutlines, aliased);
     for (const StyledRun& r : f.runs) {
         f.runFaces.push_back(&f.faces->face(r.format));
     }
-    LayoutBox box;
-    box.width = e.bounds.width() - 2 * kGutter;
-    box.wordWrap = e.wordWrap;
-    f.layout = layOutText(f.runs, box, *f.faces);
-    f.bounds = e.bounds;
-    if (e.autoSize) {
-        // An auto-sized field fits its text: as high as its lines, and, unless it wraps, as
-        // wide as its widest line, the left, centre or right edge kept as it aligns.
-        f.bounds.setHeight(f.layout.textHeight + 2 * kGutter);
-        if (!e.wordWrap) {
-            const double width = f.layout.textWidth + 2 * kGutter;
-            const double grow = width - f.bounds.width();
-            const double keep = e.align == TextAlign::Right    ? 1
-                                : e.align == TextAlign::Center ? 0.5
-                                                               : 0;
-            f.bounds.adjust(-grow * keep, 0, grow * (1 - keep), 0);
-            // The text area moved with the field's left edge: the lines move back.
-            f.shift = grow * keep;
-        }
-    }
+    f.layout = layOutField(e, f.runs, *f.faces);
     return f;
 }
 
 void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
                             const ColorTransform& cx) {
     const FieldText& field = fieldText(e);
+    const QRectF& bounds = field.layout.bounds;
     if (e.border) {
-        drawEditTextBorder(p, field.bounds, world, cx);
+        drawEditTextBorder(p, bounds, world, cx);
     }
-    if (field.layout.lines.empty()) {
+    if (field.layout.text.lines.empty()) {
         return;
     }
     p.save();
     QPainterPath clip;
-    clip.addRect(field.bounds);
+    clip.addRect(bounds);
     p.setClipPath(world.map(clip), Qt::IntersectClip);
-    const double left = e.bounds.left() + kGutter - field.shift;
-    const double top = e.bounds.top() + kGutter;
+    const double left = field.layout.textOrigin.x();
+    const double top = field.layout.textOrigin.y();
     // An underline a twentieth of an em thick, a tenth of an em below the baseline.
     auto underline = [&](const TextFormat& f, double x, double width, double baseline,
                          const QColor& color) {
@@ -554,8 +520,8 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
         r.addRect(QRectF(x, baseline + f.size / 10.0, width, std::max(1, f.size / 20)));
         p.fillPath(world.map(r), color);
     };
-    for (const TextLine& line : field.layout.lines) {
-        if (top + line.top > field.bounds.bottom()) {
+    for (const TextLine& line : field.layout.text.lines) {
+        if (top + line.top > bounds.bottom()) {
             continue; // below the field
         }
         const double baseline = top + line.baseline;
@@ -680,7 +646,7 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
     } else if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
         // The field's rectangle, turned as the field is.
         QPainterPath field;
-        field.addRect(fieldText(*e->second).bounds);
+        field.addRect(fieldText(*e->second).layout.bounds);
         out.addPath(world.map(field));
     }
     return out;
@@ -734,7 +700,7 @@ std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineSta
     }
     if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
         // The text is clipped to the field; its border runs along the edge.
-        return world.mapRect(fieldText(*e->second).bounds).adjusted(-2, -2, 2, 2);
+        return world.mapRect(fieldText(*e->second).layout.bounds).adjusted(-2, -2, 2, 2);
     }
     if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
         // Every state's records: whichever state shows lies inside.

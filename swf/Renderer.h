@@ -75,9 +75,7 @@ private:
         std::vector<StyledRun> runs;
         std::unique_ptr<MovieTextFaces> faces;
         std::vector<const MovieTextFaces::Face*> runFaces; // of each run
-        TextLayout layout;
-        QRectF bounds;    // the field's, auto-sized where it asks
-        double shift = 0; // how far auto-sizing moved the left edge to the left
+        FieldLayout layout;
     };
     const FieldText& fieldText(const EditText& text);
     void drawButton(QPainter& p, const Button& button, const QTransform& world,

@@ -199,6 +199,29 @@ TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box, 
     return out;
 }
 
+FieldLayout layOutField(const EditText& e, const std::vector<StyledRun>& runs, TextFaces& faces) {
+    FieldLayout out;
+    out.bounds = e.bounds;
+    LayoutBox box;
+    box.width = e.bounds.width() - 2 * kFieldGutter;
+    box.wordWrap = e.wordWrap;
+    out.text = layOutText(runs, box, faces);
+    if (e.autoSize) {
+        if (!e.wordWrap) {
+            box.width = out.text.textWidth;
+            out.text = layOutText(runs, box, faces);
+            const double grow = box.width + 2 * kFieldGutter - out.bounds.width();
+            const double keep = e.align == TextAlign::Right    ? 1
+                                : e.align == TextAlign::Center ? 0.5
+                                                               : 0;
+            out.bounds.adjust(-grow * keep, 0, grow * (1 - keep), 0);
+        }
+        out.bounds.setHeight(out.text.textHeight + 2 * kFieldGutter);
+    }
+    out.textOrigin = out.bounds.topLeft() + QPointF(kFieldGutter, kFieldGutter);
+    return out;
+}
+
 QString deviceFamily(const QString& name) {
     auto firstInstalled = [](std::initializer_list<const char*> families) {
         for (const char* f : families) {

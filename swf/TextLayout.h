@@ -85,6 +85,21 @@ struct TextLayout {
 
 TextLayout layOutText(const std::vector<StyledRun>& runs, const LayoutBox& box, TextFaces& faces);
 
+// Flash keeps a 2-pixel gutter between a field's bounds and its text area.
+constexpr double kFieldGutter = 40;
+
+struct FieldLayout {
+    TextLayout text;
+    QRectF bounds;      // the field's, auto-sized where it asks
+    QPointF textOrigin; // the text area's top left, in the field's coordinates
+};
+
+// A field's runs laid out in its bounds less the gutters, wrapping where it wraps. An auto-sized
+// field fits its text: as high as its lines and their gutters; unless it wraps, as wide as its
+// widest line too, its lines aligned within that width, and the field's left edge, centre or
+// right edge kept as the field aligns (an authored box that grows as text is typed).
+FieldLayout layOutField(const EditText& e, const std::vector<StyledRun>& runs, TextFaces& faces);
+
 // The installed face that draws a device font of this name:
 //   _sans, an empty or unknown name not installed -> Liberation Sans (Arial's metrics), else
 //   DejaVu Sans;  _serif -> Liberation Serif, else DejaVu Serif;  _typewriter -> Liberation

@@ -375,6 +375,47 @@ TEST(SwfTextLayout, LetterSpacingWidensEveryCharacter) {
     EXPECT_EQ(charXs(layout.lines[0]), (std::vector<double>{0, 60, 120}));
 }
 
+struct AutoSizeCase {
+    const char* name;
+    swf::TextAlign align;
+    bool autoSize, wordWrap;
+    QRectF bounds;
+    std::vector<double> lefts;
+};
+
+TEST(SwfTextLayout, AnAutoSizedFieldFitsItsTextKeepingTheEdgeItAlignsTo) {
+    // "aa" and "aaaa" (100 and 200 wide, 100 high each) in a field 1000 x 500 at (0, 0).
+    const AutoSizeCase cases[] = {
+        {"left", swf::TextAlign::Left, true, false, {0, 0, 280, 280}, {0, 0}},
+        {"centre", swf::TextAlign::Center, true, false, {360, 0, 280, 280}, {50, 0}},
+        {"right", swf::TextAlign::Right, true, false, {720, 0, 280, 280}, {100, 0}},
+        {"wrapping_keeps_its_width",
+         swf::TextAlign::Right,
+         true,
+         true,
+         {0, 0, 1000, 280},
+         {820, 720}},
+        {"fixed", swf::TextAlign::Center, false, false, {0, 0, 1000, 500}, {410, 360}},
+    };
+    HalfEmFaces faces;
+    for (const AutoSizeCase& c : cases) {
+        swf::EditText e;
+        e.bounds = QRectF(0, 0, 1000, 500);
+        e.autoSize = c.autoSize;
+        e.wordWrap = c.wordWrap;
+        e.align = c.align;
+        const swf::TextFormat f = fmt([&](auto& f) { f.align = c.align; });
+        const auto field = swf::layOutField(e, swf::plainRuns(u"aa\raaaa"_qs, f), faces);
+        EXPECT_EQ(field.bounds, c.bounds) << c.name;
+        EXPECT_EQ(field.textOrigin, c.bounds.topLeft() + QPointF(40, 40)) << c.name;
+        std::vector<double> lefts;
+        for (const swf::TextLine& l : field.text.lines) {
+            lefts.push_back(l.left);
+        }
+        EXPECT_EQ(lefts, c.lefts) << c.name;
+    }
+}
+
 // ---- Device faces -----------------------------------------------------------------------------
 
 struct FamilyCase {
