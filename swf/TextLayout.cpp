@@ -222,6 +222,21 @@ FieldLayout layOutField(const EditText& e, const std::vector<StyledRun>& runs, T
     return out;
 }
 
+namespace {
+
+// The names a face is asked by: the whole name, then each of a comma list ("Arial, _sans").
+QStringList faceNames(const QString& name) {
+    QStringList names{name.trimmed()};
+    if (name.contains(u',')) {
+        for (const QString& n : name.split(u',', Qt::SkipEmptyParts)) {
+            names.append(n.trimmed());
+        }
+    }
+    return names;
+}
+
+} // namespace
+
 QString deviceFamily(const QString& name) {
     auto firstInstalled = [](std::initializer_list<const char*> families) {
         for (const char* f : families) {
@@ -231,19 +246,23 @@ QString deviceFamily(const QString& name) {
         }
         return QString::fromLatin1(*families.begin());
     };
-    const QString key = name.trimmed().toLower();
-    if (key == u"_serif" || key == u"times new roman" || key == u"times") {
-        return firstInstalled({"Liberation Serif", "DejaVu Serif"});
-    }
-    if (key == u"_typewriter" || key == u"courier new" || key == u"courier") {
-        return firstInstalled({"Liberation Mono", "DejaVu Sans Mono"});
-    }
-    if (key == u"verdana") {
-        return firstInstalled({"DejaVu Sans", "Liberation Sans"});
-    }
-    if (key != u"_sans" && key != u"arial" && key != u"helvetica" && !key.isEmpty() &&
-        QFontDatabase::hasFamily(name.trimmed())) {
-        return name.trimmed();
+    for (const QString& n : faceNames(name)) {
+        const QString key = n.toLower();
+        if (key == u"_serif" || key == u"times new roman" || key == u"times") {
+            return firstInstalled({"Liberation Serif", "DejaVu Serif"});
+        }
+        if (key == u"_typewriter" || key == u"courier new" || key == u"courier") {
+            return firstInstalled({"Liberation Mono", "DejaVu Sans Mono"});
+        }
+        if (key == u"verdana") {
+            return firstInstalled({"DejaVu Sans", "Liberation Sans"});
+        }
+        if (key == u"_sans" || key == u"arial" || key == u"helvetica") {
+            break;
+        }
+        if (!key.isEmpty() && QFontDatabase::hasFamily(n)) {
+            return n;
+        }
     }
     return firstInstalled({"Liberation Sans", "DejaVu Sans"});
 }
@@ -261,19 +280,24 @@ const MovieTextFaces::Face& MovieTextFaces::face(const TextFormat& format) {
     auto face = std::make_unique<Face>();
     const double size = std::max(1, format.size);
     if (useOutlines_) {
-        auto matches = [&](const Font& font) {
-            return font.name.compare(format.font, Qt::CaseInsensitive) == 0 &&
-                   font.bold == format.bold && font.italic == format.italic && !font.glyphs.empty();
+        auto matches = [&](const Font& font, const QString& name) {
+            return font.name.compare(name, Qt::CaseInsensitive) == 0 && font.bold == format.bold &&
+                   font.italic == format.italic && !font.glyphs.empty();
         };
-        if (auto own = movie_.fonts.find(fieldFont_);
-            own != movie_.fonts.end() && matches(*own->second)) {
-            face->fontId = own->first;
-            face->font = own->second.get();
-        }
-        for (auto f = movie_.fonts.begin(); !face->font && f != movie_.fonts.end(); ++f) {
-            if (matches(*f->second)) {
-                face->fontId = f->first;
-                face->font = f->second.get();
+        for (const QString& name : faceNames(format.font)) {
+            if (auto own = movie_.fonts.find(fieldFont_);
+                own != movie_.fonts.end() && matches(*own->second, name)) {
+                face->fontId = own->first;
+                face->font = own->second.get();
+            }
+            for (auto f = movie_.fonts.begin(); !face->font && f != movie_.fonts.end(); ++f) {
+                if (matches(*f->second, name)) {
+                    face->fontId = f->first;
+                    face->font = f->second.get();
+                }
+            }
+            if (face->font) {
+                break;
             }
         }
         if (const Font* font = face->font) {

@@ -106,12 +106,14 @@ FieldLayout layOutField(const EditText& e, const std::vector<StyledRun>& runs, T
 //   Mono, else DejaVu Sans Mono;  Arial, Helvetica -> Liberation Sans;  Times New Roman, Times
 //   -> Liberation Serif;  Courier New, Courier -> Liberation Mono;  Verdana -> DejaVu Sans
 //   (drawn after it, as wide);  any other installed family -> itself.
-// Names are compared case-blind.
+// Names are compared case-blind. A comma list ("Tahoma, Arial, _sans") is tried name by name,
+// the first one mapped or installed drawing it, as Flash Player picks the first it has.
 QString deviceFamily(const QString& name);
 
-// The faces of a movie's edit field: with `useOutlines`, the movie's fonts found by name and
-// style, case-blind, the field's own font first (a face the movie does not embed in that style
-// draws nothing, as in Flash Player); without, device faces (deviceFamily) at the format's size.
+// The faces of a movie's edit field: with `useOutlines`, the movie's fonts found by name (each
+// of a comma list in turn) and style, case-blind, the field's own font first (a face the movie does
+// not embed in that style draws nothing, as in Flash Player); without, device faces (deviceFamily)
+// at the format's size.
 class MovieTextFaces final : public TextFaces {
 public:
     struct Face {

@@ -431,13 +431,23 @@ TEST(SwfDeviceFonts, NamesMapToInstalledFaces) {
         }
     }
     const FamilyCase cases[] = {
-        {u"_sans", "Liberation Sans"},     {u"", "Liberation Sans"},
-        {u"_serif", "Liberation Serif"},   {u"_typewriter", "Liberation Mono"},
-        {u"Arial", "Liberation Sans"},     {u"ARIAL", "Liberation Sans"},
-        {u"Helvetica", "Liberation Sans"}, {u"Times New Roman", "Liberation Serif"},
-        {u"times", "Liberation Serif"},    {u"Courier New", "Liberation Mono"},
-        {u"Courier", "Liberation Mono"},   {u"Verdana", "DejaVu Sans"},
-        {u"DejaVu Serif", "DejaVu Serif"}, {u"No Such Face 123", "Liberation Sans"},
+        {u"_sans", "Liberation Sans"},
+        {u"", "Liberation Sans"},
+        {u"_serif", "Liberation Serif"},
+        {u"_typewriter", "Liberation Mono"},
+        {u"Arial", "Liberation Sans"},
+        {u"ARIAL", "Liberation Sans"},
+        {u"Helvetica", "Liberation Sans"},
+        {u"Times New Roman", "Liberation Serif"},
+        {u"times", "Liberation Serif"},
+        {u"Courier New", "Liberation Mono"},
+        {u"Courier", "Liberation Mono"},
+        {u"Verdana", "DejaVu Sans"},
+        {u"DejaVu Serif", "DejaVu Serif"},
+        {u"Nope, Courier New, Arial", "Liberation Mono"},
+        {u"Nope,DejaVu Serif", "DejaVu Serif"},
+        {u"Nope, Arial, _serif", "Liberation Sans"},
+        {u"No Such Face 123", "Liberation Sans"},
     };
     for (const FamilyCase& c : cases) {
         EXPECT_EQ(swf::deviceFamily(QString::fromUtf16(c.name)).toStdString(), c.family)
@@ -555,6 +565,10 @@ const DrawCase kDrawCases[] = {
      html("A<b>A</b>"),
      {{7, 5, kBlack}, {19, 5, kWhite}, {19, 14, kBlack}}},
     // No italic Block is embedded: the italic A draws nothing and takes no room.
+    {"a_face_not_embedded_draws_nothing", html("<font face='Nope'>A</font>"), {{7, 10, kWhite}}},
+    {"a_face_list_draws_with_the_first_embedded",
+     html("<font face='Nope, block'>A</font>"),
+     {{7, 10, kBlack}}},
     {"a_style_not_embedded_draws_nothing", html("<i>A</i>A"), {{7, 10, kBlack}, {19, 10, kWhite}}},
     // Size 40 px: A is 20 x 32 px; the line's baseline is 2 + 32.
     {"sizes_change_the_line_height",
