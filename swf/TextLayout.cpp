@@ -349,8 +349,8 @@ double MovieTextFaces::advance(const TextFormat& format, QChar c) {
     }
     const int g = glyphIndex(f, c);
     if (g < 0) {
-        // A character the font lacks takes a little room.
-        return format.size * 0.3;
+        // A character the embedded font lacks is left out, the text closing up.
+        return 0;
     }
     if (f.font->hasLayout) {
         return f.font->glyphs[g].advance * f.scale;

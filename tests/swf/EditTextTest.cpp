@@ -627,13 +627,17 @@ const DrawCase kDrawCases[] = {
          return f;
      }(),
      {{7, 10, kBlack}, {7, 30, kBlack}, {19, 10, kWhite}}},
+    // Block has no '<', 'b', '/' or '>': they are left out, and the A stays plain (whole).
     {"plain_text_is_not_markup",
      [] {
          Field f;
          f.text = "<b>A</b>";
          return f;
      }(),
-     {{7, 10, kWhite}}},
+     {{7, 5, kBlack}, {7, 14, kBlack}, {13, 10, kWhite}}},
+    {"characters_the_font_lacks_are_left_out",
+     html("AxA"),
+     {{7, 10, kBlack}, {19, 10, kBlack}, {25, 10, kWhite}}},
     {"password_shows_stars",
      [] {
          Field f;
