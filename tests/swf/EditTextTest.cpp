@@ -534,13 +534,18 @@ struct DrawCase {
     std::vector<Probe> probes;
 };
 
-Field html(const char* text, std::function<void(Field&)> set = {}) {
+Field plain(const char* text, std::function<void(Field&)> set = {}) {
     Field f;
-    f.html = true;
     f.text = text;
     if (set) {
         set(f);
     }
+    return f;
+}
+
+Field html(const char* text, std::function<void(Field&)> set = {}) {
+    Field f = plain(text, set);
+    f.html = true;
     return f;
 }
 
@@ -620,53 +625,35 @@ const DrawCase kDrawCases[] = {
      {{7, 10, kBlack}, {25, 10, kBlack}, {43, 10, kWhite}, {7, 30, kBlack}}},
     // Single-line only keeps a user from typing breaks: the text's own still break.
     {"a_single_line_field_breaks_at_paragraph_ends",
-     [] {
-         Field f;
-         f.multiline = false;
-         f.text = "A\rA";
-         return f;
-     }(),
+     plain("A\rA", [](Field& f) { f.multiline = false; }),
      {{7, 10, kBlack}, {7, 30, kBlack}, {19, 10, kWhite}}},
     // Block has no '<', 'b', '/' or '>': they are left out, and the A stays plain (whole).
     {"plain_text_is_not_markup",
-     [] {
-         Field f;
-         f.text = "<b>A</b>";
-         return f;
-     }(),
+     plain("<b>A</b>"),
      {{7, 5, kBlack}, {7, 14, kBlack}, {13, 10, kWhite}}},
     {"characters_the_font_lacks_are_left_out",
      html("AxA"),
      {{7, 10, kBlack}, {19, 10, kBlack}, {25, 10, kWhite}}},
     {"password_shows_stars",
-     [] {
-         Field f;
-         f.text = "AA";
-         f.password = true;
-         return f;
-     }(),
+     plain("AA", [](Field& f) { f.password = true; }),
      {{3, 11, kBlack}, {7, 5, kWhite}, {9, 11, kBlack}}},
     // Auto-size: "AAAA" is 48 px wide and 20 px high, so the bordered field becomes 52 x 24 px.
     {"auto_size_fits_the_field_to_its_text",
-     [] {
-         Field f;
-         f.x1 = 200;
-         f.y1 = 200;
-         f.text = "AAAA";
-         f.border = true;
-         f.autoSize = true;
-         return f;
-     }(),
+     plain("AAAA",
+           [](Field& f) {
+               f.x1 = 200;
+               f.y1 = 200;
+               f.border = true;
+               f.autoSize = true;
+           }),
      {{52, 12, kBlack}, {53, 12, kWhite}, {20, 24, kBlack}, {20, 25, kWhite}, {43, 10, kBlack}}},
     {"without_auto_size_the_field_clips",
-     [] {
-         Field f;
-         f.x1 = 200;
-         f.y1 = 200;
-         f.text = "AAAA";
-         f.border = true;
-         return f;
-     }(),
+     plain("AAAA",
+           [](Field& f) {
+               f.x1 = 200;
+               f.y1 = 200;
+               f.border = true;
+           }),
      {{5, 5, kBlack}, {15, 5, kWhite}, {43, 10, kWhite}}},
 };
 

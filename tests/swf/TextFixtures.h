@@ -25,14 +25,7 @@ inline QByteArray boxGlyphShape(const BoxGlyph& g) {
     if (g.x1 > g.x0 && g.y1 > g.y0) {
         // Move to (x0, y0) with fill style 0 = 1, then four straight edges.
         b.put(0, 1).put(0x03, 5).put(16, 5).put(g.x0, 16).put(g.y0, 16).put(1, 1);
-        auto line = [&](int dx, int dy) {
-            b.put(1, 1).put(1, 1).put(14, 4).put(0, 1);
-            if (dx != 0) {
-                b.put(0, 1).put(dx, 16);
-            } else {
-                b.put(1, 1).put(dy, 16);
-            }
-        };
+        auto line = [&](int dx, int dy) { straightEdge(b, dx, dy); };
         line(g.x1 - g.x0, 0);
         line(0, g.y1 - g.y0);
         line(g.x0 - g.x1, 0);
