@@ -335,7 +335,6 @@ std::vector<StyledRun> fieldRuns(const EditText& e, const Movie& movie, const QS
 
 std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format) {
     QString t = text;
-    t.replace(u"\r\n"_qs, u"\r"_qs);
     t.replace(u'\n', u'\r');
     if (t.isEmpty()) {
         return {};

@@ -43,7 +43,8 @@ TextFormat fieldFormat(const EditText& e, const Movie& movie);
 // character.
 std::vector<StyledRun> fieldRuns(const EditText& e, const Movie& movie, const QString& text);
 
-// The runs of a plain-text field: one run, every "\r\n", "\n" and "\r" a paragraph end.
+// The runs of a plain-text field: one run, every "\n" and "\r" a paragraph end ("\r\n" two,
+// as Flash shows a Windows text file double-spaced).
 std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
 
 // Parses a field's HTML, the subset Flash Player reads, into runs starting from `base`.

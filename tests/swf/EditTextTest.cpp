@@ -174,7 +174,7 @@ TEST(SwfHtmlText, PlainTextEndsParagraphsAtEveryKindOfNewline) {
     swf::TextFormat f;
     const auto runs = swf::plainRuns(u"a\r\nb\nc\rd"_qs, f);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].text, u"a\rb\rc\rd"_qs);
+    EXPECT_EQ(runs[0].text, u"a\r\rb\rc\rd"_qs);
     EXPECT_TRUE(swf::plainRuns(QString(), f).empty());
 }
 
