@@ -25,7 +25,7 @@ struct TextFormat {
     int leftMargin = 0, rightMargin = 0, indent = 0, blockIndent = 0;
     int leading = 0; // added below each line; may be negative
     bool bullet = false;
-    std::vector<int> tabStops; // from the paragraph's left edge
+    std::vector<int> tabStops; // ascending, from the paragraph's left edge
 
     bool operator==(const TextFormat&) const = default;
 };

@@ -33,11 +33,10 @@ double place(TextLine& line, const std::vector<Item>& items, double start,
         double advance = it.advance;
         if (it.ch == u'\t') {
             double next = -1;
-            for (int stop : paragraph.tabStops) {
-                if (start + stop > x + 1e-9) {
-                    next = start + stop;
-                    break;
-                }
+            const auto stop = std::upper_bound(paragraph.tabStops.begin(), paragraph.tabStops.end(),
+                                               x - start + 1e-9);
+            if (stop != paragraph.tabStops.end()) {
+                next = start + *stop;
             }
             if (next < 0) {
                 const double step = std::max(1.0, 4 * faces.advance(runs[it.run].format, u' '));
