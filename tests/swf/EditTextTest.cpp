@@ -471,6 +471,10 @@ TEST(SwfDeviceFonts, TheTypewriterFaceIsMonospacedAndTheSansFaceIsNot) {
     big.size = 480;
     EXPECT_NEAR(faces.advance(big, u'M'), 2 * faces.advance(sans, u'M'), 1);
     EXPECT_NEAR(faces.metrics(big).ascent, 2 * faces.metrics(sans).ascent, 1);
+    // Bold is drawn with the bold face, wider.
+    swf::TextFormat bold = sans;
+    bold.bold = true;
+    EXPECT_GT(faces.advance(bold, u'r'), faces.advance(sans, u'r'));
 }
 
 TEST(SwfFontReader, KerningPairsAreReadAndACutTableIsDropped) {
@@ -509,13 +513,15 @@ QByteArray blockFonts() {
 }
 
 // Stage 100 x 100 px on white.
-QImage renderFields(const QByteArray& tags) {
+QImage renderFields(const QByteArray& tags,
+                    swf::Renderer::Quality quality = swf::Renderer::Quality::High) {
     const QByteArray bg = tag(9, bytes({255, 255, 255}));
     auto movieModel = std::make_shared<swf::Movie>(
         swf::readMovie(movie(bg + blockFonts() + tags + showFrame() + end())));
     swf::Player player(movieModel);
     player.tick();
     swf::Renderer renderer(movieModel);
+    renderer.setQuality(quality);
     return renderer.renderImage(player.root(), QSize(100, 100));
 }
 
@@ -681,6 +687,26 @@ TEST(SwfEditTextDrawing, ADeviceFontFieldDrawsInsideItsLine) {
         }
     }
     EXPECT_GT(dark, 100);
+}
+
+TEST(SwfEditTextDrawing, LowQualityLeavesDeviceTextAliased) {
+    Field f;
+    f.fontId = 3;
+    f.useOutlines = false;
+    f.text = "MoW";
+    const QByteArray tags = deviceFont(3, "_sans") + editText(10, f) + place(10, 1);
+    auto grays = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const int g = qGray(image.pixel(x, y));
+                n += g > 0 && g < 255 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(grays(renderFields(tags, swf::Renderer::Quality::Low)), 0);
+    EXPECT_GT(grays(renderFields(tags)), 0);
 }
 
 } // namespace
