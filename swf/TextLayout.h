@@ -27,9 +27,9 @@ namespace swf {
 // - Each character advances by its face's advance plus the format's letterSpacing, and, where
 //   the format asks for kerning, by the face's adjustment for it and the next character of the
 //   same run (embedded fonts have pair tables; device faces are not kerned). A character an
-//   embedded font lacks is left out, taking no room. A tab goes to
-//   the paragraph's next tab stop (from the line's left start), past the last one or without
-//   any to the next multiple of four spaces of its face.
+//   embedded font lacks is left out, taking no room. A tab goes to the paragraph's next tab
+//   stop (from the line's left start), past the last one or without any to the next multiple
+//   of four spaces of its face.
 // - In a wrapping field a line breaks before the first non-space character whose ink (its
 //   outline's right edge, not its advance) would pass the line's end: after the last space of
 //   the line when it has one, before that character when the word alone fills the line (a word
