@@ -143,6 +143,8 @@ struct Font {
     double ascent = 0, descent = 0, leading = 0;
     std::vector<Glyph> glyphs;
     std::vector<std::uint16_t> codes; // character code of each glyph
+    // Advance adjustments in font units for pairs of character codes (DefineFont2 and 3).
+    std::map<std::pair<std::uint16_t, std::uint16_t>, int> kerning;
 };
 
 struct TextGlyph {
@@ -177,6 +179,7 @@ struct EditText {
     bool hasColor = false;
     bool wordWrap = false, multiline = false, html = false, border = false, useOutlines = false;
     bool noSelect = false;
+    bool autoSize = false, password = false;
     TextAlign align = TextAlign::Left;
     int leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QString variableName;

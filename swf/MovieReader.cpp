@@ -108,11 +108,11 @@ constexpr int kHasFont = 0x08, kHasColor = 0x04, kHasY = 0x02, kHasX = 0x01;
 }
 namespace editText {
 // First flags byte.
-constexpr int kHasText = 0x80, kWordWrap = 0x40, kMultiline = 0x20, kHasColor = 0x04,
-              kHasMaxLength = 0x02, kHasFont = 0x01;
+constexpr int kHasText = 0x80, kWordWrap = 0x40, kMultiline = 0x20, kPassword = 0x10,
+              kHasColor = 0x04, kHasMaxLength = 0x02, kHasFont = 0x01;
 // Second flags byte.
-constexpr int kHasFontClass = 0x80, kHasLayout = 0x20, kNoSelect = 0x10, kBorder = 0x08,
-              kHtml = 0x02, kUseOutlines = 0x01;
+constexpr int kHasFontClass = 0x80, kAutoSize = 0x40, kHasLayout = 0x20, kNoSelect = 0x10,
+              kBorder = 0x08, kHtml = 0x02, kUseOutlines = 0x01;
 } // namespace editText
 namespace button {
 constexpr int kTrackAsMenu = 0x01;
@@ -890,7 +890,24 @@ void Reader::readFont23(ByteReader& t, int version) {
         for (std::size_t i = 0; i < count; ++i) {
             font->glyphs[i].advance = t.s16LE();
         }
-        // Glyph bounds and kerning pairs are not needed for drawing.
+        // The glyph bounds are not needed; the kerning pairs follow them. Both may be left
+        // out; a font whose table is cut short keeps its glyphs and loses its kerning.
+        if (!t.atEnd()) {
+            try {
+                for (std::size_t i = 0; i < count; ++i) {
+                    readRect(t);
+                }
+                const std::size_t pairs = t.atEnd() ? 0 : t.u16LE();
+                for (std::size_t i = 0; i < pairs; ++i) {
+                    const std::uint16_t left = wideCodes ? t.u16LE() : t.u8();
+                    const std::uint16_t right = wideCodes ? t.u16LE() : t.u8();
+                    font->kerning[{left, right}] = t.s16LE();
+                }
+            } catch (const ReadError&) {
+                font->kerning.clear();
+                warn("font " + std::to_string(id) + ": kerning table cut short");
+            }
+        }
         t.skip(t.remaining());
     }
     m_.fonts[id] = std::move(font);
@@ -952,6 +969,8 @@ void Reader::readEditText(ByteReader& t, int) {
     e->border = f2 & kBorder;
     e->useOutlines = f2 & kUseOutlines;
     e->noSelect = f2 & kNoSelect;
+    e->password = f1 & kPassword;
+    e->autoSize = f2 & kAutoSize;
     if (f1 & kHasFont) {
         e->fontId = t.u16LE();
         e->hasFont = true;

@@ -3,7 +3,7 @@
 #include "Bitmaps.h"
 #include "Filters.h"
 
-#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QRadialGradient>
 
@@ -100,55 +100,6 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
         if (stepAfter) {
             out.append({(i + 1) / 256.0 - 1.0 / 4096, table[i]});
         }
-    }
-    return out;
-}
-
-QString stripHtml(const QString& html) {
-    QString out;
-    out.reserve(html.size());
-    for (qsizetype i = 0; i < html.size(); ++i) {
-        const QChar c = html[i];
-        if (c == u'<') {
-            const qsizetype end = html.indexOf(u'>', i);
-            if (end < 0) {
-                break;
-            }
-            const QString tag = html.mid(i + 1, end - i - 1).trimmed().toLower();
-            if ((tag.startsWith(u"br") || tag == u"/p" || tag.startsWith(u"/li")) &&
-                !out.endsWith(u'\n')) {
-                out += u'\n';
-            }
-            i = end;
-        } else if (c == u'&') {
-            const qsizetype end = html.indexOf(u';', i);
-            const QString entity = end > i ? html.mid(i + 1, end - i - 1) : QString();
-            QString replacement;
-            if (entity == u"amp") {
-                replacement = u"&"_qs;
-            } else if (entity == u"lt") {
-                replacement = u"<"_qs;
-            } else if (entity == u"gt") {
-                replacement = u">"_qs;
-            } else if (entity == u"quot") {
-                replacement = u"\""_qs;
-            } else if (entity == u"apos") {
-                replacement = u"'"_qs;
-            } else if (entity == u"nbsp") {
-                replacement = u" "_qs;
-            }
-            if (!replacement.isEmpty()) {
-                out += replacement;
-                i = end;
-            } else {
-                out += c;
-            }
-        } else {
-            out += c;
-        }
-    }
-    while (out.endsWith(u'\n')) {
-        out.chop(1);
     }
     return out;
 }
@@ -515,10 +466,10 @@ void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
 namespace {
 
 // A white field with a one-pixel black border.
-void drawEditTextBorder(QPainter& p, const EditText& e, const QTransform& world,
+void drawEditTextBorder(QPainter& p, const QRectF& bounds, const QTransform& world,
                         const ColorTransform& cx) {
     QPainterPath r;
-    r.addRect(e.bounds);
+    r.addRect(bounds);
     p.fillPath(world.map(r), cx.apply(Qt::white));
     // Flash draws the border one pixel wide through the pixel centres just inside the
     // field's left and top edges and just outside its right and bottom ones.
@@ -527,215 +478,113 @@ void drawEditTextBorder(QPainter& p, const EditText& e, const QTransform& world,
     p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map(r), pen);
 }
 
-// What an edit text is drawn with: the movie's glyphs of its font, or a device font when the
-// movie has none for it.
-struct TextFace {
-    const Font* font = nullptr; // the movie's font, when it has glyphs and codes
-    double scale = 1;           // font units -> twips
-    QFont deviceFont;
-    std::unique_ptr<QFontMetricsF> metrics; // of the device font
-    double ascent = 0, lineHeight = 0;      // twips
-};
-
-TextFace faceFor(const EditText& e, const Movie& movie, bool aliased) {
-    TextFace face;
-    const double height = e.height;
-    if (e.hasFont) {
-        auto it = movie.fonts.find(e.fontId);
-        if (it != movie.fonts.end() && !it->second->glyphs.empty() && !it->second->codes.empty()) {
-            face.font = it->second.get();
-        }
-    }
-    if (const Font* font = face.font) {
-        face.scale = height / font->unitsPerEm;
-        face.ascent =
-            font->hasLayout && font->ascent > 0 ? font->ascent * face.scale : height * 0.8;
-        const double descent =
-            font->hasLayout && font->descent > 0 ? font->descent * face.scale : height * 0.2;
-        face.lineHeight = face.ascent + descent + e.leading;
-        return face;
-    }
-    // Flash Player on Windows draws _sans, _serif and _typewriter with Arial, Times New
-    // Roman and Courier New; fontconfig maps those names to metric-compatible faces.
-    QString family = QStringLiteral("Arial");
-    if (e.hasFont) {
-        auto it = movie.fonts.find(e.fontId);
-        if (it != movie.fonts.end()) {
-            const QString name = it->second->name;
-            if (name == u"_serif") {
-                family = QStringLiteral("Times New Roman");
-            } else if (name == u"_typewriter") {
-                family = QStringLiteral("Courier New");
-            } else if (!name.startsWith(u'_') && !name.isEmpty()) {
-                family = name;
-            }
-            face.deviceFont.setBold(it->second->bold);
-            face.deviceFont.setItalic(it->second->italic);
-        }
-    }
-    face.deviceFont.setFamily(family);
-    face.deviceFont.setPixelSize(std::max(1, qRound(height)));
-    if (aliased) {
-        // Low quality leaves device text aliased too.
-        face.deviceFont.setStyleStrategy(QFont::NoAntialias);
-    }
-    face.metrics = std::make_unique<QFontMetricsF>(face.deviceFont);
-    face.ascent = face.metrics->ascent();
-    face.lineHeight = face.metrics->ascent() + face.metrics->descent() + e.leading;
-    return face;
-}
-
-// One character of an edit text and the glyph that draws it (-1: none, or the device font's).
-struct TextItem {
-    int glyph;
-    QChar ch;
-    double advance;
-};
-
-// An edit text's lines, each with its width (the sum of its advances).
-struct TextLayout {
-    std::vector<std::vector<TextItem>> lines{1};
-    std::vector<double> widths{0};
-};
-
-// `glyphRight(index)` is the right edge of a glyph's outline, in font units.
-template <class GlyphRight>
-TextItem itemFor(QChar ch, const TextFace& face, double height, GlyphRight glyphRight) {
-    TextItem item{-1, ch, 0};
-    const Font* font = face.font;
-    if (!font) {
-        item.advance = face.metrics->horizontalAdvance(ch);
-        return item;
-    }
-    for (std::size_t g = 0; g < font->codes.size(); ++g) {
-        if (font->codes[g] == ch.unicode()) {
-            item.glyph = static_cast<int>(g);
-            break;
-        }
-    }
-    if (item.glyph >= 0 && font->hasLayout) {
-        item.advance = font->glyphs[item.glyph].advance * face.scale;
-    } else if (item.glyph >= 0) {
-        item.advance = glyphRight(item.glyph) * face.scale + height * 0.1;
-    } else {
-        item.advance = height * 0.3;
-    }
-    return item;
-}
-
-// Breaks an edit text into lines at its line breaks (in multiline or wrapping fields) and, in
-// wrapping ones, where a line would pass `available` twips.
-template <class GlyphRight>
-TextLayout layOut(const QString& text, const EditText& e, const TextFace& face, double available,
-                  GlyphRight glyphRight) {
-    TextLayout layout;
-    auto& lines = layout.lines;
-    auto& widths = layout.widths;
-    double lineWidth = 0;
-    for (const QChar ch : text) {
-        if (ch == u'\n') {
-            if (!e.multiline && !e.wordWrap) {
-                // A single-line field shows its line breaks as nothing.
-                continue;
-            }
-            widths.back() = lineWidth;
-            lines.emplace_back();
-            widths.push_back(0);
-            lineWidth = 0;
-            continue;
-        }
-        const TextItem item = itemFor(ch, face, e.height, glyphRight);
-        // A line breaks when a glyph's ink, not its advance, would pass the right edge.
-        const double ink =
-            face.font && item.glyph >= 0 ? glyphRight(item.glyph) * face.scale : item.advance;
-        if (e.wordWrap && lineWidth + ink > available && !lines.back().empty()) {
-            // Break after the last space of the line, or before this character.
-            auto& current = lines.back();
-            std::size_t cut = current.size();
-            for (std::size_t k = current.size(); k > 0; --k) {
-                if (current[k - 1].ch == u' ') {
-                    cut = k;
-                    break;
-                }
-            }
-            std::vector<TextItem> carried(current.begin() + cut, current.end());
-            current.resize(cut);
-            double w = 0;
-            for (const TextItem& it : current) {
-                w += it.advance;
-            }
-            widths.back() = w;
-            lines.push_back(std::move(carried));
-            lineWidth = 0;
-            for (const TextItem& it : lines.back()) {
-                lineWidth += it.advance;
-            }
-            widths.push_back(0);
-        }
-        lines.back().push_back(item);
-        lineWidth += item.advance;
-    }
-    widths.back() = lineWidth;
-    return layout;
-}
-
 } // namespace
+
+const Renderer::FieldText& Renderer::fieldText(const EditText& e) {
+    const bool aliased = quality_ == Quality::Low;
+    const auto key = std::make_pair(&e, aliased);
+    auto it = fieldTexts_.find(key);
+    if (it != fieldTexts_.end()) {
+        return it->second;
+    }
+    FieldText& f = fieldTexts_[key];
+    f.runs = fieldRuns(e, *movie_, e.initialText);
+    f.faces = std::make_unique<MovieTextFaces>(*movie_, e.fontId, e.useOutlines, aliased);
+    for (const StyledRun& r : f.runs) {
+        f.runFaces.push_back(&f.faces->face(r.format));
+    }
+    f.layout = layOutField(e, f.runs, *f.faces);
+    return f;
+}
 
 void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
                             const ColorTransform& cx) {
+    const FieldText& field = fieldText(e);
+    const QRectF& bounds = field.layout.bounds;
     if (e.border) {
-        drawEditTextBorder(p, e, world, cx);
+        drawEditTextBorder(p, bounds, world, cx);
     }
-    QString text = e.html ? stripHtml(e.initialText) : e.initialText;
-    text.replace(u'\r', u'\n');
-    if (text.isEmpty()) {
+    if (field.layout.text.lines.empty()) {
         return;
     }
-    const QColor color = cx.apply(e.hasColor ? e.color : QColor(Qt::black));
-    const TextFace face = faceFor(e, *movie_, quality_ == Quality::Low);
-    // Flash keeps a 2-pixel gutter inside the field's bounds.
-    constexpr double kGutter = 40;
-    const double left = e.bounds.left() + kGutter + e.leftMargin;
-    const double right = e.bounds.right() - kGutter - e.rightMargin;
-    const TextLayout layout = layOut(text, e, face, right - left, [&](int index) {
-        return glyph(e.fontId, index).boundingRect().right();
-    });
-
     p.save();
     QPainterPath clip;
-    clip.addRect(e.bounds);
+    clip.addRect(bounds);
     p.setClipPath(world.map(clip), Qt::IntersectClip);
-    double baseline = e.bounds.top() + kGutter + face.ascent;
-    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
-        double x = left + (l == 0 ? e.indent : 0);
-        if (e.align == TextAlign::Right) {
-            x = right - layout.widths[l];
-        } else if (e.align == TextAlign::Center) {
-            x = left + (right - left - layout.widths[l]) / 2;
+    const double left = field.layout.textOrigin.x();
+    const double top = field.layout.textOrigin.y();
+    // An underline a twentieth of an em thick, a tenth of an em below the baseline.
+    auto underline = [&](const TextFormat& f, double x, double width, double baseline,
+                         const QColor& color) {
+        QPainterPath r;
+        r.addRect(QRectF(x, baseline + f.size / 10.0, width, std::max(1, f.size / 20)));
+        p.fillPath(world.map(r), color);
+    };
+    for (const TextLine& line : field.layout.text.lines) {
+        if (top + line.top > bounds.bottom()) {
+            continue; // below the field
         }
-        if (face.font) {
-            for (const TextItem& it : layout.lines[l]) {
-                if (it.glyph >= 0) {
-                    const QPainterPath& path = glyph(e.fontId, it.glyph);
-                    const QTransform t =
-                        QTransform(face.scale, 0, 0, face.scale, x, baseline) * world;
-                    p.fillPath(t.map(path), color);
+        const double baseline = top + line.baseline;
+        if (line.bullet) {
+            const TextFormat& f = field.runs[line.paragraphRun].format;
+            const double r = f.size / 10.0;
+            QPainterPath dot;
+            dot.addEllipse(QPointF(left + line.bulletX + f.size * 0.3, baseline - f.size * 0.3), r,
+                           r);
+            p.fillPath(world.map(dot), cx.apply(f.color));
+        }
+        // Device text goes out as glyph runs, each a stretch of one run's characters.
+        std::size_t k = 0;
+        while (k < line.chars.size()) {
+            const int run = line.chars[k].run;
+            std::size_t end = k;
+            while (end < line.chars.size() && line.chars[end].run == run) {
+                ++end;
+            }
+            const TextFormat& f = field.runs[run].format;
+            const MovieTextFaces::Face& face = *field.runFaces[run];
+            const QColor color = cx.apply(f.color);
+            if (face.font) {
+                for (std::size_t c = k; c < end; ++c) {
+                    const int g = MovieTextFaces::glyphIndex(face, line.chars[c].ch);
+                    if (g < 0) {
+                        continue;
+                    }
+                    const QPainterPath& path = glyph(face.fontId, g);
+                    if (!path.isEmpty()) {
+                        const QTransform t = QTransform(face.scale, 0, 0, face.scale,
+                                                        left + line.chars[c].x, baseline) *
+                                             world;
+                        p.fillPath(t.map(path), color);
+                    }
                 }
-                x += it.advance;
+            } else if (face.device.isValid()) {
+                QString s;
+                for (std::size_t c = k; c < end; ++c) {
+                    s += line.chars[c].ch;
+                }
+                QGlyphRun glyphs;
+                glyphs.setRawFont(face.device);
+                const QList<quint32> indexes = face.device.glyphIndexesForString(s);
+                QList<QPointF> positions;
+                for (std::size_t c = k; c < end && positions.size() < indexes.size(); ++c) {
+                    positions.append(QPointF(left + line.chars[c].x, baseline));
+                }
+                glyphs.setGlyphIndexes(indexes.mid(0, positions.size()));
+                glyphs.setPositions(positions);
+                p.save();
+                p.setTransform(world);
+                p.setPen(color);
+                p.drawGlyphRun(QPointF(0, 0), glyphs);
+                p.restore();
             }
-        } else {
-            QString s;
-            for (const TextItem& it : layout.lines[l]) {
-                s += it.ch;
+            if (f.underline && !face.drawsNothing) {
+                const PlacedChar& last = line.chars[end - 1];
+                underline(f, left + line.chars[k].x, last.x + last.advance - line.chars[k].x,
+                          baseline, color);
             }
-            p.save();
-            p.setTransform(world);
-            p.setFont(face.deviceFont);
-            p.setPen(color);
-            p.drawText(QPointF(x, baseline), s);
-            p.restore();
+            k = end;
         }
-        baseline += face.lineHeight;
     }
     p.restore();
 }
@@ -795,7 +644,10 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
             }
         }
     } else if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
-        out.addRect(world.mapRect(e->second->bounds));
+        // The field's rectangle, turned as the field is.
+        QPainterPath field;
+        field.addRect(fieldText(*e->second).layout.bounds);
+        out.addPath(world.map(field));
     }
     return out;
 }
@@ -848,7 +700,7 @@ std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineSta
     }
     if (auto e = movie_->editTexts.find(id); e != movie_->editTexts.end()) {
         // The text is clipped to the field; its border runs along the edge.
-        return world.mapRect(e->second->bounds).adjusted(-2, -2, 2, 2);
+        return world.mapRect(fieldText(*e->second).layout.bounds).adjusted(-2, -2, 2, 2);
     }
     if (auto b = movie_->buttons.find(id); b != movie_->buttons.end()) {
         // Every state's records: whichever state shows lies inside.

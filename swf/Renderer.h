@@ -4,6 +4,7 @@
 #include "Player.h"
 #include "ShapePaths.h"
 #include "TextImages.h"
+#include "TextLayout.h"
 
 #include <QImage>
 #include <QPainter>
@@ -69,6 +70,14 @@ private:
     void drawText(QPainter& p, const Text& text, const QTransform& world, const ColorTransform& cx);
     void drawEditText(QPainter& p, const EditText& text, const QTransform& world,
                       const ColorTransform& cx);
+    // An edit field's runs, faces and lines, laid out once for each quality.
+    struct FieldText {
+        std::vector<StyledRun> runs;
+        std::unique_ptr<MovieTextFaces> faces;
+        std::vector<const MovieTextFaces::Face*> runFaces; // of each run
+        FieldLayout layout;
+    };
+    const FieldText& fieldText(const EditText& text);
     void drawButton(QPainter& p, const Button& button, const QTransform& world,
                     const ColorTransform& cx, bool inLayer, ButtonState state);
     QBrush makeBrush(const FillStyle& fill, const ColorTransform& cx, const QTransform& world);
@@ -99,6 +108,7 @@ private:
     std::map<std::uint16_t, QImage> bitmaps_;
     std::map<std::vector<int>, QImage> transformedBitmaps_;
     TextImages textImages_;
+    std::map<std::pair<const EditText*, bool>, FieldText> fieldTexts_;
     int shapesConverted_ = 0;
     Quality quality_ = Quality::High;
     double stageScale_ = 1;

@@ -92,6 +92,16 @@ inline QByteArray movie(const QByteArray& tags, int version = 8, int width = 200
            body;
 }
 
+// A straight edge record with 16-bit deltas (num bits - 2 = 14), vertical or horizontal.
+inline void straightEdge(Bits& b, int dx, int dy) {
+    b.put(1, 1).put(1, 1).put(14, 4).put(0, 1);
+    if (dx != 0) {
+        b.put(0, 1).put(dx, 16);
+    } else {
+        b.put(1, 1).put(dy, 16);
+    }
+}
+
 // DefineShape (version 1) with one solid fill and an optional line style, drawn as the
 // axis-aligned rectangle (x0, y0)-(x1, y1) with fill 1 on its inside (clockwise on screen).
 // `fillStyle` is the whole FILLSTYLE record; `code` 2 (DefineShape) or 32 (DefineShape3, RGBA).
@@ -112,15 +122,7 @@ inline QByteArray rectangleShapeFilled(int id, int x0, int y0, int x1, int y1,
     if (lineWidth >= 0) {
         b.put(1, 1);
     }
-    auto line = [&](int dx, int dy) {
-        // Straight edge, 16-bit deltas (num bits - 2 = 14), vertical or horizontal.
-        b.put(1, 1).put(1, 1).put(14, 4).put(0, 1);
-        if (dx != 0) {
-            b.put(0, 1).put(dx, 16);
-        } else {
-            b.put(1, 1).put(dy, 16);
-        }
-    };
+    auto line = [&](int dx, int dy) { straightEdge(b, dx, dy); };
     line(x1 - x0, 0);
     line(0, y1 - y0);
     line(x0 - x1, 0);

@@ -1,0 +1,390 @@
+#include "HtmlText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf {
+
+namespace {
+
+// Pixel values of the markup become twips; this bounds them to what a 16-bit height holds.
+constexpr int kMaxTwips = 65535;
+constexpr std::size_t kMaxNesting = 256;
+
+int pixelsToTwips(double px) {
+    return static_cast<int>(std::clamp(std::round(px * 20), double(-kMaxTwips), double(kMaxTwips)));
+}
+
+struct Attribute {
+    QString name, value;
+};
+
+struct Tag {
+    QString name; // lower case
+    bool closing = false;
+    std::vector<Attribute> attributes;
+
+    QString attribute(QStringView key) const {
+        for (const Attribute& a : attributes) {
+            if (a.name == key) {
+                return a.value;
+            }
+        }
+        return {};
+    }
+    bool has(QStringView key) const {
+        return std::any_of(attributes.begin(), attributes.end(),
+                           [&](const Attribute& a) { return a.name == key; });
+    }
+};
+
+// The inside of "<...>": an optional '/', a name, then name=value pairs.
+Tag parseTag(QStringView s) {
+    Tag tag;
+    qsizetype i = 0;
+    auto skipSpace = [&] {
+        while (i < s.size() && s[i].isSpace()) {
+            ++i;
+        }
+    };
+    skipSpace();
+    if (i < s.size() && s[i] == u'/') {
+        tag.closing = true;
+        ++i;
+    }
+    const qsizetype nameStart = i;
+    while (i < s.size() && !s[i].isSpace() && s[i] != u'/') {
+        ++i;
+    }
+    tag.name = s.mid(nameStart, i - nameStart).toString().toLower();
+    while (i < s.size()) {
+        skipSpace();
+        const qsizetype keyStart = i;
+        while (i < s.size() && !s[i].isSpace() && s[i] != u'=' && s[i] != u'/') {
+            ++i;
+        }
+        if (i == keyStart) {
+            ++i; // a stray '/' or '='
+            continue;
+        }
+        Attribute a;
+        a.name = s.mid(keyStart, i - keyStart).toString().toLower();
+        skipSpace();
+        if (i < s.size() && s[i] == u'=') {
+            ++i;
+            skipSpace();
+            if (i < s.size() && (s[i] == u'"' || s[i] == u'\'')) {
+                const QChar quote = s[i++];
+                const qsizetype valueStart = i;
+                while (i < s.size() && s[i] != quote) {
+                    ++i;
+                }
+                a.value = s.mid(valueStart, i - valueStart).toString();
+                ++i;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < s.size() && !s[i].isSpace()) {
+                    ++i;
+                }
+                a.value = s.mid(valueStart, i - valueStart).toString();
+            }
+        }
+        tag.attributes.push_back(std::move(a));
+    }
+    return tag;
+}
+
+// "&name;" at `at`: the character it names and the length of the reference, or 0.
+qsizetype entityAt(const QString& html, qsizetype at, QString* out) {
+    // The longest reference read is "&#x10FFFF;": the ';' is looked for no further.
+    const qsizetype semicolon = QStringView(html).mid(at, 10).indexOf(u';');
+    if (semicolon < 0) {
+        return 0;
+    }
+    const qsizetype end = at + semicolon;
+    const QString name = html.mid(at + 1, end - at - 1);
+    static const struct {
+        const char16_t* name;
+        char16_t ch;
+    } kNamed[] = {{u"lt", u'<'},   {u"gt", u'>'},    {u"amp", u'&'},
+                  {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", u'\u00A0'}};
+    for (const auto& n : kNamed) {
+        if (name == QStringView(n.name)) {
+            *out = QChar(n.ch);
+            return end - at + 1;
+        }
+    }
+    if (name.startsWith(u'#') && name.size() > 1) {
+        bool ok = false;
+        const bool hex = name[1] == u'x' || name[1] == u'X';
+        const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+            const char32_t c = code;
+            *out = QString::fromUcs4(&c, 1);
+            return end - at + 1;
+        }
+    }
+    return 0;
+}
+
+std::optional<QColor> parseColor(const QString& s) {
+    QString hex = s.trimmed();
+    if (hex.startsWith(u'#')) {
+        hex = hex.mid(1);
+    } else if (hex.startsWith(u"0x", Qt::CaseInsensitive)) {
+        hex = hex.mid(2);
+    } else {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint v = hex.toUInt(&ok, 16);
+    if (!ok || hex.size() > 6) {
+        return std::nullopt;
+    }
+    return QColor(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
+}
+
+std::optional<double> parseNumber(const QString& s) {
+    bool ok = false;
+    const double v = s.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+class HtmlParser {
+public:
+    explicit HtmlParser(const TextFormat& base) { stack_.push_back({QString(), base}); }
+
+    void text(const QString& s) {
+        for (const QChar c : s) {
+            put(c == u'\n' ? QChar(u'\r') : c);
+        }
+    }
+
+    void tag(const Tag& t) {
+        if (t.name == u"br" || t.name == u"sbr") {
+            put(u'\r');
+            return;
+        }
+        if (t.closing) {
+            close(t.name);
+            return;
+        }
+        // No field nests tags this deep; deeper ones are dropped as unknown, which keeps every
+        // closing tag's search of the open ones short.
+        if (stack_.size() > kMaxNesting) {
+            return;
+        }
+        TextFormat f = stack_.back().format;
+        if (t.name == u"b") {
+            f.bold = true;
+        } else if (t.name == u"i") {
+            f.italic = true;
+        } else if (t.name == u"u") {
+            f.underline = true;
+        } else if (t.name == u"a") {
+            f.url = t.attribute(u"href");
+        } else if (t.name == u"font") {
+            if (t.has(u"face")) {
+                f.font = t.attribute(u"face");
+            }
+            const QString size = t.attribute(u"size").trimmed();
+            if (const auto v = parseNumber(size)) {
+                const bool relative = size.startsWith(u'+') || size.startsWith(u'-');
+                f.size = std::clamp(relative ? f.size + pixelsToTwips(*v) : pixelsToTwips(*v), 0,
+                                    kMaxTwips);
+            }
+            if (const auto c = parseColor(t.attribute(u"color"))) {
+                f.color = *c;
+            }
+            if (const auto v = parseNumber(t.attribute(u"letterspacing"))) {
+                f.letterSpacing = pixelsToTwips(*v);
+            }
+            if (t.has(u"kerning")) {
+                const QString k = t.attribute(u"kerning").trimmed().toLower();
+                f.kerning = k == u"1" || k == u"true";
+            }
+        } else if (t.name == u"p" || t.name == u"li") {
+            const QString align = t.attribute(u"align").toLower();
+            if (align == u"left") {
+                f.align = TextAlign::Left;
+            } else if (align == u"right") {
+                f.align = TextAlign::Right;
+            } else if (align == u"center") {
+                f.align = TextAlign::Center;
+            } else if (align == u"justify") {
+                f.align = TextAlign::Justify;
+            }
+            f.bullet = t.name == u"li";
+        } else if (t.name == u"textformat") {
+            auto set = [&](QStringView key, int* field) {
+                if (const auto v = parseNumber(t.attribute(key))) {
+                    *field = pixelsToTwips(*v);
+                }
+            };
+            set(u"leftmargin", &f.leftMargin);
+            set(u"rightmargin", &f.rightMargin);
+            set(u"indent", &f.indent);
+            set(u"blockindent", &f.blockIndent);
+            set(u"leading", &f.leading);
+            if (t.has(u"tabstops")) {
+                f.tabStops.clear();
+                for (const QString& stop : t.attribute(u"tabstops").split(u',')) {
+                    if (const auto v = parseNumber(stop)) {
+                        f.tabStops.push_back(pixelsToTwips(*v));
+                    }
+                }
+                std::sort(f.tabStops.begin(), f.tabStops.end());
+            }
+        } else {
+            return; // an unknown tag: its text is kept in the enclosing format
+        }
+        stack_.push_back({t.name, std::move(f), length_});
+    }
+
+    std::vector<StyledRun> finish() {
+        // The paragraph end of a last </p> or </li> ends nothing that follows.
+        if (endedByParagraph_ && !runs_.empty() && runs_.back().text.endsWith(u'\r')) {
+            runs_.back().text.chop(1);
+            if (runs_.back().text.isEmpty()) {
+                runs_.pop_back();
+            }
+        }
+        return std::move(runs_);
+    }
+
+private:
+    struct Open {
+        QString name;
+        TextFormat format;
+        qsizetype opened = 0; // characters put before the tag
+    };
+
+    void put(QChar c) {
+        endedByParagraph_ = false;
+        const TextFormat& f = stack_.back().format;
+        if (runs_.empty() || !(runs_.back().format == f)) {
+            runs_.push_back({QString(), f});
+        }
+        runs_.back().text += c;
+        ++length_;
+    }
+
+    bool atParagraphStart() const { return runs_.empty() || runs_.back().text.endsWith(u'\r'); }
+
+    // Closes the innermost open tag of this name and those opened inside it.
+    void close(const QString& name) {
+        for (std::size_t k = stack_.size(); k > 1; --k) {
+            if (stack_[k - 1].name == name) {
+                const bool paragraph = name == u"p" || name == u"li";
+                // A paragraph ends its line; an empty one is an empty line.
+                if (paragraph && (!atParagraphStart() || length_ == stack_[k - 1].opened)) {
+                    put(u'\r');
+                }
+                stack_.resize(k - 1);
+                endedByParagraph_ = paragraph;
+                return;
+            }
+        }
+    }
+
+    std::vector<Open> stack_;
+    std::vector<StyledRun> runs_;
+    qsizetype length_ = 0;
+    bool endedByParagraph_ = false;
+};
+
+} // namespace
+
+TextFormat fieldFormat(const EditText& e, const Movie& movie) {
+    TextFormat f;
+    if (e.hasFont) {
+        if (auto it = movie.fonts.find(e.fontId); it != movie.fonts.end()) {
+            f.font = it->second->name;
+            f.bold = it->second->bold;
+            f.italic = it->second->italic;
+        }
+    }
+    f.size = e.height;
+    f.color = e.hasColor ? e.color : QColor(Qt::black);
+    f.align = e.align;
+    f.leftMargin = e.leftMargin;
+    f.rightMargin = e.rightMargin;
+    f.indent = e.indent;
+    f.leading = e.leading;
+    return f;
+}
+
+std::vector<StyledRun> fieldRuns(const EditText& e, const Movie& movie, const QString& text) {
+    TextFormat format = fieldFormat(e, movie);
+    if (e.html) {
+        format.bold = format.italic = false;
+    }
+    std::vector<StyledRun> runs = e.html ? parseHtml(text, format) : plainRuns(text, format);
+    if (e.password) {
+        for (StyledRun& r : runs) {
+            for (QChar& c : r.text) {
+                c = c == u'\r' ? c : QChar(u'*');
+            }
+        }
+    }
+    return runs;
+}
+
+std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format) {
+    QString t = text;
+    t.replace(u'\n', u'\r');
+    if (t.isEmpty()) {
+        return {};
+    }
+    return {{t, format}};
+}
+
+std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base) {
+    HtmlParser parser(base);
+    QString pending;
+    // The next '>' is looked for once for all the '<' before it, so text full of '<' with no
+    // '>' costs one scan.
+    qsizetype nextClose = 0;
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            if (nextClose >= 0 && nextClose <= i) {
+                nextClose = html.indexOf(u'>', i + 1);
+            }
+            const qsizetype end = nextClose;
+            if (end < 0) {
+                pending += c;
+                continue;
+            }
+            parser.text(pending);
+            pending.clear();
+            parser.tag(parseTag(QStringView(html).mid(i + 1, end - i - 1)));
+            i = end;
+        } else if (c == u'&') {
+            QString ch;
+            if (const qsizetype length = entityAt(html, i, &ch)) {
+                pending += ch;
+                i += length - 1;
+            } else {
+                pending += c;
+            }
+        } else {
+            pending += c;
+        }
+    }
+    parser.text(pending);
+    return parser.finish();
+}
+
+QString plainText(const std::vector<StyledRun>& runs) {
+    QString out;
+    for (const StyledRun& r : runs) {
+        out += r.text;
+    }
+    return out;
+}
+
+} // namespace swf

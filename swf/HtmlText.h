@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Movie.h"
+
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+namespace swf {
+
+// The text of an edit field as styled runs: what the layout (TextLayout.h) lays out and what a
+// script's TextFormat reads and changes. Sizes and distances are twips.
+struct TextFormat {
+    // Character formats.
+    QString font;   // face name: a movie font's name, or a device face (_sans, "Arial", ...)
+    int size = 240; // em height
+    QColor color = Qt::black;
+    bool bold = false, italic = false, underline = false;
+    double letterSpacing = 0; // added after every character
+    bool kerning = false;     // the font's pair adjustments applied (embedded fonts only)
+    QString url;
+    // Paragraph formats: a paragraph takes those of its first character.
+    TextAlign align = TextAlign::Left;
+    int leftMargin = 0, rightMargin = 0, indent = 0, blockIndent = 0;
+    int leading = 0; // added below each line; may be negative
+    bool bullet = false;
+    std::vector<int> tabStops; // ascending, from the paragraph's left edge
+
+    bool operator==(const TextFormat&) const = default;
+};
+
+struct StyledRun {
+    QString text; // '\r' ends a paragraph
+    TextFormat format;
+};
+
+// The starting format of a field: its font, height, color and layout fields.
+TextFormat fieldFormat(const EditText& e, const Movie& movie);
+
+// The runs a field shows for `text`: its HTML read, starting from a plain face (the HTML's own
+// tags make text bold or italic), or its plain text; a password field shows a star for each
+// character.
+std::vector<StyledRun> fieldRuns(const EditText& e, const Movie& movie, const QString& text);
+
+// The runs of a plain-text field: one run, every "\n" and "\r" a paragraph end ("\r\n" two,
+// as Flash shows a Windows text file double-spaced).
+std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
+
+// Parses a field's HTML, the subset Flash Player reads, into runs starting from `base`.
+//   <b> <i> <u>                   bold, italic, underline until the closing tag
+//   <font face size color letterSpacing kerning>
+//                                 size in pixels, or relative ("+2", "-4") to the enclosing
+//                                 size; color "#RRGGBB"; letterSpacing in pixels; kerning
+//                                 "1" or "true" on, anything else off
+//   <p align>                     a paragraph (left, right, center, justify): </p> ends it
+//                                 (an empty one makes an empty line); <p> starts none, so
+//                                 text before it joins it
+//   <br> <sbr>                    a line break (Flash MX writes <sbr/> for one typed in a line)
+//   <li>                          a bulleted paragraph
+//   <textformat leftmargin rightmargin indent blockindent leading tabstops>
+//                                 paragraph formats in pixels, tabstops a comma list
+//   <a href>                      the URL of the text inside
+//   &lt; &gt; &amp; &quot; &apos; &nbsp; &#NN; &#xHH;   the characters they name; any other
+//                                 '&' stays as it is
+// Unknown tags are dropped with their brackets, their text kept. Tag and attribute names are
+// case-blind; attribute values may be quoted with " or ' or not at all. A '<' with no '>' after
+// it is text. Whitespace is kept as written, as Flash keeps it unless a script asks to condense
+// it: "\r" and "\n" each end a paragraph ("\r\n" two). An unclosed tag lasts to the end.
+//   "<b>x</b>y"             -> "x" bold, "y" plain
+//   "a<br>b"                -> "a\rb"
+//   "<p>a</p><p>b</p>"      -> "a\rb"
+//   "a<p>b</p>c"            -> "ab\rc"
+//   "1 &lt; 2 &amp; &#65;"  -> "1 < 2 & A"
+//   "a < b"                 -> "a < b"
+std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base);
+
+// The characters of the runs, one after another.
+QString plainText(const std::vector<StyledRun>& runs);
+
+} // namespace swf
