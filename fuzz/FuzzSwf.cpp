@@ -1,7 +1,9 @@
 // libFuzzer target: reads any bytes as a movie and, when they read, plays and draws its first
-// frames small while the pointer presses and releases about the stage. Reading must fail cleanly
-// or succeed; playing and drawing must not crash, leak or grow without bound.
+// frames small while the pointer presses and releases about the stage, and mixes their sound
+// (the sound tags' framing and the decoders' inputs). Reading must fail cleanly or succeed;
+// playing, drawing and mixing must not crash, leak or grow without bound.
 #include "ByteReader.h"
+#include "Mixer.h"
 #include "MovieReader.h"
 #include "Player.h"
 #include "Renderer.h"
@@ -10,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,9 @@ namespace {
 // morphs, small enough for thousands of runs a second.
 constexpr int kTicks = 3;
 constexpr int kMaxSide = 96;
+// The sound mixed a frame: a frame of a 12 fps movie at a low output rate.
+constexpr int kSoundRate = 11025;
+constexpr std::size_t kSoundFrames = 919;
 
 } // namespace
 
@@ -39,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     swf::Player player(movie);
+    player.setSoundEvents(true);
     swf::Renderer renderer(movie);
+    swf::sound::Mixer mixer(kSoundRate, 2);
+    std::vector<std::int16_t> sound(kSoundFrames * 2);
     const QSizeF stage = movie->stageSizePixels();
     const double scale = std::min(1.0, kMaxSide / std::max({1.0, stage.width(), stage.height()}));
     const QSize out(std::clamp(int(stage.width() * scale), 1, kMaxSide),
@@ -57,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             player.pointerRelease(at);
         }
         renderer.renderImage(player.root(), out);
+        for (const swf::SoundEvent& e : player.takeSoundEvents()) {
+            mixer.handle(e);
+        }
+        mixer.frameEntered();
+        mixer.framesUntilNextFrame();
+        mixer.mix(sound.data(), kSoundFrames);
     }
     return 0;
 }

@@ -38,6 +38,7 @@ void FlashControl::activate() {
     }
     QVariantMap state = SavedState::parse(savedState_).properties();
     state.insert(QStringLiteral("MovieFile"), movieFile());
+    state.insert(QStringLiteral("Sound"), QSettings().value(QStringLiteral("Preview/Sound"), true));
     if (!player_->load(state)) {
         throw EOleError(u"OLE control activation failed");
     }

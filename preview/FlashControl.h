@@ -14,7 +14,8 @@ class PreviewPlayer;
 //
 // Its life: created while the start screen is built (the player module is found by the class
 // identifier and the player made; failing that, EOleSysError); the saved state is held aside
-// unread; activate() on the first showing hands the state to the player and lets it put its
+// unread; activate() on the first showing hands the state to the player, with the movie file
+// and whether it plays sound (the setting Preview/Sound, true by default), and lets it put its
 // window in place (EOleError when that fails); it then runs undisturbed by hiding and showing;
 // the destructor closes the player without saving.
 class FlashControl final : public QWidget {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Container.h"
+#include "SoundTags.h"
 
 #include <cstdint>
 #include <map>
@@ -202,6 +203,7 @@ struct Button {
     std::vector<ButtonRecord> records;
     std::vector<ButtonAction> actions;
     bool trackAsMenu = false;
+    std::optional<ButtonSounds> sounds; // DefineButtonSound
 };
 
 // The filters of PlaceObject3.
@@ -263,11 +265,14 @@ struct Frame {
     std::vector<PlaceCommand> commands;
     std::vector<QByteArray> actions; // raw DoAction bodies
     QString label;
+    std::vector<SoundStart> sounds;         // StartSound, StartSound2
+    std::optional<StreamBlock> streamBlock; // the timeline's stream for this frame
 };
 
 struct Timeline {
     int declaredFrameCount = 0;
     std::vector<Frame> frames; // one for each ShowFrame (plus a trailing unfinished one, if any)
+    std::optional<StreamHead> streamHead;
     // Length of the timeline as played: the declared count, or the frames found when it is 0.
     int length() const;
 };
@@ -294,6 +299,7 @@ struct Movie {
     std::map<std::uint16_t, std::shared_ptr<EditText>> editTexts;
     std::map<std::uint16_t, std::shared_ptr<Button>> buttons;
     std::map<std::uint16_t, std::shared_ptr<Sprite>> sprites;
+    std::map<std::uint16_t, std::shared_ptr<SoundDefinition>> sounds;
 
     // Warnings met while reading: bad tags that were skipped, leftovers, a wrong length.
     std::vector<std::string> warnings;

@@ -30,6 +30,11 @@ enum TagCode {
     DefineText = 11,
     DoAction = 12,
     DefineFontInfo = 13,
+    DefineSound = 14,
+    StartSound = 15,
+    DefineButtonSound = 17,
+    SoundStreamHead = 18,
+    SoundStreamBlock = 19,
     DefineBitsLossless = 20,
     DefineBitsJPEG2 = 21,
     DefineShape2 = 22,
@@ -44,6 +49,7 @@ enum TagCode {
     DefineEditText = 37,
     DefineSprite = 39,
     FrameLabel = 43,
+    SoundStreamHead2 = 45,
     DefineMorphShape = 46,
     DefineFont2 = 48,
     DefineFontInfo2 = 62,
@@ -51,6 +57,7 @@ enum TagCode {
     DefineFont3 = 75,
     DefineShape4 = 83,
     DefineMorphShape2 = 84,
+    StartSound2 = 89,
     DefineBitsJPEG4 = 90,
 };
 
@@ -1144,6 +1151,18 @@ bool Reader::readControlTag(int code, ByteReader& t, Timeline& timeline) {
     case DoAction:
         frame.actions.push_back(t.rest());
         return true;
+    case StartSound:
+    case StartSound2:
+        frame.sounds.push_back(readStartSound(t, code == StartSound2));
+        return true;
+    case SoundStreamHead:
+    case SoundStreamHead2:
+        timeline.streamHead = readStreamHead(t);
+        return true;
+    case SoundStreamBlock:
+        frame.streamBlock =
+            readStreamBlock(t, timeline.streamHead ? &*timeline.streamHead : nullptr);
+        return true;
     default:
         return false;
     }
@@ -1192,6 +1211,20 @@ void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
     case JPEGTables:
         m_.jpegTables = t.rest();
         return;
+    case DefineSound: {
+        const std::uint16_t id = t.u16LE();
+        m_.sounds[id] = std::make_shared<SoundDefinition>(readDefineSound(t));
+        return;
+    }
+    case DefineButtonSound: {
+        const std::uint16_t id = t.u16LE();
+        auto button = m_.buttons.find(id);
+        if (button == m_.buttons.end()) {
+            throw ReadError("sounds for button " + std::to_string(id) + ", not defined before");
+        }
+        button->second->sounds = readButtonSounds(t);
+        return;
+    }
     case DefineSprite:
         if (spriteDepth >= kMaxSpriteDepth) {
             throw ReadError("sprite inside a sprite");
@@ -1205,7 +1238,7 @@ void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
         (this->*d->read)(t, d->version);
         return;
     }
-    // Sound, scripts, metadata, file attributes, protection and anything unknown: skipped.
+    // Scripts, metadata, file attributes, protection and anything unknown: skipped.
     t.skip(t.remaining());
 }
 
@@ -1257,7 +1290,8 @@ void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
         }
     }
     // Tags after the last ShowFrame make a frame only if they change something.
-    if (timeline.frames.size() > 1 && timeline.frames.back().commands.empty()) {
+    if (timeline.frames.size() > 1 && timeline.frames.back().commands.empty() &&
+        timeline.frames.back().sounds.empty() && !timeline.frames.back().streamBlock) {
         timeline.frames.pop_back();
     }
 }

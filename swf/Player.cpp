@@ -5,6 +5,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <optional>
 
 namespace swf {
 
@@ -79,6 +80,27 @@ int conditionFor(Phase from, Phase to) {
     return 0;
 }
 
+// The changes DefineButtonSound gives sounds for; the others have none.
+std::optional<ButtonTransition> soundTransition(Phase from, Phase to) {
+    using P = Phase;
+    using T = ButtonTransition;
+    static constexpr struct {
+        P from, to;
+        T transition;
+    } table[] = {
+        {P::OverUp, P::Idle, T::OverUpToIdle},
+        {P::Idle, P::OverUp, T::IdleToOverUp},
+        {P::OverUp, P::OverDown, T::OverUpToOverDown},
+        {P::OverDown, P::OverUp, T::OverDownToOverUp},
+    };
+    for (const auto& row : table) {
+        if (row.from == from && row.to == to) {
+            return row.transition;
+        }
+    }
+    return std::nullopt;
+}
+
 // Flash Player matches frame labels ignoring the case of ASCII letters.
 bool sameLabel(const QString& a, const QString& b) {
     if (a.size() != b.size()) {
@@ -109,6 +131,12 @@ Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
 
 void Player::forget(const TimelineState* state) {
     --liveSprites_;
+    if (soundEvents_ && state->streaming) {
+        SoundEvent stop;
+        stop.kind = SoundEvent::Kind::StreamStop;
+        stop.clip = state->instance;
+        sounds_.push_back(stop);
+    }
     if (state->queued == 0) {
         return;
     }
@@ -134,6 +162,7 @@ void Player::startSprite(DisplayObject& object, int nesting) {
     object.sprite->timeline = &it->second->timeline;
     object.sprite->nesting = nesting;
     object.sprite->player = this;
+    object.sprite->instance = object.instance;
     ++liveSprites_;
     enterFrame(*object.sprite, 0);
 }
@@ -234,6 +263,7 @@ void Player::queueActions(TimelineState& state, int frame) {
 // Queues the frame's actions, then runs its commands: sprites it places queue theirs after it.
 void Player::enterFrame(TimelineState& state, int frame) {
     state.frame = frame;
+    frameSounds(state, frame);
     queueActions(state, frame);
     runCommands(state, frame, nullptr);
 }
@@ -247,8 +277,78 @@ void Player::rewind(TimelineState& state, int frame) {
         runCommands(state, f, &previous);
     }
     state.frame = frame;
+    frameSounds(state, frame);
     queueActions(state, frame);
     runCommands(state, frame, &previous);
+}
+
+// The sounds of a frame as it is entered: its event sounds, then its stream block.
+void Player::frameSounds(TimelineState& state, int frame) {
+    const bool next = frame == state.soundFrame + 1;
+    state.soundFrame = frame;
+    if (!soundEvents_ || frame >= static_cast<int>(state.timeline->frames.size())) {
+        return;
+    }
+    const Frame& f = state.timeline->frames[frame];
+    for (const SoundStart& start : f.sounds) {
+        auto sound = movie_->sounds.find(start.soundId);
+        if (sound != movie_->sounds.end()) {
+            SoundEvent e;
+            e.clip = state.instance;
+            e.sound = sound->second.get();
+            e.info = &start.info;
+            sounds_.push_back(e);
+        }
+    }
+    if (!state.timeline->streamHead) {
+        return;
+    }
+    SoundEvent e;
+    e.clip = state.instance;
+    e.head = &*state.timeline->streamHead;
+    const auto& frames = state.timeline->frames;
+    // An empty block (an MP3 block of no frames) is as none: its frame's sound is elsewhere.
+    auto sounding = [&](int i) {
+        return i < static_cast<int>(frames.size()) && frames[i].streamBlock &&
+               !frames[i].streamBlock->data.isEmpty();
+    };
+    if (sounding(frame)) {
+        // A block handed over early, with the frame before, is not handed over again.
+        if (next && state.earlyBlock == frame) {
+            return;
+        }
+        e.kind = SoundEvent::Kind::StreamBlock;
+        e.block = &*f.streamBlock;
+        e.restart = !next;
+        sounds_.push_back(e);
+        state.streaming = true;
+    } else if (!next && state.streaming) {
+        e.kind = SoundEvent::Kind::StreamStop;
+        sounds_.push_back(e);
+        state.streaming = false;
+    } else if (state.streaming && sounding(frame + 1)) {
+        // A frame without a block of a playing stream sounds with the next frame's block (the
+        // encoder put its sound there): that block is handed over now.
+        e.kind = SoundEvent::Kind::StreamBlock;
+        e.block = &*frames[frame + 1].streamBlock;
+        sounds_.push_back(e);
+        state.earlyBlock = frame + 1;
+    }
+}
+
+void Player::buttonSound(const Button& button, ButtonTransition transition, int clip) {
+    if (!soundEvents_ || !button.sounds) {
+        return;
+    }
+    const ButtonSound& s = (*button.sounds)[static_cast<std::size_t>(transition)];
+    auto sound = movie_->sounds.find(s.soundId);
+    if (s.soundId != 0 && sound != movie_->sounds.end()) {
+        SoundEvent e;
+        e.clip = clip;
+        e.sound = sound->second.get();
+        e.info = &s.info;
+        sounds_.push_back(e);
+    }
 }
 
 void Player::goTo(TimelineState& state, int frame, bool stop) {
@@ -555,6 +655,9 @@ bool Player::updateButtons(int target) {
         setPhase(*found.object, next);
         changed = true;
         const int condition = conditionFor(before, next);
+        if (const auto transition = soundTransition(before, next)) {
+            buttonSound(button, *transition, found.parent->instance);
+        }
         for (const ButtonAction& action : button.actions) {
             if ((action.condition & condition) ||
                 (action.condition == 0 && condition == OverDownToOverUp)) {

@@ -2,11 +2,13 @@
 
 #include "Movie.h"
 #include "ShapePaths.h"
+#include "SoundEvents.h"
 
 #include <QPainterPath>
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace swf {
@@ -51,7 +53,11 @@ struct TimelineState {
     // Jumps taken in the current round (a tick or a pointer event), to cap goto cycles.
     int jumpRound = -1;
     int jumps = 0;
-    int queued = 0; // blocks of actions waiting for it
+    int queued = 0;         // blocks of actions waiting for it
+    int instance = 0;       // the sprite's instance, 0 for the root: the clip its sounds belong to
+    int soundFrame = -1;    // the frame last entered, as its sounds know it
+    bool streaming = false; // a block of its stream was reported and not stopped since
+    int earlyBlock = -1;    // the frame whose block was reported with the frame before it
 };
 
 // Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
@@ -85,6 +91,16 @@ public:
 
     // With looping off, the root holds its last frame; sprites play on.
     void setLooping(bool loop) { looping_ = loop; }
+
+    // Sound. With events on, each frame entered (not those a go-to passes over) reports its
+    // event sounds and its stream block, and the four pointer changes of a button its sounds;
+    // a stream block not after its timeline's last frame restarts the stream, a jump to a
+    // frame without one, or a sprite that goes, stops it. A frame without a block in a playing
+    // stream reports the next frame's block, if it has one, early. Off by default: nothing is
+    // kept.
+    void setSoundEvents(bool on) { soundEvents_ = on; }
+    std::vector<SoundEvent> takeSoundEvents() { return std::exchange(sounds_, {}); }
+
     // True when further ticks change nothing: every timeline has stopped or has one frame.
     bool isStill() const;
 
@@ -120,6 +136,8 @@ private:
              std::map<int, DisplayObject>* previous);
     void startSprite(DisplayObject& object, int nesting);
     void rewind(TimelineState& state, int frame);
+    void frameSounds(TimelineState& state, int frame);
+    void buttonSound(const Button& button, ButtonTransition transition, int clip);
     void goTo(TimelineState& state, int frame, bool stop);
     int frameOfLabel(const TimelineState& state, const std::string& label) const;
     void obey(TimelineState& state, const QByteArray& block);
@@ -144,6 +162,8 @@ private:
     int hovered_ = 0;  // instance of the button under the pointer
     int captured_ = 0; // instance of the button the press began on
     bool pressed_ = false;
+    bool soundEvents_ = false;
+    std::vector<SoundEvent> sounds_;
     int ticks_ = 0;
     // Last, so that its sprites go while the queue is still there to forget them.
     TimelineState root_;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CPU time the program uses with the start screen showing its preview, and with the start
 # screen hidden (the hub in front), each over the same span, on an X server of its own.
-# Usage: bench/preview/cpu.sh [BUILD_BIN_DIR] [SECONDS]
+# Usage: bench/preview/cpu.sh [BUILD_BIN_DIR] [SECONDS] [MOVIE]
+# MOVIE, when given, is played instead of the shipped movie (the setting Preview/Movie); its
+# sound goes to the sound server the environment names (bench/preview/cpu-sound.sh starts one).
 # Prints user+system CPU seconds and the share of one core for each phase.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x-session.sh"
@@ -12,6 +14,10 @@ program= xvfb_pid=
 trap 'kill $program $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 session_dir "$work"
 unset QT_QPA_PLATFORM
+if [ -n "${3:-}" ]; then
+    mkdir -p "$XDG_CONFIG_HOME/Quvantel"
+    printf '[Preview]\nMovie=%s\n' "$(realpath "$3")" >"$XDG_CONFIG_HOME/Quvantel/quvantel.conf"
+fi
 
 start_x 1280x1024x24 "$work/xvfb.log"
 

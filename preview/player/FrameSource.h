@@ -5,6 +5,9 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <cstdint>
+#include <optional>
+
 class QPainter;
 
 // What the playback view shows: a movie that moves on one tick at a time and draws the frame it
@@ -31,4 +34,9 @@ public:
     virtual bool pointerLeave() { return false; }
     // True while the pointer is over something that takes a click.
     virtual bool pointerOverButton() { return false; }
+    // Milliseconds until the next frame is due when the source's sound paces its frames (a
+    // stream sound playing); none when the frame rate does.
+    virtual std::optional<std::int64_t> msUntilNextFrame() { return std::nullopt; }
+    // Off while the view pauses (hidden or minimised), on when it goes on.
+    virtual void setRunning(bool) {}
 };

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -43,6 +45,7 @@ void PlaybackView::setSource(std::unique_ptr<FrameSource> source) {
         source_->tick();
     }
     update();
+    updateSound();
     resume();
 }
 
@@ -78,6 +81,15 @@ void PlaybackView::pause() {
     }
 }
 
+// The sound goes on while the movie stands still (a one-frame movie with its music), and stops
+// only with the view hidden or its window minimised.
+void PlaybackView::updateSound() {
+    if (source_) {
+        source_->setRunning(isVisible() && window() &&
+                            !(window()->windowState() & Qt::WindowMinimized));
+    }
+}
+
 void PlaybackView::schedule() {
     const std::int64_t wait = clock_->msUntilNextTick(now_());
     timer_.start(static_cast<int>(std::min<std::int64_t>(wait, 60 * 1000)));
@@ -85,6 +97,28 @@ void PlaybackView::schedule() {
 
 void PlaybackView::catchUp() {
     if (!clock_ || !clock_->running()) {
+        return;
+    }
+    if (auto wait = source_->msUntilNextFrame()) {
+        // The sound paces the frames: those due now, then a wait for the next. The frame clock
+        // starts over each time, to take over from here when the sound stops pacing.
+        int ticks = 0;
+        while (wait && *wait <= 0 && ticks < FrameClock::catchUpLimit && !source_->isStill()) {
+            source_->tick();
+            ++ticks;
+            wait = source_->msUntilNextFrame();
+        }
+        clock_->start(now_());
+        if (ticks > 0) {
+            update();
+        }
+        if (source_->isStill()) {
+            pause();
+        } else if (wait) {
+            timer_.start(static_cast<int>(std::clamp<std::int64_t>(*wait, 1, 1000)));
+        } else {
+            schedule();
+        }
         return;
     }
     const int ticks = clock_->ticksDue(now_());
@@ -199,17 +233,20 @@ void PlaybackView::showEvent(QShowEvent* event) {
         watchedWindow_ = window();
         watchedWindow_->installEventFilter(this);
     }
+    updateSound();
     resume();
 }
 
 void PlaybackView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     pause();
+    updateSound();
 }
 
 // Minimising the window hides nothing from Qt's point of view: the state change is watched.
 bool PlaybackView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
+        updateSound();
         if (watchedWindow_->windowState() & Qt::WindowMinimized) {
             pause();
         } else {

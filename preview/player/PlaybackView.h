@@ -14,7 +14,8 @@
 // The player's window: shows a frame source scaled by ShowAll, the borders in the movie's
 // background color, and moves it on by the frame clock. While the view is hidden, or its window
 // minimised, nothing is drawn and no timer runs; showing it again goes on from the frame it had
-// reached. A still movie (stopped, or one frame) runs no timer at all. The pointer goes to the
+// reached, and so does the source's sound. A still movie (stopped, or one frame) runs no timer
+// at all, while its sound plays on. The pointer goes to the
 // source's buttons, shown with a pointing hand; what they change is drawn at once, and a button
 // that sets the movie playing starts the timer. Without a source the view is a calm empty area
 // in `emptyColor`.
@@ -54,6 +55,7 @@ private:
     void resume();
     void pause();
     void schedule();
+    void updateSound();
 
     std::unique_ptr<FrameSource> source_;
     std::optional<FrameClock> clock_;

@@ -3,7 +3,11 @@
 #include "ByteReader.h"
 #include "MovieReader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLibrary>
+
+#include <cstdio>
 
 namespace {
 
@@ -50,6 +54,60 @@ void SwfSource::tick() {
         return;
     }
     player_.tick();
+    passSound();
+    if (sound_) {
+        sound_->frameEntered();
+    }
+}
+
+bool SwfSource::hasSound() const {
+    if (!movie_->sounds.empty() || movie_->root.streamHead) {
+        return true;
+    }
+    for (const auto& [id, sprite] : movie_->sprites) {
+        if (sprite->timeline.streamHead) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SwfSource::enableSound(const QString& moduleFolder) {
+    if (sound_ || !hasSound()) {
+        return;
+    }
+    // Loaded once and kept for the life of the program: unloading code that Qt Multimedia and
+    // FFmpeg registered with is not safe.
+    QLibrary module(QDir(moduleFolder).filePath(QStringLiteral("libquvantel-sound.so")));
+    auto create = reinterpret_cast<MovieSoundCreate>(module.resolve(kMovieSoundCreateSymbol));
+    if (!create) {
+        std::fprintf(stderr, "quvantel: preview sound: %s; the movie plays on silently\n",
+                     qPrintable(module.errorString()));
+        return;
+    }
+    sound_.reset(create(movie_, frameRate()));
+    sound_->setRunning(running_);
+    player_.setSoundEvents(true);
+}
+
+void SwfSource::passSound() {
+    if (sound_) {
+        std::vector<swf::SoundEvent> events = player_.takeSoundEvents();
+        if (!events.empty()) {
+            sound_->handle(events);
+        }
+    }
+}
+
+std::optional<std::int64_t> SwfSource::msUntilNextFrame() {
+    return sound_ ? sound_->msUntilNextFrame() : std::nullopt;
+}
+
+void SwfSource::setRunning(bool running) {
+    running_ = running;
+    if (sound_) {
+        sound_->setRunning(running);
+    }
 }
 
 bool SwfSource::isStill() const {
@@ -61,19 +119,27 @@ QPointF SwfSource::toTwips(QPointF stage) const {
 }
 
 bool SwfSource::pointerMove(QPointF stage) {
-    return player_.pointerMove(toTwips(stage));
+    const bool changed = player_.pointerMove(toTwips(stage));
+    passSound();
+    return changed;
 }
 
 bool SwfSource::pointerPress(QPointF stage) {
-    return player_.pointerPress(toTwips(stage));
+    const bool changed = player_.pointerPress(toTwips(stage));
+    passSound();
+    return changed;
 }
 
 bool SwfSource::pointerRelease(QPointF stage) {
-    return player_.pointerRelease(toTwips(stage));
+    const bool changed = player_.pointerRelease(toTwips(stage));
+    passSound();
+    return changed;
 }
 
 bool SwfSource::pointerLeave() {
-    return player_.pointerLeave();
+    const bool changed = player_.pointerLeave();
+    passSound();
+    return changed;
 }
 
 bool SwfSource::pointerOverButton() {

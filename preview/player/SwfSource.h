@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameSource.h"
+#include "MovieSound.h"
 
 #include "Player.h"
 #include "Renderer.h"
@@ -30,15 +31,26 @@ public:
     bool pointerRelease(QPointF stage) override;
     bool pointerLeave() override;
     bool pointerOverButton() override;
+    std::optional<std::int64_t> msUntilNextFrame() override;
+    void setRunning(bool running) override;
+
+    // Plays the movie's sound from now on, when it has any: loads the sound module that lies in
+    // `moduleFolder`. Without the module, or when it fails, the movie plays on silently and
+    // one line on standard error says why.
+    void enableSound(const QString& moduleFolder);
+    bool hasSound() const;
 
     const swf::Player& player() const { return player_; }
 
 private:
     SwfSource(std::shared_ptr<const swf::Movie> movie, bool play, bool loop);
     QPointF toTwips(QPointF stage) const;
+    void passSound();
 
     std::shared_ptr<const swf::Movie> movie_;
     swf::Player player_;
     swf::Renderer renderer_;
     bool play_;
+    std::unique_ptr<MovieSound> sound_;
+    bool running_ = true;
 };

@@ -23,6 +23,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 expected=$(sort <<EOF2
 usr/bin/quvantel
 usr/$libdir/quvantel/plugins/libquvantel-flash.so
+usr/$libdir/quvantel/plugins/libquvantel-sound.so
 usr/share/quvantel/flash檔案/mation.swf
 usr/share/applications/quvantel.desktop
 usr/share/icons/hicolor/scalable/apps/quvantel.svg

@@ -29,6 +29,7 @@ usr=$root/usr
 expected=$(sort <<EOF2
 $bindir/quvantel
 $libdir/quvantel/plugins/libquvantel-flash.so
+$libdir/quvantel/plugins/libquvantel-sound.so
 $datadir/quvantel/flash檔案/mation.swf
 $datadir/applications/quvantel.desktop
 $datadir/icons/hicolor/scalable/apps/quvantel.svg
