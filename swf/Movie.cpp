@@ -32,4 +32,14 @@ ColorTransform ColorTransform::after(const ColorTransform& inner) const {
     return r;
 }
 
+QColor Movie::backgroundAt(int frame) const {
+    const int last = std::min(frame, static_cast<int>(root.frames.size()) - 1);
+    for (int f = last; f >= 0; --f) {
+        if (root.frames[f].background) {
+            return *root.frames[f].background;
+        }
+    }
+    return background;
+}
+
 } // namespace swf

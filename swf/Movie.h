@@ -260,6 +260,7 @@ struct Frame {
     std::vector<PlaceCommand> commands;
     std::vector<QByteArray> actions; // raw DoAction bodies
     QString label;
+    std::optional<QColor> background; // a SetBackgroundColor of the root timeline in this frame
 };
 
 struct Timeline {
@@ -279,6 +280,8 @@ struct Movie {
     std::uint32_t declaredFileLength = 0;
     QRectF frameRect; // twips
     double frameRate = 12;
+    // The first stage color the root timeline sets, white (Flash Player's default) when it sets
+    // none. A later frame may set another (see backgroundAt).
     QColor background = Qt::white;
     Timeline root;
     QByteArray jpegTables;
@@ -294,6 +297,11 @@ struct Movie {
 
     // Warnings met while reading: bad tags that were skipped, leftovers, a wrong length.
     std::vector<std::string> warnings;
+
+    // The stage color while root frame `frame` (0-based) shows: the last one set in that frame or
+    // before it, `background` when none is; frames past the last listed keep the last.
+    // SetBackgroundColor inside a sprite is ignored, as Flash Player ignores it.
+    QColor backgroundAt(int frame) const;
 
     QSizeF stageSizePixels() const { return frameRect.size() / 20.0; }
 };

@@ -1167,9 +1167,6 @@ const Reader::Definition* Reader::definition(int code) {
 
 void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
     switch (code) {
-    case SetBackgroundColor:
-        m_.background = readRgb(t);
-        return;
     case JPEGTables:
         m_.jpegTables = t.rest();
         return;
@@ -1192,6 +1189,17 @@ void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
 
 void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
     if (readControlTag(code, t, timeline)) {
+        return;
+    }
+    if (code == SetBackgroundColor && spriteDepth == 0) {
+        // The stage takes the color from the frame that sets it; the first sets the movie's.
+        const QColor color = readRgb(t);
+        const bool first = std::none_of(timeline.frames.begin(), timeline.frames.end(),
+                                        [](const Frame& f) { return f.background.has_value(); });
+        if (first) {
+            m_.background = color;
+        }
+        timeline.frames.back().background = color;
         return;
     }
     if (spriteDepth > 0) {

@@ -1029,7 +1029,7 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     textImages_.nextFrame();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, quality_ == Quality::High);
-    p.fillRect(deviceRect, movie_->background);
+    p.fillRect(deviceRect, movie_->backgroundAt(std::max(root.frame, 0)));
     // Filter sizes are in stage pixels (20 twips) and grow with the stage on the device.
     stageScale_ = deviceScale(stageToDevice) * 20;
     // Aliased, Flash Player fills a pixel whose centre lies on a shape's left or top edge and
