@@ -4,9 +4,8 @@
 #include "Filters.h"
 
 #include <QFontMetricsF>
-#include <QLinearGradient>
-#include <QRadialGradient>
 
+#include <array>
 #include <cmath>
 
 namespace swf {
@@ -35,33 +34,35 @@ int fromLinear(double c) {
     return std::clamp(qRound(c * 255.0), 0, 255);
 }
 
-// The gradient as Flash Player builds it: a table of 256 colors filled segment by segment in
-// stop order. Each segment from ratio a to ratio b fills the entries from a (or after the last
-// one filled) up to but not including b, interpolating over its own a..b. A segment whose two
-// stops share a ratio still takes one entry, its first stop's color, so several stops at one
-// ratio show as bands one entry wide; a ratio below its predecessor's fills nothing. The entries
-// past the last filled take the last stop's color. The color transform applies to the stops
-// before they are interpolated, in linear RGB where the fill asks.
-QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
-    QGradientStops out;
+// The gradient as Flash Player builds it: a table of 256 colors, filled in stop order. The
+// entries up to and including the first stop's ratio take its color; then each segment from
+// ratio a to ratio b fills the entries after the last one filled up to and including b,
+// interpolating over its own a..b. A segment whose two stops share a ratio still takes one
+// entry, its first stop's color, so several stops at one ratio show as bands one entry wide
+// just past that ratio; a ratio below its predecessor's fills nothing. The entries past the
+// last filled take the last stop's color. The color transform applies to the stops before they
+// are interpolated, in linear RGB where the fill asks. Entries are premultiplied.
+//   stops 0 red, 255 blue          -> entry 0 red, 255 blue, i: i/255 of the way
+//   stops 6 red, 6 green, 6 blue   -> entries 0..7 red, 8 green, 9.. blue
+std::array<QRgb, 256> gradientTable(const FillStyle& fill, const ColorTransform& cx) {
+    std::array<QRgb, 256> table;
     if (fill.stops.empty()) {
-        out.append({0.0, QColor(Qt::black)});
-        return out;
+        table.fill(qRgb(0, 0, 0));
+        return table;
     }
     std::vector<QColor> colors;
     for (const GradientStop& s : fill.stops) {
         colors.push_back(cx.apply(s.color));
     }
     const bool linear = fill.interpolation == Interpolation::LinearRgb;
-    QColor table[256];
     int filled = -1; // invariant: table[0..filled] are set
-    for (int i = 0; i < fill.stops.front().ratio; ++i) {
-        table[++filled] = colors.front();
+    for (int i = 0; i <= std::min(fill.stops.front().ratio, 255); ++i) {
+        table[++filled] = qPremultiply(colors.front().rgba());
     }
-    for (std::size_t k = 0; k + 1 < fill.stops.size(); ++k) {
+    for (std::size_t k = 0; k + 1 < fill.stops.size() && filled < 255; ++k) {
         const int a = fill.stops[k].ratio, b = fill.stops[k + 1].ratio;
-        const int last = std::min(b == a ? std::max(a, filled + 1) : b - 1, 255);
-        for (int i = std::max(a, filled + 1); i <= last; ++i) {
+        const int last = std::min(b == a ? filled + 1 : b, 255);
+        for (int i = filled + 1; i <= last; ++i) {
             const double t = b > a ? double(i - a) / double(b - a) : 0.0;
             const QColor& x = colors[k];
             const QColor& y = colors[k + 1];
@@ -71,37 +72,87 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
                 }
                 return qRound(p + (q - p) * t);
             };
-            table[i] =
-                QColor(mix(x.red(), y.red()), mix(x.green(), y.green()), mix(x.blue(), y.blue()),
-                       qRound(x.alpha() + (y.alpha() - x.alpha()) * t));
+            table[i] = qPremultiply(
+                qRgba(mix(x.red(), y.red()), mix(x.green(), y.green()), mix(x.blue(), y.blue()),
+                      qRound(x.alpha() + (y.alpha() - x.alpha()) * t)));
             filled = i;
         }
     }
     while (filled < 255) {
-        table[++filled] = colors.back();
+        table[++filled] = qPremultiply(colors.back().rgba());
     }
-    // Flash looks the table up without blending neighbours: entry i covers i/256..(i+1)/256.
-    // Where neighbours are close, one stop at the entry's centre draws the same within a few
-    // levels; where they jump, the entry's ends are stops too, so the step stays sharp. (Every
-    // stop costs time each time the gradient is drawn.)
-    auto far = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) > 16 || std::abs(a.green() - b.green()) > 16 ||
-               std::abs(a.blue() - b.blue()) > 16 || std::abs(a.alpha() - b.alpha()) > 16;
-    };
-    for (int i = 0; i < 256; ++i) {
-        const bool stepBefore = i > 0 && far(table[i - 1], table[i]);
-        const bool stepAfter = i < 255 && far(table[i], table[i + 1]);
-        if (stepBefore) {
-            out.append({i / 256.0, table[i]});
-        }
-        if (!stepBefore && !stepAfter) {
-            out.append({(i + 0.5) / 256.0, table[i]});
-        }
-        if (stepAfter) {
-            out.append({(i + 1) / 256.0 - 1.0 / 4096, table[i]});
+    return table;
+}
+
+// The entry of a 256-entry table for position t (0..1 across the gradient's square, or from its
+// centre to its edge): floor(256 t), then padded to the ends, repeated, or reflected (every other
+// repetition mirrored) past them. An unknown spread pads.
+//   pad:     t -0.1 -> 0, 0.5 -> 128, 1.2 -> 255
+//   repeat:  t 1.25 -> 64, -0.25 -> 192
+//   reflect: t 1.25 -> 191, -0.25 -> 63
+int gradientEntry(double t, Spread spread) {
+    const double scaled = std::clamp(t * 256, -1e9, 1e9);
+    const long long i = static_cast<long long>(std::floor(scaled));
+    switch (spread) {
+    case Spread::Repeat:
+        return static_cast<int>(((i % 256) + 256) % 256);
+    case Spread::Reflect: {
+        const long long m = ((i % 512) + 512) % 512;
+        return static_cast<int>(m < 256 ? m : 511 - m);
+    }
+    default:
+        return static_cast<int>(std::clamp<long long>(i, 0, 255));
+    }
+}
+
+// Paints a gradient fill over `area` (device pixels): each pixel takes the entry for the point at
+// its top-left corner, mapped back into the gradient's square (-16384..16384 twips) by
+// `toDevice`. Linear gradients run from the square's left edge (t 0) to its right (t 1); radial
+// ones from the centre to the circle of radius 16384; focal ones from the focal point
+// (focal * 16384, 0) to that circle, along the ray through the pixel.
+QImage paintGradient(const FillStyle& fill, const std::array<QRgb, 256>& table,
+                     const QTransform& toDevice, const QRect& area) {
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return image;
+    }
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (!invertible) {
+        image.fill(Qt::transparent);
+        return image;
+    }
+    constexpr double kHalf = 16384;
+    const double focal = std::clamp(fill.focal, -1.0, 1.0) * kHalf;
+    for (int y = 0; y < area.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double dy = area.y() + y;
+        for (int x = 0; x < area.width(); ++x) {
+            const double dx = area.x() + x;
+            const double gx = back.m11() * dx + back.m21() * dy + back.dx();
+            const double gy = back.m12() * dx + back.m22() * dy + back.dy();
+            double t;
+            if (fill.kind == FillKind::LinearGradient) {
+                t = (gx + kHalf) / (2 * kHalf);
+            } else if (fill.kind == FillKind::RadialGradient || focal == 0) {
+                t = std::hypot(gx, gy) / kHalf;
+            } else {
+                // The circle point Q = F + s (P - F) with |Q| = R; P lies at t = 1 / s.
+                const double px = gx - focal, py = gy;
+                const double dd = px * px + py * py;
+                if (dd == 0) {
+                    t = 0;
+                } else {
+                    const double fd = focal * px;
+                    const double c = focal * focal - kHalf * kHalf; // < 0: F inside the circle
+                    const double sRoot = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * c))) / dd;
+                    t = sRoot > 0 ? 1 / sRoot : 1;
+                }
+            }
+            row[x] = table[gradientEntry(t, fill.spread)];
         }
     }
-    return out;
+    return image;
 }
 
 QString stripHtml(const QString& html) {
@@ -342,28 +393,33 @@ const QImage* Renderer::bitmap(std::uint16_t id) {
     return image.isNull() ? nullptr : &image;
 }
 
-QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
-                           const QTransform& world) {
+QBrush Renderer::makeBrush(const QPainter& p, const FillStyle& fill, const ColorTransform& cx,
+                           const QTransform& world, const QRect& area) {
     switch (fill.kind) {
     case FillKind::Solid:
         return QBrush(cx.apply(fill.color));
     case FillKind::LinearGradient:
     case FillKind::RadialGradient:
     case FillKind::FocalGradient: {
-        // Gradients live on a square from -16384 to 16384 twips mapped by their matrix.
-        QGradient g;
-        if (fill.kind == FillKind::LinearGradient) {
-            g = QLinearGradient(-16384, 0, 16384, 0);
-        } else {
-            g = QRadialGradient(QPointF(0, 0), 16384, QPointF(fill.focal * 16384, 0));
+        // Gradients live on a square from -16384 to 16384 twips mapped by their matrix, painted
+        // over the pixels of `area` that the target shows.
+        QRect target = area;
+        if (p.device()) {
+            target &= QRect(0, 0, p.device()->width(), p.device()->height());
         }
-        // An unknown spread pads.
-        g.setSpread(fill.spread == Spread::Reflect  ? QGradient::ReflectSpread
-                    : fill.spread == Spread::Repeat ? QGradient::RepeatSpread
-                                                    : QGradient::PadSpread);
-        g.setStops(gradientStops(fill, cx));
-        QBrush b(g);
-        b.setTransform(fill.matrix * world);
+        if (p.hasClipping()) {
+            target &= p.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        if (target.isEmpty()) {
+            return QBrush(Qt::NoBrush);
+        }
+        const QImage image =
+            paintGradient(fill, gradientTable(fill, cx), fill.matrix * world, target);
+        if (image.isNull()) {
+            return QBrush(Qt::NoBrush);
+        }
+        QBrush b(image);
+        b.setTransform(QTransform::fromTranslate(target.x(), target.y()));
         return b;
     }
     case FillKind::Bitmap: {
@@ -414,7 +470,9 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
         const LayerPaths& paths = shape.paths[i];
         for (const auto& [style, path] : paths.fills) {
             const FillStyle& fill = layer.fills[style - 1];
-            QBrush brush = makeBrush(fill, cx, world);
+            const QPainterPath devicePath = world.map(path);
+            QBrush brush =
+                makeBrush(p, fill, cx, world, devicePath.boundingRect().toAlignedRect());
             if (brush.style() == Qt::NoBrush) {
                 continue;
             }
@@ -424,11 +482,11 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             if (fill.kind == FillKind::Bitmap && !cx.isIdentity() && alphaOnly(cx)) {
                 const double opacity = p.opacity();
                 p.setOpacity(opacity * std::min(1.0, cx.mul[3] / 256.0));
-                p.fillPath(world.map(path), brush);
+                p.fillPath(devicePath, brush);
                 p.setOpacity(opacity);
                 continue;
             }
-            p.fillPath(world.map(path), brush);
+            p.fillPath(devicePath, brush);
         }
         for (const auto& [style, path] : paths.lines) {
             const LineStyle& line = layer.lines[style - 1];
@@ -446,7 +504,11 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             }
             const double width = std::max(1.0, line.width * lineScale);
             QBrush brush =
-                line.hasFill ? makeBrush(line.fill, cx, world) : QBrush(cx.apply(line.color));
+                line.hasFill ? makeBrush(p, line.fill, cx, world,
+                                         world.map(path).boundingRect().toAlignedRect().adjusted(
+                                             -std::ceil(width), -std::ceil(width),
+                                             std::ceil(width), std::ceil(width)))
+                             : QBrush(cx.apply(line.color));
             QPen pen(brush, width);
             // Unknown caps and joins are round.
             pen.setCapStyle(line.startCap == LineCap::None     ? Qt::FlatCap

@@ -71,7 +71,10 @@ private:
                       const ColorTransform& cx);
     void drawButton(QPainter& p, const Button& button, const QTransform& world,
                     const ColorTransform& cx, bool inLayer, ButtonState state);
-    QBrush makeBrush(const FillStyle& fill, const ColorTransform& cx, const QTransform& world);
+    // The brush of a fill drawn through `world` (twips -> device); a gradient is painted over
+    // `area` (device pixels), as far as the painter's target and clip show it.
+    QBrush makeBrush(const QPainter& p, const FillStyle& fill, const ColorTransform& cx,
+                     const QTransform& world, const QRect& area);
 
     // A rectangle in device pixels that holds all an object draws, filters of its children
     // included; an empty optional when it is not known (the whole target then).

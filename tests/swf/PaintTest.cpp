@@ -90,4 +90,171 @@ TEST(SwfPaintStage, ABackgroundSetInALaterFrameHoldsFromThatFrameOn) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Gradients
+
+struct Stop {
+    int ratio;
+    QRgb color; // opaque
+};
+
+// A gradient FILLSTYLE (RGBA stops): `type` 0x10 linear, 0x12 radial, 0x13 focal.
+QByteArray gradientFill(int type, const QByteArray& matrix, int spread, int interpolation,
+                        const std::vector<Stop>& stops, double focal = 0) {
+    QByteArray out = u8(type) + matrix +
+                     u8((spread << 6) | (interpolation << 4) | static_cast<int>(stops.size()));
+    for (const Stop& s : stops) {
+        out += u8(s.ratio) + bytes({qRed(s.color), qGreen(s.color), qBlue(s.color), 255});
+    }
+    if (type == 0x13) {
+        out += u16(static_cast<int>(std::lround(focal * 256)) & 0xFFFF);
+    }
+    return out;
+}
+
+// The stage's 100 x 100 px covered by one gradient-filled square.
+QImage gradientImage(const QByteArray& fill, Quality quality = Quality::High) {
+    return renderMovie(rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) + place(1, 1) +
+                           showFrame() + end(),
+                       1, 1, quality)
+        .image;
+}
+
+// A linear gradient one entry a pixel wide, entry `first` at pixel column 0: 256 entries over
+// 5120 twips (scale 5120 / 32768), its left edge 20 * first twips left of the stage.
+QByteArray entryPerPixel(int first) {
+    return scaleTranslate(0.15625, 1, 2560 - 20 * first, 0);
+}
+
+struct GradientProbe {
+    int x, y;
+    QRgb expected;
+};
+
+struct GradientCase {
+    const char* name;
+    QByteArray fill;
+    std::vector<GradientProbe> probes;
+};
+
+void checkGradients(const std::vector<GradientCase>& cases, int tolerance) {
+    for (const GradientCase& c : cases) {
+        const QImage image = gradientImage(c.fill);
+        for (const GradientProbe& p : c.probes) {
+            EXPECT_TRUE(near(at(image, p.x, p.y), p.expected, tolerance))
+                << c.name << ", pixel " << p.x << "," << p.y;
+        }
+    }
+}
+
+// The table of 256 entries: the first stop's color through its ratio, each segment up to and
+// including its end ratio, one entry for each segment of stops at one ratio, the last color
+// after the last stop. A pixel shows the entry at its top-left corner.
+TEST(SwfPaintGradient, StopsFillATableOf256EntriesInOrder) {
+    const QRgb black = qRgb(0, 0, 0), red = qRgb(255, 0, 0), green = qRgb(0, 255, 0),
+               blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+    checkGradients(
+        {
+            // Entries ..110 black to red, 111 red, 112 green, 113.. blue to white over 110..255.
+            {"three stops at ratio 110",
+             gradientFill(0x10, entryPerPixel(105), 0, 0,
+                          {{0, black}, {110, red}, {110, green}, {110, blue}, {255, white}}),
+             {{4, 50, qRgb(253, 0, 0)},
+              {5, 50, red},
+              {6, 50, red},
+              {7, 50, green},
+              {8, 50, qRgb(5, 5, 255)}}},
+            // The same bands at ratio 6, just past the first stop's own entries 0..6; the
+            // black stop only starts the last segment.
+            {"stops at one ratio at the start",
+             gradientFill(0x10, entryPerPixel(0), 0, 0,
+                          {{6, red}, {6, green}, {6, blue}, {6, black}, {150, white}}),
+             {{0, 50, red},
+              {7, 50, red},
+              {8, 50, green},
+              {9, 50, blue},
+              {10, 50, qRgb(7, 7, 7)}, // black to white from 6: 4/144 of the way
+              {11, 50, qRgb(9, 9, 9)},
+              {82, 50, qRgb(135, 135, 135)}}},
+            // 0..128 red to blue; 128 -> 64 fills nothing; 64 -> 255 green to white from 129.
+            {"a ratio below its predecessor's",
+             gradientFill(0x10, entryPerPixel(100), 0, 0,
+                          {{0, red}, {128, blue}, {64, green}, {255, white}}),
+             {{0, 50, qRgb(56, 0, 199)}, {28, 50, blue}, {29, 50, qRgb(87, 255, 87)}}},
+            // Fifteen stops, every 17 entries from 0 to 238, alternately red and blue; the last
+            // is red through entry 255. Entry 230 lies 9/17 of the way from blue to red.
+            {"fifteen stops",
+             gradientFill(0x10, entryPerPixel(200), 0, 0,
+                          {{0, red},   {17, blue},  {34, red},   {51, blue},  {68, red},
+                           {85, blue}, {102, red},  {119, blue}, {136, red},  {153, blue},
+                           {170, red}, {187, blue}, {204, red},  {221, blue}, {238, red}}),
+             {{4, 50, red}, {21, 50, blue}, {38, 50, red}, {55, 50, red}, {30, 50, qRgb(135, 0, 120)}}},
+            // Mixed in linear light: entry 128 of black to white is 128/255 of the light, which
+            // is 188 in sRGB; entry 64 is 137.
+            {"linear RGB",
+             gradientFill(0x10, entryPerPixel(64), 0, 1, {{0, black}, {255, white}}),
+             {{0, 50, qRgb(137, 137, 137)}, {64, 50, qRgb(188, 188, 188)}}},
+        },
+        2);
+}
+
+// Past the gradient's square: the end entries padded, the table repeated, or reflected. Black to
+// white over 64 px from x = 10 (1280 twips, 4 entries a pixel): the pixel at x shows entry
+// 4 x - 40 before the spread, whose gray is the entry itself.
+TEST(SwfPaintGradient, SpreadPadsRepeatsOrReflectsTheTable) {
+    const QByteArray matrix = scaleTranslate(1280.0 / 32768, 1, 840, 0);
+    const struct {
+        int spread;
+        int x;
+        int gray;
+    } cases[] = {
+        {0, 5, 0},   {0, 10, 0},   {0, 40, 120}, {0, 73, 252}, {0, 74, 255},  {0, 95, 255},
+        {2, 5, 236}, {2, 73, 252}, {2, 74, 0},   {2, 75, 4},   {2, 99, 100},
+        {1, 5, 19},  {1, 73, 252}, {1, 74, 255}, {1, 75, 251}, {1, 99, 155},
+        {3, 5, 0},   {3, 95, 255}, // an unknown spread pads
+    };
+    for (const auto& c : cases) {
+        const QImage image = gradientImage(gradientFill(
+            0x10, matrix, c.spread, 0, {{0, qRgb(0, 0, 0)}, {255, qRgb(255, 255, 255)}}));
+        EXPECT_TRUE(near(at(image, c.x, 50), qRgb(c.gray, c.gray, c.gray), 1))
+            << "spread " << c.spread << ", x " << c.x;
+    }
+}
+
+// Radial gradients run from the centre (50, 50) to the circle of radius 40 px (800 twips);
+// focal ones from the focal point on the horizontal radius, half way out (70, 50) here, to
+// that circle along the ray through the pixel. Black to white: the gray is the entry, 256 t.
+TEST(SwfPaintGradient, RadialAndFocalGradientsMeasureFromTheirCentreOrFocus) {
+    const QByteArray matrix = scaleTranslate(800.0 / 16384, 800.0 / 16384, 1000, 1000);
+    const std::vector<Stop> stops = {{0, qRgb(0, 0, 0)}, {255, qRgb(255, 255, 255)}};
+    auto gray = [](int g) { return qRgb(g, g, g); };
+    checkGradients(
+        {
+            {"radial",
+             gradientFill(0x12, matrix, 0, 0, stops),
+             {{50, 50, gray(0)},
+              {60, 50, gray(64)},
+              {40, 50, gray(64)},
+              {50, 70, gray(128)},
+              {80, 50, gray(192)},
+              {89, 50, gray(249)},
+              {92, 50, gray(255)}}},
+            {"radial, repeated",
+             gradientFill(0x12, matrix, 2, 0, stops),
+             {{95, 50, gray(32)}, {50, 95, gray(32)}}},
+            // From F = (70, 50): to the right the circle is 20 px away, to the left 60 px.
+            {"focal half way to the right",
+             gradientFill(0x13, matrix, 0, 0, stops, 0.5),
+             {{70, 50, gray(0)},
+              {80, 50, gray(128)},
+              {30, 50, gray(170)},
+              {55, 50, gray(64)},
+              {95, 50, gray(255)}}},
+            {"focal at the centre draws as radial",
+             gradientFill(0x13, matrix, 0, 0, stops, 0),
+             {{60, 50, gray(64)}, {50, 70, gray(128)}}},
+        },
+        2);
+}
+
 } // namespace
