@@ -21,14 +21,22 @@ namespace swf {
 // The movie model: what the reader makes of a file, and all the renderer draws from.
 // Coordinates are twips (1/20 px) unless a name says otherwise.
 
+// A color transform in Flash Player's 8.8 fixed point: per channel R, G, B, A,
+// c' = clamp((c * mul) >> 8 + add, 0, 255), the shift rounding down (negative products too).
+//   mul 128, add 0:    200 -> 100          mul 256, add 300:  0 -> 255
+//   mul -256, add 255: 55 -> 200           mul 512, add -100: 200 -> 255 (300 clamped)
+// An add on alpha shows a shape whose own alpha is 0: alpha 0, add 128 -> 128.
 struct ColorTransform {
-    // c' = clamp(c * mul / 256 + add) per channel R, G, B, A.
     int mul[4] = {256, 256, 256, 256};
     int add[4] = {0, 0, 0, 0};
 
     bool isIdentity() const;
     QColor apply(QColor c) const;
-    // This transform applied after `inner` (an object's own transform inside its parent's).
+    // This transform applied after `inner` (an object's own transform inside its parent's):
+    // the two composed into one, as Flash Player concatenates the transforms of nested objects,
+    // with nothing clamped in between: mul = (mul_o * mul_i) >> 8, add = (add_i * mul_o) >> 8
+    // + add_o. Outer mul 128 over inner add 255 on a black shape: 127, not 255 halved of a
+    // clamped 255.
     ColorTransform after(const ColorTransform& inner) const;
 };
 

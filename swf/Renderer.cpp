@@ -225,7 +225,7 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
                 c[2] = qBlue(px) * 255 / a;
             }
             for (int i = 0; i < 4; ++i) {
-                c[i] = std::clamp(c[i] * cx.mul[i] / 256 + cx.add[i], 0, 255);
+                c[i] = std::clamp(((c[i] * cx.mul[i]) >> 8) + cx.add[i], 0, 255);
             }
             row[x] = qRgba(c[0] * c[3] / 255, c[1] * c[3] / 255, c[2] * c[3] / 255, c[3]);
         }

@@ -257,4 +257,89 @@ TEST(SwfPaintGradient, RadialAndFocalGradientsMeasureFromTheirCentreOrFocus) {
         2);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Color transforms
+
+// Both terms always given: {mul R, G, B, A}, {add R, G, B, A}.
+struct Cx {
+    int mul[4];
+    int add[4];
+};
+
+// CXFORMWITHALPHA with both terms, 15 bits each.
+QByteArray cxform(const Cx& c) {
+    Bits b;
+    b.put(1, 1).put(1, 1).put(15, 4);
+    for (int v : c.mul) {
+        b.put(v, 15);
+    }
+    for (int v : c.add) {
+        b.put(v, 15);
+    }
+    return b.bytes();
+}
+
+// PlaceObject2 of `id` at `depth` with an identity matrix and a color transform.
+QByteArray placeWithCx(int id, int depth, const Cx& c) {
+    return tag(26, u8(0x0E) + u16(depth) + u16(id) + translate(0, 0) + cxform(c));
+}
+
+// A square over the whole stage of one RGBA color (DefineShape3).
+QByteArray squareOf(int id, int r, int g, int b, int a) {
+    return rectangleShapeFilled(id, 0, 0, 2000, 2000, u8(0) + bytes({r, g, b, a}), 32);
+}
+
+TEST(SwfPaintColor, TransformsMultiplyAddAndClampInFixedPoint) {
+    const struct {
+        const char* name;
+        int color[4];
+        Cx cx;
+        QRgb expected; // over the white stage
+    } cases[] = {
+        {"multiplied by 1/2, 1 and 2", {200, 100, 50, 255}, {{128, 256, 512, 256}, {0, 0, 0, 0}}, qRgb(100, 100, 100)},
+        {"added, clamped at both ends", {0, 0, 0, 255}, {{256, 256, 256, 256}, {300, -20, 100, 0}}, qRgb(255, 0, 100)},
+        {"inverted by a negative multiplier", {55, 100, 0, 255}, {{-256, -256, 256, 256}, {255, 255, 0, 0}}, qRgb(200, 155, 0)},
+        // (100 * -1) >> 8 is -1, not 0: 9 once 10 is added.
+        {"the product rounded down", {100, 100, 100, 255}, {{-1, 256, 256, 256}, {10, 0, 0, 0}}, qRgb(9, 100, 100)},
+        {"an add on alpha shows a transparent shape", {255, 0, 0, 0}, {{256, 256, 256, 256}, {0, 0, 0, 128}}, qRgb(255, 127, 127)},
+        {"alpha multiplied to 0 hides an opaque one", {255, 0, 0, 255}, {{256, 256, 256, 0}, {0, 0, 0, 0}}, qRgb(255, 255, 255)},
+        {"alpha multiplied by 1/2", {0, 0, 255, 255}, {{256, 256, 256, 128}, {0, 0, 0, 0}}, qRgb(127, 127, 255)},
+    };
+    for (const auto& c : cases) {
+        const QImage image =
+            renderMovie(squareOf(1, c.color[0], c.color[1], c.color[2], c.color[3]) +
+                            placeWithCx(1, 1, c.cx) + showFrame() + end(),
+                        1)
+                .image;
+        EXPECT_TRUE(near(at(image, 50, 50), c.expected, 1)) << c.name;
+    }
+}
+
+// A shape inside a sprite, each placed with a transform: the two compose into one before the
+// shape's color meets them, nothing clamped in between.
+TEST(SwfPaintColor, NestedTransformsComposeBeforeClamping) {
+    const struct {
+        const char* name;
+        int color[4];
+        Cx inner, outer;
+        QRgb expected;
+    } cases[] = {
+        // Composed: add 400 * 128 >> 8 = 200. (Clamped first, 255 would halve to 127.)
+        {"an add past 255 then halved", {0, 0, 0, 255}, {{256, 256, 256, 256}, {400, 0, 0, 0}}, {{128, 256, 256, 256}, {0, 0, 0, 0}}, qRgb(200, 0, 0)},
+        {"inverted twice", {30, 60, 90, 255}, {{-256, -256, -256, 256}, {255, 255, 255, 0}}, {{-256, -256, -256, 256}, {255, 255, 255, 0}}, qRgb(30, 60, 90)},
+        {"alpha added inside, halved outside", {0, 0, 255, 0}, {{256, 256, 256, 256}, {0, 0, 0, 255}}, {{256, 256, 256, 128}, {0, 0, 0, 0}}, qRgb(128, 128, 255)},
+        {"each level's add", {0, 0, 0, 255}, {{256, 256, 256, 256}, {10, 20, 30, 0}}, {{256, 256, 256, 256}, {100, 100, 100, 0}}, qRgb(110, 120, 130)},
+    };
+    for (const auto& c : cases) {
+        const QByteArray sprite =
+            tag(39, u16(2) + u16(1) + placeWithCx(1, 1, c.inner) + showFrame() + end());
+        const QImage image =
+            renderMovie(squareOf(1, c.color[0], c.color[1], c.color[2], c.color[3]) + sprite +
+                            placeWithCx(2, 1, c.outer) + showFrame() + end(),
+                        1)
+                .image;
+        EXPECT_TRUE(near(at(image, 50, 50), c.expected, 1)) << c.name;
+    }
+}
+
 } // namespace
