@@ -155,6 +155,68 @@ QImage paintGradient(const FillStyle& fill, const std::array<QRgb, 256>& table,
     return image;
 }
 
+// Paints a bitmap fill over `area` (device pixels): each pixel samples the bitmap at its centre
+// mapped back into texel space by `toDevice` (texels -> device). Unsmoothed, the pixel takes
+// the texel it falls in; smoothed, the four texels around it mixed by their distances
+// (bilinear, premultiplied). A repeating fill wraps around the bitmap; a clipped one extends its
+// edge texels outward without end.
+//   texel space x 2.3, unsmoothed -> texel column 2; clipped, x -7 -> column 0, x 1e6 -> the last
+//   smoothed at x 2.0: 1/2 of column 1 and 1/2 of column 2 (texel centres lie at i + 0.5)
+QImage paintBitmap(const QImage& bitmap, const QTransform& toDevice, const QRect& area,
+                   bool repeat, bool smooth) {
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (image.isNull() || !invertible || bitmap.isNull()) {
+        image.fill(Qt::transparent);
+        return image;
+    }
+    const int w = bitmap.width(), h = bitmap.height();
+    const auto* texels = reinterpret_cast<const QRgb*>(bitmap.constBits());
+    const qsizetype stride = bitmap.bytesPerLine() / 4;
+    auto column = [&](long long i) -> int {
+        if (repeat) {
+            return static_cast<int>(((i % w) + w) % w);
+        }
+        return static_cast<int>(std::clamp<long long>(i, 0, w - 1));
+    };
+    auto row = [&](long long j) -> int {
+        if (repeat) {
+            return static_cast<int>(((j % h) + h) % h);
+        }
+        return static_cast<int>(std::clamp<long long>(j, 0, h - 1));
+    };
+    // Far outside 64-bit texel indices nothing is seen anyway; coordinates are kept within.
+    auto index = [](double v) { return static_cast<long long>(std::floor(std::clamp(v, -1e15, 1e15))); };
+    for (int y = 0; y < area.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double cy = area.y() + y + 0.5;
+        for (int x = 0; x < area.width(); ++x) {
+            const double cx = area.x() + x + 0.5;
+            const double u = back.m11() * cx + back.m21() * cy + back.dx();
+            const double v = back.m12() * cx + back.m22() * cy + back.dy();
+            if (!smooth) {
+                out[x] = texels[row(index(v)) * stride + column(index(u))];
+                continue;
+            }
+            const double su = u - 0.5, sv = v - 0.5;
+            const long long i = index(su), j = index(sv);
+            const int fx = std::clamp(static_cast<int>((su - std::floor(su)) * 256), 0, 255);
+            const int fy = std::clamp(static_cast<int>((sv - std::floor(sv)) * 256), 0, 255);
+            const int c0 = column(i), c1 = column(i + 1), r0 = row(j), r1 = row(j + 1);
+            const QRgb a = texels[r0 * stride + c0], b = texels[r0 * stride + c1];
+            const QRgb c = texels[r1 * stride + c0], d = texels[r1 * stride + c1];
+            auto mix = [&](int shift) {
+                const int top = ((a >> shift) & 0xFF) * (256 - fx) + ((b >> shift) & 0xFF) * fx;
+                const int bottom = ((c >> shift) & 0xFF) * (256 - fx) + ((d >> shift) & 0xFF) * fx;
+                return static_cast<QRgb>(((top * (256 - fy) + bottom * fy) >> 16) & 0xFF) << shift;
+            };
+            out[x] = mix(24) | mix(16) | mix(8) | mix(0);
+        }
+    }
+    return image;
+}
+
 QString stripHtml(const QString& html) {
     QString out;
     out.reserve(html.size());
@@ -393,8 +455,20 @@ const QImage* Renderer::bitmap(std::uint16_t id) {
     return image.isNull() ? nullptr : &image;
 }
 
+// The pixels of `area` that the painter's target and clip show.
+static QRect visiblePart(const QPainter& p, const QRect& area) {
+    QRect target = area;
+    if (p.device()) {
+        target &= QRect(0, 0, p.device()->width(), p.device()->height());
+    }
+    if (p.hasClipping()) {
+        target &= p.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    return target;
+}
+
 QBrush Renderer::makeBrush(const QPainter& p, const FillStyle& fill, const ColorTransform& cx,
-                           const QTransform& world, const QRect& area) {
+                           const QTransform& world, const QRect& area, const QRectF& shapeBounds) {
     switch (fill.kind) {
     case FillKind::Solid:
         return QBrush(cx.apply(fill.color));
@@ -403,13 +477,7 @@ QBrush Renderer::makeBrush(const QPainter& p, const FillStyle& fill, const Color
     case FillKind::FocalGradient: {
         // Gradients live on a square from -16384 to 16384 twips mapped by their matrix, painted
         // over the pixels of `area` that the target shows.
-        QRect target = area;
-        if (p.device()) {
-            target &= QRect(0, 0, p.device()->width(), p.device()->height());
-        }
-        if (p.hasClipping()) {
-            target &= p.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
-        }
+        const QRect target = visiblePart(p, area);
         if (target.isEmpty()) {
             return QBrush(Qt::NoBrush);
         }
@@ -428,9 +496,31 @@ QBrush Renderer::makeBrush(const QPainter& p, const FillStyle& fill, const Color
             // Flash draws a missing bitmap's fill as nothing at all.
             return QBrush(Qt::NoBrush);
         }
-        QBrush b(cx.isIdentity() || alphaOnly(cx) ? *image
-                                                  : transformedBitmap(fill.bitmapId, *image, cx));
-        b.setTransform(fill.matrix * world);
+        const QImage& source =
+            cx.isIdentity() || alphaOnly(cx) ? *image : transformedBitmap(fill.bitmapId, *image, cx);
+        // Within the bitmap, QPainter's texture brush samples as paintBitmap does (the texel at
+        // the pixel's centre, or the bilinear mix of the four around it); a clipped fill whose
+        // shape reaches past the bitmap is painted here, its edge texels extended. (At the
+        // bitmap's own edge a smoothed texture brush mixes in the opposite edge's texels.)
+        bool invertible = false;
+        const QRectF texels = fill.matrix.inverted(&invertible).mapRect(shapeBounds);
+        constexpr double kSlack = 1.0 / 64; // of a texel: the rounding of twips
+        if (fill.repeat || !invertible ||
+            QRectF(0, 0, source.width(), source.height())
+                .adjusted(-kSlack, -kSlack, kSlack, kSlack)
+                .contains(texels)) {
+            QBrush b(source);
+            b.setTransform(fill.matrix * world);
+            return b;
+        }
+        const QRect target = visiblePart(p, area);
+        if (target.isEmpty()) {
+            return QBrush(Qt::NoBrush);
+        }
+        // Flash Player's low quality smooths no bitmap.
+        QBrush b(paintBitmap(source, fill.matrix * world, target, fill.repeat,
+                             fill.smooth && quality_ == Quality::High));
+        b.setTransform(QTransform::fromTranslate(target.x(), target.y()));
         return b;
     }
     }
@@ -471,8 +561,8 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
         for (const auto& [style, path] : paths.fills) {
             const FillStyle& fill = layer.fills[style - 1];
             const QPainterPath devicePath = world.map(path);
-            QBrush brush =
-                makeBrush(p, fill, cx, world, devicePath.boundingRect().toAlignedRect());
+            QBrush brush = makeBrush(p, fill, cx, world, devicePath.boundingRect().toAlignedRect(),
+                                     path.boundingRect());
             if (brush.style() == Qt::NoBrush) {
                 continue;
             }
@@ -504,11 +594,14 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             }
             const double width = std::max(1.0, line.width * lineScale);
             QBrush brush =
-                line.hasFill ? makeBrush(p, line.fill, cx, world,
-                                         world.map(path).boundingRect().toAlignedRect().adjusted(
-                                             -std::ceil(width), -std::ceil(width),
-                                             std::ceil(width), std::ceil(width)))
-                             : QBrush(cx.apply(line.color));
+                line.hasFill
+                    ? makeBrush(p, line.fill, cx, world,
+                                world.map(path).boundingRect().toAlignedRect().adjusted(
+                                    -std::ceil(width), -std::ceil(width), std::ceil(width),
+                                    std::ceil(width)),
+                                path.boundingRect().adjusted(-line.width, -line.width,
+                                                             line.width, line.width))
+                    : QBrush(cx.apply(line.color));
             QPen pen(brush, width);
             // Unknown caps and joins are round.
             pen.setCapStyle(line.startCap == LineCap::None     ? Qt::FlatCap

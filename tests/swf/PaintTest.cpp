@@ -342,4 +342,144 @@ TEST(SwfPaintColor, NestedTransformsComposeBeforeClamping) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Bitmap fills
+
+QByteArray deflate(const QByteArray& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()));
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+// DefineBitsLossless2, 32 bits a pixel: premultiplied ARGB texels, row by row.
+QByteArray lossless2(int id, int width, int height, const std::vector<QRgb>& texels) {
+    QByteArray raw;
+    for (QRgb t : texels) {
+        raw += bytes({qAlpha(t), qRed(t), qGreen(t), qBlue(t)});
+    }
+    return tag(36, u16(id) + u8(5) + u16(width) + u16(height) + deflate(raw), true);
+}
+
+// MATRIX with scale, rotate/skew and translation terms (16.16 fixed point, 31 bits: up to
+// +-16384).
+QByteArray matrix(double a, double b, double c, double d, int tx, int ty) {
+    auto fixed = [](double v) { return static_cast<std::int64_t>(std::lround(v * 65536)); };
+    return Bits()
+        .put(1, 1)
+        .put(31, 5)
+        .put(fixed(a), 31)
+        .put(fixed(d), 31)
+        .put(1, 1)
+        .put(31, 5)
+        .put(fixed(b), 31)
+        .put(fixed(c), 31)
+        .put(16, 5)
+        .put(tx, 16)
+        .put(ty, 16)
+        .bytes();
+}
+
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255),
+           kWhite = qRgb(255, 255, 255);
+
+// A 2 x 2 bitmap, red green over blue white, filling the whole stage through `fillMatrix`
+// (texels -> twips) with fill type `type`: 0x40 repeating, 0x41 clipped, 0x42 and 0x43 the same
+// unsmoothed.
+QImage bitmapFillImage(int type, const QByteArray& fillMatrix, Quality quality) {
+    const QByteArray fill = u8(type) + u16(7) + fillMatrix;
+    return renderMovie(lossless2(7, 2, 2, {kRed, kGreen, kBlue, kWhite}) +
+                           rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) + place(1, 1) +
+                           showFrame() + end(),
+                       1, 1, quality)
+        .image;
+}
+
+// Texels 10 px square from (10, 10): the bitmap covers 10..30 in x and y. Unsmoothed, a pixel
+// takes the texel its centre falls in; a clipped fill extends its edge texels for ever, a
+// repeating one tiles.
+TEST(SwfPaintBitmap, UnsmoothedFillsTakeTheTexelUnderThePixelCentre) {
+    const QByteArray scaled = matrix(200, 0, 0, 200, 200, 200);
+    // Turned a quarter: texel (u, v) lies at x = 30 - 10 v, y = 10 + 10 u.
+    const QByteArray turned = matrix(0, 200, -200, 0, 600, 200);
+    const struct {
+        const char* name;
+        int type;
+        const QByteArray& matrix;
+        Quality quality;
+        int x, y;
+        QRgb expected;
+    } cases[] = {
+        {"clipped, inside", 0x43, scaled, Quality::High, 15, 15, kRed},
+        {"clipped, inside", 0x43, scaled, Quality::High, 25, 15, kGreen},
+        {"clipped, inside", 0x43, scaled, Quality::High, 15, 25, kBlue},
+        {"clipped, inside", 0x43, scaled, Quality::High, 29, 29, kWhite},
+        {"clipped, above and left", 0x43, scaled, Quality::High, 2, 2, kRed},
+        {"clipped, right", 0x43, scaled, Quality::High, 90, 12, kGreen},
+        {"clipped, below", 0x43, scaled, Quality::High, 12, 90, kBlue},
+        {"clipped, below right", 0x43, scaled, Quality::High, 90, 90, kWhite},
+        {"clipped, left of the lower row", 0x43, scaled, Quality::High, 0, 25, kBlue},
+        {"repeating, next tile", 0x42, scaled, Quality::High, 35, 15, kRed},
+        {"repeating, next tile", 0x42, scaled, Quality::High, 45, 15, kGreen},
+        {"repeating, tile above left", 0x42, scaled, Quality::High, 5, 5, kWhite},
+        {"repeating, far tile", 0x42, scaled, Quality::High, 95, 85, kBlue},
+        {"turned", 0x43, turned, Quality::High, 25, 15, kRed},
+        {"turned", 0x43, turned, Quality::High, 15, 15, kBlue},
+        {"turned", 0x43, turned, Quality::High, 25, 25, kGreen},
+        {"turned, clipped past the bitmap", 0x43, turned, Quality::High, 60, 60, kGreen},
+        // Low quality smooths no fill: the texel boundary at x = 20 stays sharp.
+        {"smoothed fill at low quality", 0x41, scaled, Quality::Low, 19, 12, kRed},
+        {"smoothed fill at low quality", 0x41, scaled, Quality::Low, 20, 12, kGreen},
+    };
+    for (const auto& c : cases) {
+        const QImage image = bitmapFillImage(c.type, c.matrix, c.quality);
+        EXPECT_EQ(at(image, c.x, c.y), c.expected)
+            << c.name << ", pixel " << c.x << "," << c.y << ": " << hex(at(image, c.x, c.y));
+    }
+}
+
+// Smoothed, a pixel mixes the four texels around its centre by distance, texel centres at
+// (i + 0.5) texels: the pixel at (19, 12) lies 0.45 of the way from red's centre to green's.
+TEST(SwfPaintBitmap, SmoothedFillsMixTheFourNearestTexels) {
+    const QByteArray scaled = matrix(200, 0, 0, 200, 200, 200);
+    const struct {
+        const char* name;
+        int type;
+        int x, y;
+        QRgb expected;
+        int tolerance;
+    } cases[] = {
+        {"between red and green", 0x41, 19, 12, qRgb(140, 115, 0), 4},
+        {"between green and white", 0x41, 28, 20, qRgb(140, 255, 140), 4},
+        // Clipped, the edge texels extend: past the edge nothing else is mixed in.
+        {"clipped, past the left edge", 0x41, 3, 11, kRed, 0},
+        {"clipped, past the right edge", 0x41, 80, 11, kGreen, 0},
+        {"clipped, past the corner", 0x41, 80, 80, kWhite, 0},
+        // Repeating, the mix runs on into the next tile: 0.45 green, 0.55 red, and a little of
+        // the blue and white row below.
+        {"repeating, across the tile edge", 0x40, 30, 15, qRgb(139, 115, 13), 4},
+    };
+    for (const auto& c : cases) {
+        const QImage image = bitmapFillImage(c.type, scaled, Quality::High);
+        EXPECT_TRUE(near(at(image, c.x, c.y), c.expected, c.tolerance))
+            << c.name << ", pixel " << c.x << "," << c.y;
+    }
+}
+
+// DefineBitsLossless2 holds premultiplied texels: red at half alpha is stored as 128, 0, 0, 128
+// and draws half red over the white stage.
+TEST(SwfPaintBitmap, PremultipliedTexelsCompositeAsStored) {
+    const QByteArray fill = u8(0x43) + u16(7) + matrix(1000, 0, 0, 1000, 0, 0);
+    const QImage image =
+        renderMovie(lossless2(7, 2, 1, {qRgba(128, 0, 0, 128), qRgba(0, 0, 0, 0)}) +
+                        rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) + place(1, 1) +
+                        showFrame() + end(),
+                    1)
+            .image;
+    EXPECT_TRUE(near(at(image, 25, 25), qRgb(255, 127, 127), 1));
+    EXPECT_EQ(at(image, 75, 25), kWhite);
+}
+
 } // namespace
