@@ -84,6 +84,7 @@ struct LineStyle {
     double miterLimit = 3;
     bool noHScale = false;
     bool noVScale = false;
+    bool pixelHinting = false; // anchors and width snapped to whole pixels
     bool hasFill = false;
     FillStyle fill;
 };

@@ -440,9 +440,9 @@ void Reader::readLineStyle(ByteReader& r, int shapeVersion, LineStyles out) {
         shared.hasFill = b.flag();
         shared.noHScale = b.flag();
         shared.noVScale = b.flag();
-        b.ub(1); // pixel hinting
+        shared.pixelHinting = b.flag();
         b.ub(5); // reserved
-        b.ub(1); // no close
+        b.ub(1); // no close: not honoured; a line back at its start is always joined there
         shared.endCap = static_cast<LineCap>(b.ub(2));
     }
     if (shared.join == LineJoin::Miter) {

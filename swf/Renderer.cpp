@@ -4,6 +4,7 @@
 #include "Filters.h"
 
 #include <QFontMetricsF>
+#include <QPainterPathStroker>
 
 #include <array>
 #include <cmath>
@@ -349,6 +350,83 @@ QPainter::CompositionMode compositionFor(BlendMode blend, bool inLayer, bool* la
     return QPainter::CompositionMode_SourceOver;
 }
 
+// A pixel-hinted line in device pixels: its width rounded to whole pixels (at least one) and the
+// anchors of its path (not the control points of curves) moved onto the pixel grid, onto pixel
+// centres for an odd width and onto pixel corners for an even one, so that its edges fall
+// between pixels.
+//   width 1.4 -> 1, anchor (3.2, 7.9) -> (3.5, 7.5);  width 2.6 -> 3;  width 2.2 -> 2, (3.2, 7.9) -> (3, 8)
+QPainterPath hinted(QPainterPath path, double* width) {
+    *width = std::max(1.0, std::round(*width));
+    const bool odd = static_cast<long long>(*width) % 2 == 1;
+    auto snap = [odd](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        // A curve is a CurveToElement and two data elements; the second data element ends it.
+        const bool anchor = e.type == QPainterPath::MoveToElement ||
+                            e.type == QPainterPath::LineToElement ||
+                            (e.type == QPainterPath::CurveToDataElement && i >= 2 &&
+                             path.elementAt(i - 2).type == QPainterPath::CurveToElement);
+        if (anchor) {
+            path.setElementPositionAt(i, snap(e.x), snap(e.y));
+        }
+    }
+    return path;
+}
+
+Qt::PenCapStyle penCap(LineCap cap) {
+    // Unknown caps are round.
+    return cap == LineCap::None ? Qt::FlatCap : cap == LineCap::Square ? Qt::SquareCap : Qt::RoundCap;
+}
+
+// The area a line of `width` device pixels covers when its start and end caps differ: the line
+// with flat ends, and at the two ends of every subpath that does not come back to its start the
+// cap asked for: a half disc (round), half a square reaching width / 2 past the end (square), or
+// nothing.
+QPainterPath strokeWithCaps(const QPainterPath& path, const QPen& pen, LineCap start, LineCap end) {
+    QPen flat = pen;
+    flat.setCapStyle(Qt::FlatCap);
+    QPainterPathStroker stroker(flat);
+    QPainterPath out = stroker.createStroke(path);
+    out.setFillRule(Qt::WindingFill);
+    const double half = pen.widthF() / 2;
+    // The cap at `at`, the line leaving it towards `toward`.
+    auto addCap = [&](LineCap cap, QPointF at, QPointF toward) {
+        if (cap == LineCap::None) {
+            return;
+        }
+        if (cap != LineCap::Square) {
+            out.addEllipse(at, half, half);
+            return;
+        }
+        QPointF d = at - toward; // outward
+        const double len = std::hypot(d.x(), d.y());
+        if (len == 0) {
+            return;
+        }
+        d *= half / len;
+        const QPointF n(-d.y(), d.x());
+        QPolygonF square;
+        square << at + n << at + n + d << at - n + d << at - n;
+        out.addPolygon(square);
+        out.closeSubpath();
+    };
+    int first = 0;
+    const int count = path.elementCount();
+    for (int i = 1; i <= count; ++i) {
+        if (i < count && path.elementAt(i).type != QPainterPath::MoveToElement) {
+            continue;
+        }
+        // Elements first..i-1 are one subpath.
+        const QPointF a = path.elementAt(first), b = path.elementAt(i - 1);
+        if (i - 1 > first && a != b) {
+            addCap(start, a, path.elementAt(first + 1));
+            addCap(end, b, path.elementAt(i - 2));
+        }
+        first = i;
+    }
+    return out;
+}
+
 // The extent of a shape's paths and how far its lines reach past them.
 void measure(const std::vector<ShapeLayer>& layers, const std::vector<LayerPaths>& paths,
              QRectF* extent, double* noScaleLine) {
@@ -592,7 +670,7 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             } else if (line.noVScale) {
                 lineScale = std::hypot(world.m11(), world.m12());
             }
-            const double width = std::max(1.0, line.width * lineScale);
+            double width = std::max(1.0, line.width * lineScale);
             QBrush brush =
                 line.hasFill
                     ? makeBrush(p, line.fill, cx, world,
@@ -602,18 +680,25 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
                                 path.boundingRect().adjusted(-line.width, -line.width,
                                                              line.width, line.width))
                     : QBrush(cx.apply(line.color));
+            QPainterPath devicePath = world.map(path);
+            if (line.pixelHinting) {
+                devicePath = hinted(devicePath, &width);
+            }
             QPen pen(brush, width);
-            // Unknown caps and joins are round.
-            pen.setCapStyle(line.startCap == LineCap::None     ? Qt::FlatCap
-                            : line.startCap == LineCap::Square ? Qt::SquareCap
-                                                               : Qt::RoundCap);
+            pen.setCapStyle(penCap(line.startCap));
+            // Unknown joins are round. A miter longer than its limit (in widths, from the point
+            // where the two edges meet) is cut off there, as QPainter's miter join does.
             pen.setJoinStyle(line.join == LineJoin::Bevel   ? Qt::BevelJoin
                              : line.join == LineJoin::Miter ? Qt::MiterJoin
                                                             : Qt::RoundJoin);
             if (line.join == LineJoin::Miter) {
                 pen.setMiterLimit(line.miterLimit);
             }
-            p.strokePath(world.map(path), pen);
+            if (penCap(line.startCap) != penCap(line.endCap)) {
+                p.fillPath(strokeWithCaps(devicePath, pen, line.startCap, line.endCap), brush);
+            } else {
+                p.strokePath(devicePath, pen);
+            }
         }
     }
 }

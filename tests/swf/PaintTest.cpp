@@ -482,4 +482,184 @@ TEST(SwfPaintBitmap, PremultipliedTexelsCompositeAsStored) {
     EXPECT_EQ(at(image, 75, 25), kWhite);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Strokes
+
+struct LineStyle2 {
+    int width; // twips
+    int startCap = 0, join = 0, endCap = 0; // 0 round, 1 none / bevel, 2 square / miter
+    bool noHScale = false, noVScale = false, pixelHinting = false;
+    double miterLimit = 3;
+};
+
+// DefineShape4 with no fill and one black LINESTYLE2, drawn through `points` (twips) in order.
+QByteArray lineShape4(int id, const LineStyle2& l, const std::vector<QPoint>& points) {
+    QByteArray body = u16(id) + rect(0, 2000, 0, 2000) + rect(0, 2000, 0, 2000) + u8(0x00);
+    body += u8(0);              // no fill styles
+    body += u8(1) + u16(l.width); // one line style
+    body += Bits()
+                .put(l.startCap, 2)
+                .put(l.join, 2)
+                .put(0, 1)
+                .put(l.noHScale, 1)
+                .put(l.noVScale, 1)
+                .put(l.pixelHinting, 1)
+                .put(0, 5)
+                .put(0, 1)
+                .put(l.endCap, 2)
+                .bytes();
+    if (l.join == 2) {
+        body += u16(static_cast<int>(std::lround(l.miterLimit * 256)));
+    }
+    body += bytes({0, 0, 0, 255});
+    Bits b;
+    b.put(0, 4).put(1, 4); // fill bits, line bits
+    // Style change: line style 1, move to the first point.
+    b.put(0, 1).put(0x09, 5).put(16, 5).put(points[0].x(), 16).put(points[0].y(), 16).put(1, 1);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        // A general straight edge with 16-bit deltas.
+        b.put(1, 1).put(1, 1).put(14, 4).put(1, 1);
+        b.put(points[i].x() - points[i - 1].x(), 16).put(points[i].y() - points[i - 1].y(), 16);
+    }
+    b.put(0, 1).put(0, 5);
+    return tag(83, body + b.bytes());
+}
+
+// PlaceObject2 with a scale about the origin.
+QByteArray placeScaled(int id, int depth, double sx, double sy) {
+    return tag(26, u8(0x06) + u16(depth) + u16(id) + scaleTranslate(sx, sy, 0, 0));
+}
+
+QImage strokeImage(const LineStyle2& l, const std::vector<QPoint>& points, double sx = 1,
+                   double sy = 1) {
+    return renderMovie(lineShape4(1, l, points) + placeScaled(1, 1, sx, sy) + showFrame() + end(),
+                       1)
+        .image;
+}
+
+// How much of column x is covered, in pixels: the sum of its darkness.
+double coverage(const QImage& image, int x) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        sum += (255 - qGreen(at(image, x, y))) / 255.0;
+    }
+    return sum;
+}
+
+bool dark(const QImage& image, int x, int y) {
+    return qGreen(at(image, x, y)) < 128;
+}
+
+// A horizontal line 5 px wide through an object scaled 1 across and 4 down: the width follows
+// both scales (their geometric mean), the vertical one only (no horizontal scale), the
+// horizontal one only, or neither; a hairline is one pixel whatever the scale.
+TEST(SwfPaintStroke, LineWidthsFollowTheirScalingMode) {
+    const std::vector<QPoint> line = {{200, 250}, {1800, 250}}; // y 12.5 px, 50 px once scaled
+    const struct {
+        const char* name;
+        LineStyle2 style;
+        double sx, sy;
+        double pixels;
+    } cases[] = {
+        {"normal", {100}, 1, 4, 10},
+        {"normal, uniform", {100}, 1.5, 1.5, 7.5},
+        {"no horizontal scale", {100, 0, 0, 0, true, false}, 1, 4, 20},
+        {"no vertical scale", {100, 0, 0, 0, false, true}, 1, 4, 5},
+        {"no vertical scale, scaled across", {100, 0, 0, 0, false, true}, 3, 4, 15},
+        {"no scale", {100, 0, 0, 0, true, true}, 1, 4, 5},
+        {"no scale, shrunk", {100, 0, 0, 0, true, true}, 1, 0.5, 5},
+        {"hairline", {0}, 1, 4, 1},
+        {"hairline, shrunk", {0}, 1, 0.5, 1},
+        {"thinner than a pixel", {10}, 1, 4, 1},
+    };
+    for (const auto& c : cases) {
+        const QImage image = strokeImage(c.style, line, c.sx, c.sy);
+        EXPECT_NEAR(coverage(image, 50), c.pixels, 0.15) << c.name;
+    }
+}
+
+// Pixel hinting rounds the width to whole pixels and moves the line onto the grid: pixel centres
+// for an odd width, corners for an even one, so that no row is half covered.
+TEST(SwfPaintStroke, PixelHintingSnapsTheLineToWholePixels) {
+    const struct {
+        const char* name;
+        int width, y; // twips
+        bool hinting;
+        std::vector<int> fullRows, emptyRows;
+    } cases[] = {
+        {"1 px at y 50.2", 20, 1004, true, {50}, {49, 51}},
+        {"1.5 px at y 50.5: 2 px on the corner at 51", 30, 1010, true, {50, 51}, {49, 52}},
+        {"3 px at y 50.9", 60, 1018, true, {49, 50, 51}, {48, 52}},
+    };
+    for (const auto& c : cases) {
+        LineStyle2 style{c.width};
+        style.pixelHinting = c.hinting;
+        style.startCap = style.endCap = 1;
+        const QImage image = strokeImage(style, {{200, c.y}, {1800, c.y}});
+        for (int y : c.fullRows) {
+            EXPECT_EQ(at(image, 50, y), qRgb(0, 0, 0)) << c.name << ", row " << y;
+        }
+        for (int y : c.emptyRows) {
+            EXPECT_EQ(at(image, 50, y), qRgb(255, 255, 255)) << c.name << ", row " << y;
+        }
+    }
+    // Not hinted, the 1.5 px line half covers the rows at its edges.
+    const QImage plain = strokeImage(LineStyle2{30, 1, 0, 1}, {{200, 1010}, {1800, 1010}});
+    EXPECT_GT(qGreen(at(plain, 50, 49)), 60);
+    EXPECT_LT(qGreen(at(plain, 50, 49)), 200);
+}
+
+// A line 10 px wide from x 20 to 80 at y 50, each end capped as asked: round reaches 5 px past
+// the end as a half disc, square as a half square, none not at all.
+TEST(SwfPaintStroke, EachEndTakesItsOwnCap) {
+    const struct {
+        int startCap, endCap;
+        bool startReaches, startCorner, endReaches, endCorner;
+    } cases[] = {
+        {0, 0, true, false, true, false}, {1, 1, false, false, false, false},
+        {2, 2, true, true, true, true},   {0, 1, true, false, false, false},
+        {1, 2, false, false, true, true}, {2, 0, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        LineStyle2 style{200};
+        style.startCap = c.startCap;
+        style.endCap = c.endCap;
+        const QImage image = strokeImage(style, {{400, 1000}, {1600, 1000}});
+        const std::string name =
+            "caps " + std::to_string(c.startCap) + ", " + std::to_string(c.endCap);
+        EXPECT_EQ(dark(image, 17, 50), c.startReaches) << name;
+        EXPECT_EQ(dark(image, 16, 46), c.startCorner) << name; // 4 px out, 3.5 up: past a disc
+        EXPECT_EQ(dark(image, 82, 50), c.endReaches) << name;
+        EXPECT_EQ(dark(image, 83, 46), c.endCorner) << name;
+        EXPECT_TRUE(dark(image, 50, 50)) << name;
+    }
+}
+
+// A V 10 px wide whose two strokes meet at (50, 70) at 36.9 degrees: a miter would reach 15.8 px
+// (1.58 widths) below the point. Round joins reach 5 px, bevels 1.6 px, a miter limit of 1 cuts
+// the miter off 10 px below.
+TEST(SwfPaintStroke, JoinsAndMiterLimits) {
+    const struct {
+        const char* name;
+        int join;
+        double limit;
+        bool at73, at78, at83;
+    } cases[] = {
+        {"round", 0, 3, true, false, false},
+        {"bevel", 1, 3, false, false, false},
+        {"miter, limit 3", 2, 3, true, true, true},
+        {"miter, limit 2", 2, 2, true, true, true},
+        {"miter, limit 1", 2, 1, true, true, false},
+    };
+    for (const auto& c : cases) {
+        LineStyle2 style{200};
+        style.join = c.join;
+        style.miterLimit = c.limit;
+        const QImage image = strokeImage(style, {{600, 200}, {1000, 1400}, {1400, 200}});
+        EXPECT_EQ(dark(image, 50, 73), c.at73) << c.name;
+        EXPECT_EQ(dark(image, 50, 78), c.at78) << c.name;
+        EXPECT_EQ(dark(image, 50, 83), c.at83) << c.name;
+    }
+}
+
 } // namespace
