@@ -6,7 +6,7 @@
 #include "Renderer.h"
 #include "SwfBuilder.h"
 
-#include <QtEndian>
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -480,6 +480,45 @@ TEST(SwfPaintBitmap, PremultipliedTexelsCompositeAsStored) {
             .image;
     EXPECT_TRUE(near(at(image, 25, 25), qRgb(255, 127, 127), 1));
     EXPECT_EQ(at(image, 75, 25), kWhite);
+}
+
+// A JPEG with an alpha plane (DefineBitsJPEG3, or JPEG4 with its deblocking parameter): the
+// JPEG's colors are premultiplied by the plane already, and a color above its alpha is taken as
+// the alpha. Red at half alpha, stored as 128, 0, 0 (or 255, 0, 0 clamped), draws half red.
+TEST(SwfPaintBitmap, AJpegsAlphaPlaneMakesItTranslucent) {
+    const struct {
+        const char* name;
+        int code;
+        QRgb stored;
+        int alpha;
+        QRgb expected;
+    } cases[] = {
+        {"JPEG3, premultiplied", 35, qRgb(128, 0, 0), 128, qRgb(255, 127, 127)},
+        {"JPEG3, a color above its alpha", 35, qRgb(255, 0, 0), 128, qRgb(255, 127, 127)},
+        {"JPEG3, opaque", 35, qRgb(0, 0, 255), 255, qRgb(0, 0, 255)},
+        {"JPEG3, transparent", 35, qRgb(0, 0, 0), 0, qRgb(255, 255, 255)},
+        {"JPEG4", 90, qRgb(128, 0, 0), 128, qRgb(255, 127, 127)},
+    };
+    for (const auto& c : cases) {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(c.stored);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "JPEG", 100));
+        QByteArray body = u16(7) + u32(static_cast<std::uint32_t>(jpeg.size()));
+        if (c.code == 90) {
+            body += u16(0x0080); // deblocking at half strength
+        }
+        body += jpeg + deflate(QByteArray(16 * 16, static_cast<char>(c.alpha)));
+        const QByteArray fill = u8(0x41) + u16(7) + matrix(200, 0, 0, 200, 0, 0);
+        const QImage image = renderMovie(tag(c.code, body, true) +
+                                             rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) +
+                                             place(1, 1) + showFrame() + end(),
+                                         1)
+                                 .image;
+        EXPECT_TRUE(near(at(image, 40, 40), c.expected, 3)) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
