@@ -1081,7 +1081,7 @@ void Reader::readJpeg(ByteReader& t, int version) {
     if (version >= 3) {
         const std::uint32_t alphaOffset = t.u32LE();
         if (version == 4) {
-            t.u16LE(); // deblocking
+            b->deblock = std::clamp(t.u16LE() / 256.0, 0.0, 1.0);
         }
         b->data = t.bytes(alphaOffset);
         b->alpha = t.rest();

@@ -512,12 +512,12 @@ TEST(SwfPaintBitmap, AJpegsAlphaPlaneMakesItTranslucent) {
         }
         body += jpeg + deflate(QByteArray(16 * 16, static_cast<char>(c.alpha)));
         const QByteArray fill = u8(0x41) + u16(7) + matrix(200, 0, 0, 200, 0, 0);
-        const QImage image = renderMovie(tag(c.code, body, true) +
-                                             rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) +
-                                             place(1, 1) + showFrame() + end(),
-                                         1)
-                                 .image;
-        EXPECT_TRUE(near(at(image, 40, 40), c.expected, 3)) << c.name;
+        const Rendered r = renderMovie(tag(c.code, body, true) +
+                                           rectangleShapeFilled(1, 0, 0, 2000, 2000, fill, 32) +
+                                           place(1, 1) + showFrame() + end(),
+                                       1);
+        EXPECT_TRUE(near(at(r.image, 40, 40), c.expected, 3)) << c.name;
+        EXPECT_EQ(r.movie->bitmaps.at(7)->deblock, c.code == 90 ? 0.5 : 0.0) << c.name;
     }
 }
 
