@@ -117,8 +117,7 @@ void deblock(QImage& image, double strength) {
             }
             const int d = v[2] - v[1];
             const double move = std::abs(d) <= kDeblockLimit ? d * strength / 8 : 0;
-            const double changed[4] = {v[0] + move, v[1] + 3 * move, v[2] - 3 * move,
-                                       v[3] - move};
+            const double changed[4] = {v[0] + move, v[1] + 3 * move, v[2] - 3 * move, v[3] - move};
             for (int k = 0; k < 4; ++k) {
                 out[k][c] = std::clamp(static_cast<int>(std::lround(changed[k])), 0, 255);
             }

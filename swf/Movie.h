@@ -131,8 +131,8 @@ enum class LosslessFormat { ColorMapped = 3, Rgb15 = 4, Rgb32 = 5 };
 
 struct Bitmap {
     enum class Kind { Jpeg, JpegWithTables, Jpeg3, Lossless, Lossless2 } kind = Kind::Jpeg;
-    QByteArray data;  // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
-    QByteArray alpha; // JPEG3's zlib alpha
+    QByteArray data;    // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
+    QByteArray alpha;   // JPEG3's zlib alpha
     double deblock = 0; // JPEG4's deblocking strength, 0..1 (8.8 fixed point in the file)
     LosslessFormat format = LosslessFormat::Rgb32;
     int width = 0, height = 0;

@@ -73,9 +73,9 @@ std::array<QRgb, 256> gradientTable(const FillStyle& fill, const ColorTransform&
                 }
                 return qRound(p + (q - p) * t);
             };
-            table[i] = qPremultiply(
-                qRgba(mix(x.red(), y.red()), mix(x.green(), y.green()), mix(x.blue(), y.blue()),
-                      qRound(x.alpha() + (y.alpha() - x.alpha()) * t)));
+            table[i] = qPremultiply(qRgba(mix(x.red(), y.red()), mix(x.green(), y.green()),
+                                          mix(x.blue(), y.blue()),
+                                          qRound(x.alpha() + (y.alpha() - x.alpha()) * t)));
             filled = i;
         }
     }
@@ -163,8 +163,8 @@ QImage paintGradient(const FillStyle& fill, const std::array<QRgb, 256>& table,
 // edge texels outward without end.
 //   texel space x 2.3, unsmoothed -> texel column 2; clipped, x -7 -> column 0, x 1e6 -> the last
 //   smoothed at x 2.0: 1/2 of column 1 and 1/2 of column 2 (texel centres lie at i + 0.5)
-QImage paintBitmap(const QImage& bitmap, const QTransform& toDevice, const QRect& area,
-                   bool repeat, bool smooth) {
+QImage paintBitmap(const QImage& bitmap, const QTransform& toDevice, const QRect& area, bool repeat,
+                   bool smooth) {
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     bool invertible = false;
     const QTransform back = toDevice.inverted(&invertible);
@@ -188,7 +188,9 @@ QImage paintBitmap(const QImage& bitmap, const QTransform& toDevice, const QRect
         return static_cast<int>(std::clamp<long long>(j, 0, h - 1));
     };
     // Far outside 64-bit texel indices nothing is seen anyway; coordinates are kept within.
-    auto index = [](double v) { return static_cast<long long>(std::floor(std::clamp(v, -1e15, 1e15))); };
+    auto index = [](double v) {
+        return static_cast<long long>(std::floor(std::clamp(v, -1e15, 1e15)));
+    };
     for (int y = 0; y < area.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double cy = area.y() + y + 0.5;
@@ -354,7 +356,8 @@ QPainter::CompositionMode compositionFor(BlendMode blend, bool inLayer, bool* la
 // anchors of its path (not the control points of curves) moved onto the pixel grid, onto pixel
 // centres for an odd width and onto pixel corners for an even one, so that its edges fall
 // between pixels.
-//   width 1.4 -> 1, anchor (3.2, 7.9) -> (3.5, 7.5);  width 2.6 -> 3;  width 2.2 -> 2, (3.2, 7.9) -> (3, 8)
+//   width 1.4 -> 1, anchor (3.2, 7.9) -> (3.5, 7.5);  width 2.6 -> 3;  width 2.2 -> 2, (3.2, 7.9)
+//   -> (3, 8)
 QPainterPath hinted(QPainterPath path, double* width) {
     *width = std::max(1.0, std::round(*width));
     const bool odd = static_cast<long long>(*width) % 2 == 1;
@@ -375,7 +378,9 @@ QPainterPath hinted(QPainterPath path, double* width) {
 
 Qt::PenCapStyle penCap(LineCap cap) {
     // Unknown caps are round.
-    return cap == LineCap::None ? Qt::FlatCap : cap == LineCap::Square ? Qt::SquareCap : Qt::RoundCap;
+    return cap == LineCap::None     ? Qt::FlatCap
+           : cap == LineCap::Square ? Qt::SquareCap
+                                    : Qt::RoundCap;
 }
 
 // The area a line of `width` device pixels covers when its start and end caps differ: the line
@@ -574,8 +579,9 @@ QBrush Renderer::makeBrush(const QPainter& p, const FillStyle& fill, const Color
             // Flash draws a missing bitmap's fill as nothing at all.
             return QBrush(Qt::NoBrush);
         }
-        const QImage& source =
-            cx.isIdentity() || alphaOnly(cx) ? *image : transformedBitmap(fill.bitmapId, *image, cx);
+        const QImage& source = cx.isIdentity() || alphaOnly(cx)
+                                   ? *image
+                                   : transformedBitmap(fill.bitmapId, *image, cx);
         // Within the bitmap, QPainter's texture brush samples as paintBitmap does (the texel at
         // the pixel's centre, or the bilinear mix of the four around it); a clipped fill whose
         // shape reaches past the bitmap is painted here, its edge texels extended. (At the
@@ -671,15 +677,14 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
                 lineScale = std::hypot(world.m11(), world.m12());
             }
             double width = std::max(1.0, line.width * lineScale);
-            QBrush brush =
-                line.hasFill
-                    ? makeBrush(p, line.fill, cx, world,
-                                world.map(path).boundingRect().toAlignedRect().adjusted(
-                                    -std::ceil(width), -std::ceil(width), std::ceil(width),
-                                    std::ceil(width)),
-                                path.boundingRect().adjusted(-line.width, -line.width,
-                                                             line.width, line.width))
-                    : QBrush(cx.apply(line.color));
+            QBrush brush = line.hasFill
+                               ? makeBrush(p, line.fill, cx, world,
+                                           world.map(path).boundingRect().toAlignedRect().adjusted(
+                                               -std::ceil(width), -std::ceil(width),
+                                               std::ceil(width), std::ceil(width)),
+                                           path.boundingRect().adjusted(-line.width, -line.width,
+                                                                        line.width, line.width))
+                               : QBrush(cx.apply(line.color));
             QPainterPath devicePath = world.map(path);
             if (line.pixelHinting) {
                 devicePath = hinted(devicePath, &width);

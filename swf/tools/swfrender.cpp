@@ -3,8 +3,8 @@
 // Plays T frames of the movie from the start, as the preview player does (the first frame shown
 // is tick 1), and writes what is shown then as a PNG: at the stage size, or scaled uniformly
 // into WxH and centred; at Flash Player's high quality (anti-aliased, the default) or its low
-// one (aliased edges and unsmoothed bitmaps). Exit status 0 when the image was written; 1 with a one-line error on
-// standard error otherwise.
+// one (aliased edges and unsmoothed bitmaps). Exit status 0 when the image was written; 1 with a
+// one-line error on standard error otherwise.
 #include "ByteReader.h"
 #include "Container.h"
 #include "MovieReader.h"

@@ -70,8 +70,8 @@ QByteArray setBackground(int r, int g, int b) {
 // Frame 1 sets white, frame 2 red, frame 3 nothing, frame 4 blue; a sprite shown from frame 1
 // sets green in its own frame, which the stage ignores.
 TEST(SwfPaintStage, ABackgroundSetInALaterFrameHoldsFromThatFrameOn) {
-    const QByteArray sprite = tag(39, u16(5) + u16(1) + setBackground(0, 255, 0) + showFrame() +
-                                          end());
+    const QByteArray sprite =
+        tag(39, u16(5) + u16(1) + setBackground(0, 255, 0) + showFrame() + end());
     const QByteArray tags = setBackground(255, 255, 255) + sprite + place(5, 1) + showFrame() +
                             setBackground(255, 0, 0) + showFrame() + showFrame() +
                             setBackground(0, 0, 255) + showFrame() + end();
@@ -185,10 +185,26 @@ TEST(SwfPaintGradient, StopsFillATableOf256EntriesInOrder) {
             // is red through entry 255. Entry 230 lies 9/17 of the way from blue to red.
             {"fifteen stops",
              gradientFill(0x10, entryPerPixel(200), 0, 0,
-                          {{0, red},   {17, blue},  {34, red},   {51, blue},  {68, red},
-                           {85, blue}, {102, red},  {119, blue}, {136, red},  {153, blue},
-                           {170, red}, {187, blue}, {204, red},  {221, blue}, {238, red}}),
-             {{4, 50, red}, {21, 50, blue}, {38, 50, red}, {55, 50, red}, {30, 50, qRgb(135, 0, 120)}}},
+                          {{0, red},
+                           {17, blue},
+                           {34, red},
+                           {51, blue},
+                           {68, red},
+                           {85, blue},
+                           {102, red},
+                           {119, blue},
+                           {136, red},
+                           {153, blue},
+                           {170, red},
+                           {187, blue},
+                           {204, red},
+                           {221, blue},
+                           {238, red}}),
+             {{4, 50, red},
+              {21, 50, blue},
+              {38, 50, red},
+              {55, 50, red},
+              {30, 50, qRgb(135, 0, 120)}}},
             // Mixed in linear light: entry 128 of black to white is 128/255 of the light, which
             // is 188 in sRGB; entry 64 is 137.
             {"linear RGB",
@@ -208,10 +224,10 @@ TEST(SwfPaintGradient, SpreadPadsRepeatsOrReflectsTheTable) {
         int x;
         int gray;
     } cases[] = {
-        {0, 5, 0},   {0, 10, 0},   {0, 40, 120}, {0, 73, 252}, {0, 74, 255},  {0, 95, 255},
-        {2, 5, 236}, {2, 73, 252}, {2, 74, 0},   {2, 75, 4},   {2, 99, 100},
-        {1, 5, 19},  {1, 73, 252}, {1, 74, 255}, {1, 75, 251}, {1, 99, 155},
-        {3, 5, 0},   {3, 95, 255}, // an unknown spread pads
+        {0, 5, 0},    {0, 10, 0},  {0, 40, 120}, {0, 73, 252}, {0, 74, 255},
+        {0, 95, 255}, {2, 5, 236}, {2, 73, 252}, {2, 74, 0},   {2, 75, 4},
+        {2, 99, 100}, {1, 5, 19},  {1, 73, 252}, {1, 74, 255}, {1, 75, 251},
+        {1, 99, 155}, {3, 5, 0},   {3, 95, 255}, // an unknown spread pads
     };
     for (const auto& c : cases) {
         const QImage image = gradientImage(gradientFill(
@@ -296,14 +312,35 @@ TEST(SwfPaintColor, TransformsMultiplyAddAndClampInFixedPoint) {
         Cx cx;
         QRgb expected; // over the white stage
     } cases[] = {
-        {"multiplied by 1/2, 1 and 2", {200, 100, 50, 255}, {{128, 256, 512, 256}, {0, 0, 0, 0}}, qRgb(100, 100, 100)},
-        {"added, clamped at both ends", {0, 0, 0, 255}, {{256, 256, 256, 256}, {300, -20, 100, 0}}, qRgb(255, 0, 100)},
-        {"inverted by a negative multiplier", {55, 100, 0, 255}, {{-256, -256, 256, 256}, {255, 255, 0, 0}}, qRgb(200, 155, 0)},
+        {"multiplied by 1/2, 1 and 2",
+         {200, 100, 50, 255},
+         {{128, 256, 512, 256}, {0, 0, 0, 0}},
+         qRgb(100, 100, 100)},
+        {"added, clamped at both ends",
+         {0, 0, 0, 255},
+         {{256, 256, 256, 256}, {300, -20, 100, 0}},
+         qRgb(255, 0, 100)},
+        {"inverted by a negative multiplier",
+         {55, 100, 0, 255},
+         {{-256, -256, 256, 256}, {255, 255, 0, 0}},
+         qRgb(200, 155, 0)},
         // (100 * -1) >> 8 is -1, not 0: 9 once 10 is added.
-        {"the product rounded down", {100, 100, 100, 255}, {{-1, 256, 256, 256}, {10, 0, 0, 0}}, qRgb(9, 100, 100)},
-        {"an add on alpha shows a transparent shape", {255, 0, 0, 0}, {{256, 256, 256, 256}, {0, 0, 0, 128}}, qRgb(255, 127, 127)},
-        {"alpha multiplied to 0 hides an opaque one", {255, 0, 0, 255}, {{256, 256, 256, 0}, {0, 0, 0, 0}}, qRgb(255, 255, 255)},
-        {"alpha multiplied by 1/2", {0, 0, 255, 255}, {{256, 256, 256, 128}, {0, 0, 0, 0}}, qRgb(127, 127, 255)},
+        {"the product rounded down",
+         {100, 100, 100, 255},
+         {{-1, 256, 256, 256}, {10, 0, 0, 0}},
+         qRgb(9, 100, 100)},
+        {"an add on alpha shows a transparent shape",
+         {255, 0, 0, 0},
+         {{256, 256, 256, 256}, {0, 0, 0, 128}},
+         qRgb(255, 127, 127)},
+        {"alpha multiplied to 0 hides an opaque one",
+         {255, 0, 0, 255},
+         {{256, 256, 256, 0}, {0, 0, 0, 0}},
+         qRgb(255, 255, 255)},
+        {"alpha multiplied by 1/2",
+         {0, 0, 255, 255},
+         {{256, 256, 256, 128}, {0, 0, 0, 0}},
+         qRgb(127, 127, 255)},
     };
     for (const auto& c : cases) {
         const QImage image =
@@ -325,10 +362,26 @@ TEST(SwfPaintColor, NestedTransformsComposeBeforeClamping) {
         QRgb expected;
     } cases[] = {
         // Composed: add 400 * 128 >> 8 = 200. (Clamped first, 255 would halve to 127.)
-        {"an add past 255 then halved", {0, 0, 0, 255}, {{256, 256, 256, 256}, {400, 0, 0, 0}}, {{128, 256, 256, 256}, {0, 0, 0, 0}}, qRgb(200, 0, 0)},
-        {"inverted twice", {30, 60, 90, 255}, {{-256, -256, -256, 256}, {255, 255, 255, 0}}, {{-256, -256, -256, 256}, {255, 255, 255, 0}}, qRgb(30, 60, 90)},
-        {"alpha added inside, halved outside", {0, 0, 255, 0}, {{256, 256, 256, 256}, {0, 0, 0, 255}}, {{256, 256, 256, 128}, {0, 0, 0, 0}}, qRgb(128, 128, 255)},
-        {"each level's add", {0, 0, 0, 255}, {{256, 256, 256, 256}, {10, 20, 30, 0}}, {{256, 256, 256, 256}, {100, 100, 100, 0}}, qRgb(110, 120, 130)},
+        {"an add past 255 then halved",
+         {0, 0, 0, 255},
+         {{256, 256, 256, 256}, {400, 0, 0, 0}},
+         {{128, 256, 256, 256}, {0, 0, 0, 0}},
+         qRgb(200, 0, 0)},
+        {"inverted twice",
+         {30, 60, 90, 255},
+         {{-256, -256, -256, 256}, {255, 255, 255, 0}},
+         {{-256, -256, -256, 256}, {255, 255, 255, 0}},
+         qRgb(30, 60, 90)},
+        {"alpha added inside, halved outside",
+         {0, 0, 255, 0},
+         {{256, 256, 256, 256}, {0, 0, 0, 255}},
+         {{256, 256, 256, 128}, {0, 0, 0, 0}},
+         qRgb(128, 128, 255)},
+        {"each level's add",
+         {0, 0, 0, 255},
+         {{256, 256, 256, 256}, {10, 20, 30, 0}},
+         {{256, 256, 256, 256}, {100, 100, 100, 0}},
+         qRgb(110, 120, 130)},
     };
     for (const auto& c : cases) {
         const QByteArray sprite =
@@ -525,7 +578,7 @@ TEST(SwfPaintBitmap, AJpegsAlphaPlaneMakesItTranslucent) {
 // Strokes
 
 struct LineStyle2 {
-    int width; // twips
+    int width;                              // twips
     int startCap = 0, join = 0, endCap = 0; // 0 round, 1 none / bevel, 2 square / miter
     bool noHScale = false, noVScale = false, pixelHinting = false;
     double miterLimit = 3;
@@ -534,7 +587,7 @@ struct LineStyle2 {
 // DefineShape4 with no fill and one black LINESTYLE2, drawn through `points` (twips) in order.
 QByteArray lineShape4(int id, const LineStyle2& l, const std::vector<QPoint>& points) {
     QByteArray body = u16(id) + rect(0, 2000, 0, 2000) + rect(0, 2000, 0, 2000) + u8(0x00);
-    body += u8(0);              // no fill styles
+    body += u8(0);                // no fill styles
     body += u8(1) + u16(l.width); // one line style
     body += Bits()
                 .put(l.startCap, 2)
@@ -684,10 +737,8 @@ TEST(SwfPaintStroke, JoinsAndMiterLimits) {
         double limit;
         bool at73, at78, at83;
     } cases[] = {
-        {"round", 0, 3, true, false, false},
-        {"bevel", 1, 3, false, false, false},
-        {"miter, limit 3", 2, 3, true, true, true},
-        {"miter, limit 2", 2, 2, true, true, true},
+        {"round", 0, 3, true, false, false},         {"bevel", 1, 3, false, false, false},
+        {"miter, limit 3", 2, 3, true, true, true},  {"miter, limit 2", 2, 2, true, true, true},
         {"miter, limit 1", 2, 1, true, true, false},
     };
     for (const auto& c : cases) {
