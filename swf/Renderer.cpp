@@ -92,7 +92,8 @@ std::array<QRgb, 256> gradientTable(const FillStyle& fill, const ColorTransform&
 //   repeat:  t 1.25 -> 64, -0.25 -> 192
 //   reflect: t 1.25 -> 191, -0.25 -> 63
 int gradientEntry(double t, Spread spread) {
-    const double scaled = std::clamp(t * 256, -1e9, 1e9);
+    // A point beyond any number (a matrix far out of range) takes the first entry.
+    const double scaled = std::isnan(t) ? 0.0 : std::clamp(t * 256, -1e9, 1e9);
     const long long i = static_cast<long long>(std::floor(scaled));
     switch (spread) {
     case Spread::Repeat:
@@ -187,9 +188,10 @@ QImage paintBitmap(const QImage& bitmap, const QTransform& toDevice, const QRect
         }
         return static_cast<int>(std::clamp<long long>(j, 0, h - 1));
     };
-    // Far outside 64-bit texel indices nothing is seen anyway; coordinates are kept within.
+    // Far outside 64-bit texel indices nothing is seen anyway; coordinates are kept within, and
+    // one that is no number takes texel 0.
     auto index = [](double v) {
-        return static_cast<long long>(std::floor(std::clamp(v, -1e15, 1e15)));
+        return std::isnan(v) ? 0LL : static_cast<long long>(std::floor(std::clamp(v, -1e15, 1e15)));
     };
     for (int y = 0; y < area.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -204,8 +206,9 @@ QImage paintBitmap(const QImage& bitmap, const QTransform& toDevice, const QRect
             }
             const double su = u - 0.5, sv = v - 0.5;
             const long long i = index(su), j = index(sv);
-            const int fx = std::clamp(static_cast<int>((su - std::floor(su)) * 256), 0, 255);
-            const int fy = std::clamp(static_cast<int>((sv - std::floor(sv)) * 256), 0, 255);
+            const double fu = su - std::floor(su), fv = sv - std::floor(sv);
+            const int fx = fu >= 0 && fu < 1 ? static_cast<int>(fu * 256) : 0;
+            const int fy = fv >= 0 && fv < 1 ? static_cast<int>(fv * 256) : 0;
             const int c0 = column(i), c1 = column(i + 1), r0 = row(j), r1 = row(j + 1);
             const QRgb a = texels[r0 * stride + c0], b = texels[r0 * stride + c1];
             const QRgb c = texels[r1 * stride + c0], d = texels[r1 * stride + c1];
