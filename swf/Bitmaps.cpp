@@ -98,6 +98,51 @@ QImage decodeLossless(const Bitmap& b, std::string* error) {
 
 } // namespace
 
+void deblock(QImage& image, double strength) {
+    strength = std::clamp(strength, 0.0, 1.0);
+    if (strength == 0 || image.isNull()) {
+        return;
+    }
+    image = image.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width(), h = image.height();
+    // The four pixels at `at`, `at` + step, ... as p1 p0 | q0 q1, each channel in turn.
+    auto smooth = [strength](QRgb* p1, QRgb* p0, QRgb* q0, QRgb* q1) {
+        QRgb* px[4] = {p1, p0, q0, q1};
+        int out[4][3];
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            int v[4];
+            for (int k = 0; k < 4; ++k) {
+                v[k] = (*px[k] >> shift) & 0xFF;
+            }
+            const int d = v[2] - v[1];
+            const double move = std::abs(d) <= kDeblockLimit ? d * strength / 8 : 0;
+            const double changed[4] = {v[0] + move, v[1] + 3 * move, v[2] - 3 * move, v[3] - move};
+            for (int k = 0; k < 4; ++k) {
+                out[k][c] = std::clamp(static_cast<int>(std::lround(changed[k])), 0, 255);
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            *px[k] = qRgb(out[k][0], out[k][1], out[k][2]);
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 8; x + 1 < w; x += 8) {
+            smooth(&row[x - 2], &row[x - 1], &row[x], &row[x + 1]);
+        }
+    }
+    for (int y = 8; y + 1 < h; y += 8) {
+        auto* r0 = reinterpret_cast<QRgb*>(image.scanLine(y - 2));
+        auto* r1 = reinterpret_cast<QRgb*>(image.scanLine(y - 1));
+        auto* r2 = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* r3 = reinterpret_cast<QRgb*>(image.scanLine(y + 1));
+        for (int x = 0; x < w; ++x) {
+            smooth(&r0[x], &r1[x], &r2[x], &r3[x]);
+        }
+    }
+}
+
 QImage decodeBitmap(const Bitmap& b, const QByteArray& jpegTables, std::string* error) {
     try {
         switch (b.kind) {
@@ -136,6 +181,9 @@ QImage decodeBitmap(const Bitmap& b, const QByteArray& jpegTables, std::string* 
             if (std::int64_t(image.width()) * image.height() > kMaxBitmapPixels) {
                 *error = "bitmap too large";
                 return {};
+            }
+            if (b.deblock > 0) {
+                deblock(image, b.deblock);
             }
             if (b.kind == Bitmap::Kind::Jpeg3 && !b.alpha.isEmpty()) {
                 const std::size_t n = std::size_t(image.width()) * image.height();

@@ -22,14 +22,22 @@ namespace swf {
 // The movie model: what the reader makes of a file, and all the renderer draws from.
 // Coordinates are twips (1/20 px) unless a name says otherwise.
 
+// A color transform in Flash Player's 8.8 fixed point: per channel R, G, B, A,
+// c' = clamp((c * mul) >> 8 + add, 0, 255), the shift rounding down (negative products too).
+//   mul 128, add 0:    200 -> 100          mul 256, add 300:  0 -> 255
+//   mul -256, add 255: 55 -> 200           mul 512, add -100: 200 -> 255 (300 clamped)
+// An add on alpha shows a shape whose own alpha is 0: alpha 0, add 128 -> 128.
 struct ColorTransform {
-    // c' = clamp(c * mul / 256 + add) per channel R, G, B, A.
     int mul[4] = {256, 256, 256, 256};
     int add[4] = {0, 0, 0, 0};
 
     bool isIdentity() const;
     QColor apply(QColor c) const;
-    // This transform applied after `inner` (an object's own transform inside its parent's).
+    // This transform applied after `inner` (an object's own transform inside its parent's):
+    // the two composed into one, as Flash Player concatenates the transforms of nested objects,
+    // with nothing clamped in between: mul = (mul_o * mul_i) >> 8, add = (add_i * mul_o) >> 8
+    // + add_o. Outer mul 128 over inner add 255 on a black shape: 127, not 255 halved of a
+    // clamped 255.
     ColorTransform after(const ColorTransform& inner) const;
 };
 
@@ -77,6 +85,7 @@ struct LineStyle {
     double miterLimit = 3;
     bool noHScale = false;
     bool noVScale = false;
+    bool pixelHinting = false; // anchors and width snapped to whole pixels
     bool hasFill = false;
     FillStyle fill;
 };
@@ -123,8 +132,9 @@ enum class LosslessFormat { ColorMapped = 3, Rgb15 = 4, Rgb32 = 5 };
 
 struct Bitmap {
     enum class Kind { Jpeg, JpegWithTables, Jpeg3, Lossless, Lossless2 } kind = Kind::Jpeg;
-    QByteArray data;  // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
-    QByteArray alpha; // JPEG3's zlib alpha
+    QByteArray data;    // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
+    QByteArray alpha;   // JPEG3's zlib alpha
+    double deblock = 0; // JPEG4's deblocking strength, 0..1 (8.8 fixed point in the file)
     LosslessFormat format = LosslessFormat::Rgb32;
     int width = 0, height = 0;
     int colorTableSize = 0; // entries, color-mapped bitmaps
@@ -267,6 +277,7 @@ struct Frame {
     QString label;
     std::vector<SoundStart> sounds;         // StartSound, StartSound2
     std::optional<StreamBlock> streamBlock; // the timeline's stream for this frame
+    std::optional<QColor> background; // a SetBackgroundColor of the root timeline in this frame
 };
 
 struct Timeline {
@@ -287,6 +298,8 @@ struct Movie {
     std::uint32_t declaredFileLength = 0;
     QRectF frameRect; // twips
     double frameRate = 12;
+    // The first stage color the root timeline sets, white (Flash Player's default) when it sets
+    // none. A later frame may set another (see backgroundAt).
     QColor background = Qt::white;
     Timeline root;
     QByteArray jpegTables;
@@ -303,6 +316,11 @@ struct Movie {
 
     // Warnings met while reading: bad tags that were skipped, leftovers, a wrong length.
     std::vector<std::string> warnings;
+
+    // The stage color while root frame `frame` (0-based) shows: the last one set in that frame or
+    // before it, `background` when none is; frames past the last listed keep the last.
+    // SetBackgroundColor inside a sprite is ignored, as Flash Player ignores it.
+    QColor backgroundAt(int frame) const;
 
     QSizeF stageSizePixels() const { return frameRect.size() / 20.0; }
 };

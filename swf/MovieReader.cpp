@@ -447,9 +447,9 @@ void Reader::readLineStyle(ByteReader& r, int shapeVersion, LineStyles out) {
         shared.hasFill = b.flag();
         shared.noHScale = b.flag();
         shared.noVScale = b.flag();
-        b.ub(1); // pixel hinting
+        shared.pixelHinting = b.flag();
         b.ub(5); // reserved
-        b.ub(1); // no close
+        b.ub(1); // no close: not honoured; a line back at its start is always joined there
         shared.endCap = static_cast<LineCap>(b.ub(2));
     }
     if (shared.join == LineJoin::Miter) {
@@ -1107,7 +1107,7 @@ void Reader::readJpeg(ByteReader& t, int version) {
     if (version >= 3) {
         const std::uint32_t alphaOffset = t.u32LE();
         if (version == 4) {
-            t.u16LE(); // deblocking
+            b->deblock = std::clamp(t.u16LE() / 256.0, 0.0, 1.0);
         }
         b->data = t.bytes(alphaOffset);
         b->alpha = t.rest();
@@ -1205,9 +1205,6 @@ const Reader::Definition* Reader::definition(int code) {
 
 void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
     switch (code) {
-    case SetBackgroundColor:
-        m_.background = readRgb(t);
-        return;
     case JPEGTables:
         m_.jpegTables = t.rest();
         return;
@@ -1244,6 +1241,17 @@ void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
 
 void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
     if (readControlTag(code, t, timeline)) {
+        return;
+    }
+    if (code == SetBackgroundColor && spriteDepth == 0) {
+        // The stage takes the color from the frame that sets it; the first sets the movie's.
+        const QColor color = readRgb(t);
+        const bool first = std::none_of(timeline.frames.begin(), timeline.frames.end(),
+                                        [](const Frame& f) { return f.background.has_value(); });
+        if (first) {
+            m_.background = color;
+        }
+        timeline.frames.back().background = color;
         return;
     }
     if (spriteDepth > 0) {

@@ -4,9 +4,9 @@
 #include "Filters.h"
 
 #include <QGlyphRun>
-#include <QLinearGradient>
-#include <QRadialGradient>
+#include <QPainterPathStroker>
 
+#include <array>
 #include <cmath>
 
 namespace swf {
@@ -35,33 +35,35 @@ int fromLinear(double c) {
     return std::clamp(qRound(c * 255.0), 0, 255);
 }
 
-// The gradient as Flash Player builds it: a table of 256 colors filled segment by segment in
-// stop order. Each segment from ratio a to ratio b fills the entries from a (or after the last
-// one filled) up to but not including b, interpolating over its own a..b. A segment whose two
-// stops share a ratio still takes one entry, its first stop's color, so several stops at one
-// ratio show as bands one entry wide; a ratio below its predecessor's fills nothing. The entries
-// past the last filled take the last stop's color. The color transform applies to the stops
-// before they are interpolated, in linear RGB where the fill asks.
-QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
-    QGradientStops out;
+// The gradient as Flash Player builds it: a table of 256 colors, filled in stop order. The
+// entries up to and including the first stop's ratio take its color; then each segment from
+// ratio a to ratio b fills the entries after the last one filled up to and including b,
+// interpolating over its own a..b. A segment whose two stops share a ratio still takes one
+// entry, its first stop's color, so several stops at one ratio show as bands one entry wide
+// just past that ratio; a ratio below its predecessor's fills nothing. The entries past the
+// last filled take the last stop's color. The color transform applies to the stops before they
+// are interpolated, in linear RGB where the fill asks. Entries are premultiplied.
+//   stops 0 red, 255 blue          -> entry 0 red, 255 blue, i: i/255 of the way
+//   stops 6 red, 6 green, 6 blue   -> entries 0..7 red, 8 green, 9.. blue
+std::array<QRgb, 256> gradientTable(const FillStyle& fill, const ColorTransform& cx) {
+    std::array<QRgb, 256> table;
     if (fill.stops.empty()) {
-        out.append({0.0, QColor(Qt::black)});
-        return out;
+        table.fill(qRgb(0, 0, 0));
+        return table;
     }
     std::vector<QColor> colors;
     for (const GradientStop& s : fill.stops) {
         colors.push_back(cx.apply(s.color));
     }
     const bool linear = fill.interpolation == Interpolation::LinearRgb;
-    QColor table[256];
     int filled = -1; // invariant: table[0..filled] are set
-    for (int i = 0; i < fill.stops.front().ratio; ++i) {
-        table[++filled] = colors.front();
+    for (int i = 0; i <= std::min(fill.stops.front().ratio, 255); ++i) {
+        table[++filled] = qPremultiply(colors.front().rgba());
     }
-    for (std::size_t k = 0; k + 1 < fill.stops.size(); ++k) {
+    for (std::size_t k = 0; k + 1 < fill.stops.size() && filled < 255; ++k) {
         const int a = fill.stops[k].ratio, b = fill.stops[k + 1].ratio;
-        const int last = std::min(b == a ? std::max(a, filled + 1) : b - 1, 255);
-        for (int i = std::max(a, filled + 1); i <= last; ++i) {
+        const int last = std::min(b == a ? filled + 1 : b, 255);
+        for (int i = filled + 1; i <= last; ++i) {
             const double t = b > a ? double(i - a) / double(b - a) : 0.0;
             const QColor& x = colors[k];
             const QColor& y = colors[k + 1];
@@ -71,37 +73,154 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
                 }
                 return qRound(p + (q - p) * t);
             };
-            table[i] =
-                QColor(mix(x.red(), y.red()), mix(x.green(), y.green()), mix(x.blue(), y.blue()),
-                       qRound(x.alpha() + (y.alpha() - x.alpha()) * t));
+            table[i] = qPremultiply(qRgba(mix(x.red(), y.red()), mix(x.green(), y.green()),
+                                          mix(x.blue(), y.blue()),
+                                          qRound(x.alpha() + (y.alpha() - x.alpha()) * t)));
             filled = i;
         }
     }
     while (filled < 255) {
-        table[++filled] = colors.back();
+        table[++filled] = qPremultiply(colors.back().rgba());
     }
-    // Flash looks the table up without blending neighbours: entry i covers i/256..(i+1)/256.
-    // Where neighbours are close, one stop at the entry's centre draws the same within a few
-    // levels; where they jump, the entry's ends are stops too, so the step stays sharp. (Every
-    // stop costs time each time the gradient is drawn.)
-    auto far = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) > 16 || std::abs(a.green() - b.green()) > 16 ||
-               std::abs(a.blue() - b.blue()) > 16 || std::abs(a.alpha() - b.alpha()) > 16;
+    return table;
+}
+
+// The entry of a 256-entry table for position t (0..1 across the gradient's square, or from its
+// centre to its edge): floor(256 t), then padded to the ends, repeated, or reflected (every other
+// repetition mirrored) past them. An unknown spread pads.
+//   pad:     t -0.1 -> 0, 0.5 -> 128, 1.2 -> 255
+//   repeat:  t 1.25 -> 64, -0.25 -> 192
+//   reflect: t 1.25 -> 191, -0.25 -> 63
+int gradientEntry(double t, Spread spread) {
+    // A point beyond any number (a matrix far out of range) takes the first entry.
+    const double scaled = std::isnan(t) ? 0.0 : std::clamp(t * 256, -1e9, 1e9);
+    const long long i = static_cast<long long>(std::floor(scaled));
+    switch (spread) {
+    case Spread::Repeat:
+        return static_cast<int>(((i % 256) + 256) % 256);
+    case Spread::Reflect: {
+        const long long m = ((i % 512) + 512) % 512;
+        return static_cast<int>(m < 256 ? m : 511 - m);
+    }
+    default:
+        return static_cast<int>(std::clamp<long long>(i, 0, 255));
+    }
+}
+
+// Paints a gradient fill over `area` (device pixels): each pixel takes the entry for the point at
+// its top-left corner, mapped back into the gradient's square (-16384..16384 twips) by
+// `toDevice`. Linear gradients run from the square's left edge (t 0) to its right (t 1); radial
+// ones from the centre to the circle of radius 16384; focal ones from the focal point
+// (focal * 16384, 0) to that circle, along the ray through the pixel.
+QImage paintGradient(const FillStyle& fill, const std::array<QRgb, 256>& table,
+                     const QTransform& toDevice, const QRect& area) {
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return image;
+    }
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (!invertible) {
+        image.fill(Qt::transparent);
+        return image;
+    }
+    constexpr double kHalf = 16384;
+    const double focal = std::clamp(fill.focal, -1.0, 1.0) * kHalf;
+    for (int y = 0; y < area.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double dy = area.y() + y;
+        for (int x = 0; x < area.width(); ++x) {
+            const double dx = area.x() + x;
+            const double gx = back.m11() * dx + back.m21() * dy + back.dx();
+            const double gy = back.m12() * dx + back.m22() * dy + back.dy();
+            double t;
+            if (fill.kind == FillKind::LinearGradient) {
+                t = (gx + kHalf) / (2 * kHalf);
+            } else if (fill.kind == FillKind::RadialGradient || focal == 0) {
+                t = std::hypot(gx, gy) / kHalf;
+            } else {
+                // The circle point Q = F + s (P - F) with |Q| = R; P lies at t = 1 / s.
+                const double px = gx - focal, py = gy;
+                const double dd = px * px + py * py;
+                if (dd == 0) {
+                    t = 0;
+                } else {
+                    const double fd = focal * px;
+                    const double c = focal * focal - kHalf * kHalf; // < 0: F inside the circle
+                    const double sRoot = (-fd + std::sqrt(std::max(0.0, fd * fd - dd * c))) / dd;
+                    t = sRoot > 0 ? 1 / sRoot : 1;
+                }
+            }
+            row[x] = table[gradientEntry(t, fill.spread)];
+        }
+    }
+    return image;
+}
+
+// Paints a bitmap fill over `area` (device pixels): each pixel samples the bitmap at its centre
+// mapped back into texel space by `toDevice` (texels -> device). Unsmoothed, the pixel takes
+// the texel it falls in; smoothed, the four texels around it mixed by their distances
+// (bilinear, premultiplied). A repeating fill wraps around the bitmap; a clipped one extends its
+// edge texels outward without end.
+//   texel space x 2.3, unsmoothed -> texel column 2; clipped, x -7 -> column 0, x 1e6 -> the last
+//   smoothed at x 2.0: 1/2 of column 1 and 1/2 of column 2 (texel centres lie at i + 0.5)
+QImage paintBitmap(const QImage& bitmap, const QTransform& toDevice, const QRect& area, bool repeat,
+                   bool smooth) {
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (image.isNull() || !invertible || bitmap.isNull()) {
+        image.fill(Qt::transparent);
+        return image;
+    }
+    const int w = bitmap.width(), h = bitmap.height();
+    const auto* texels = reinterpret_cast<const QRgb*>(bitmap.constBits());
+    const qsizetype stride = bitmap.bytesPerLine() / 4;
+    auto column = [&](long long i) -> int {
+        if (repeat) {
+            return static_cast<int>(((i % w) + w) % w);
+        }
+        return static_cast<int>(std::clamp<long long>(i, 0, w - 1));
     };
-    for (int i = 0; i < 256; ++i) {
-        const bool stepBefore = i > 0 && far(table[i - 1], table[i]);
-        const bool stepAfter = i < 255 && far(table[i], table[i + 1]);
-        if (stepBefore) {
-            out.append({i / 256.0, table[i]});
+    auto row = [&](long long j) -> int {
+        if (repeat) {
+            return static_cast<int>(((j % h) + h) % h);
         }
-        if (!stepBefore && !stepAfter) {
-            out.append({(i + 0.5) / 256.0, table[i]});
-        }
-        if (stepAfter) {
-            out.append({(i + 1) / 256.0 - 1.0 / 4096, table[i]});
+        return static_cast<int>(std::clamp<long long>(j, 0, h - 1));
+    };
+    // Far outside 64-bit texel indices nothing is seen anyway; coordinates are kept within, and
+    // one that is no number takes texel 0.
+    auto index = [](double v) {
+        return std::isnan(v) ? 0LL : static_cast<long long>(std::floor(std::clamp(v, -1e15, 1e15)));
+    };
+    for (int y = 0; y < area.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double cy = area.y() + y + 0.5;
+        for (int x = 0; x < area.width(); ++x) {
+            const double cx = area.x() + x + 0.5;
+            const double u = back.m11() * cx + back.m21() * cy + back.dx();
+            const double v = back.m12() * cx + back.m22() * cy + back.dy();
+            if (!smooth) {
+                out[x] = texels[row(index(v)) * stride + column(index(u))];
+                continue;
+            }
+            const double su = u - 0.5, sv = v - 0.5;
+            const long long i = index(su), j = index(sv);
+            const double fu = su - std::floor(su), fv = sv - std::floor(sv);
+            const int fx = fu >= 0 && fu < 1 ? static_cast<int>(fu * 256) : 0;
+            const int fy = fv >= 0 && fv < 1 ? static_cast<int>(fv * 256) : 0;
+            const int c0 = column(i), c1 = column(i + 1), r0 = row(j), r1 = row(j + 1);
+            const QRgb a = texels[r0 * stride + c0], b = texels[r0 * stride + c1];
+            const QRgb c = texels[r1 * stride + c0], d = texels[r1 * stride + c1];
+            auto mix = [&](int shift) {
+                const int top = ((a >> shift) & 0xFF) * (256 - fx) + ((b >> shift) & 0xFF) * fx;
+                const int bottom = ((c >> shift) & 0xFF) * (256 - fx) + ((d >> shift) & 0xFF) * fx;
+                return static_cast<QRgb>(((top * (256 - fy) + bottom * fy) >> 16) & 0xFF) << shift;
+            };
+            out[x] = mix(24) | mix(16) | mix(8) | mix(0);
         }
     }
-    return out;
+    return image;
 }
 
 // A transform that only scales alpha: drawn with the painter's opacity, the bitmap untouched.
@@ -125,7 +244,7 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
                 c[2] = qBlue(px) * 255 / a;
             }
             for (int i = 0; i < 4; ++i) {
-                c[i] = std::clamp(c[i] * cx.mul[i] / 256 + cx.add[i], 0, 255);
+                c[i] = std::clamp(((c[i] * cx.mul[i]) >> 8) + cx.add[i], 0, 255);
             }
             row[x] = qRgba(c[0] * c[3] / 255, c[1] * c[3] / 255, c[2] * c[3] / 255, c[3]);
         }
@@ -185,6 +304,86 @@ QPainter::CompositionMode compositionFor(BlendMode blend, bool inLayer, bool* la
     }
     *layered = false;
     return QPainter::CompositionMode_SourceOver;
+}
+
+// A pixel-hinted line in device pixels: its width rounded to whole pixels (at least one) and the
+// anchors of its path (not the control points of curves) moved onto the pixel grid, onto pixel
+// centres for an odd width and onto pixel corners for an even one, so that its edges fall
+// between pixels.
+//   width 1.4 -> 1, anchor (3.2, 7.9) -> (3.5, 7.5);  width 2.6 -> 3;  width 2.2 -> 2, (3.2, 7.9)
+//   -> (3, 8)
+QPainterPath hinted(QPainterPath path, double* width) {
+    *width = std::max(1.0, std::round(*width));
+    const bool odd = static_cast<long long>(*width) % 2 == 1;
+    auto snap = [odd](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        // A curve is a CurveToElement and two data elements; the second data element ends it.
+        const bool anchor = e.type == QPainterPath::MoveToElement ||
+                            e.type == QPainterPath::LineToElement ||
+                            (e.type == QPainterPath::CurveToDataElement && i >= 2 &&
+                             path.elementAt(i - 2).type == QPainterPath::CurveToElement);
+        if (anchor) {
+            path.setElementPositionAt(i, snap(e.x), snap(e.y));
+        }
+    }
+    return path;
+}
+
+Qt::PenCapStyle penCap(LineCap cap) {
+    // Unknown caps are round.
+    return cap == LineCap::None     ? Qt::FlatCap
+           : cap == LineCap::Square ? Qt::SquareCap
+                                    : Qt::RoundCap;
+}
+
+// The area a line of `width` device pixels covers when its start and end caps differ: the line
+// with flat ends, and at the two ends of every subpath that does not come back to its start the
+// cap asked for: a half disc (round), half a square reaching width / 2 past the end (square), or
+// nothing.
+QPainterPath strokeWithCaps(const QPainterPath& path, const QPen& pen, LineCap start, LineCap end) {
+    QPen flat = pen;
+    flat.setCapStyle(Qt::FlatCap);
+    QPainterPathStroker stroker(flat);
+    QPainterPath out = stroker.createStroke(path);
+    out.setFillRule(Qt::WindingFill);
+    const double half = pen.widthF() / 2;
+    // The cap at `at`, the line leaving it towards `toward`.
+    auto addCap = [&](LineCap cap, QPointF at, QPointF toward) {
+        if (cap == LineCap::None) {
+            return;
+        }
+        if (cap != LineCap::Square) {
+            out.addEllipse(at, half, half);
+            return;
+        }
+        QPointF d = at - toward; // outward
+        const double len = std::hypot(d.x(), d.y());
+        if (len == 0) {
+            return;
+        }
+        d *= half / len;
+        const QPointF n(-d.y(), d.x());
+        QPolygonF square;
+        square << at + n << at + n + d << at - n + d << at - n;
+        out.addPolygon(square);
+        out.closeSubpath();
+    };
+    int first = 0;
+    const int count = path.elementCount();
+    for (int i = 1; i <= count; ++i) {
+        if (i < count && path.elementAt(i).type != QPainterPath::MoveToElement) {
+            continue;
+        }
+        // Elements first..i-1 are one subpath.
+        const QPointF a = path.elementAt(first), b = path.elementAt(i - 1);
+        if (i - 1 > first && a != b) {
+            addCap(start, a, path.elementAt(first + 1));
+            addCap(end, b, path.elementAt(i - 2));
+        }
+        first = i;
+    }
+    return out;
 }
 
 // The extent of a shape's paths and how far its lines reach past them.
@@ -293,28 +492,39 @@ const QImage* Renderer::bitmap(std::uint16_t id) {
     return image.isNull() ? nullptr : &image;
 }
 
-QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
-                           const QTransform& world) {
+// The pixels of `area` that the painter's target and clip show.
+static QRect visiblePart(const QPainter& p, const QRect& area) {
+    QRect target = area;
+    if (p.device()) {
+        target &= QRect(0, 0, p.device()->width(), p.device()->height());
+    }
+    if (p.hasClipping()) {
+        target &= p.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    return target;
+}
+
+QBrush Renderer::makeBrush(const QPainter& p, const FillStyle& fill, const ColorTransform& cx,
+                           const QTransform& world, const QRect& area, const QRectF& shapeBounds) {
     switch (fill.kind) {
     case FillKind::Solid:
         return QBrush(cx.apply(fill.color));
     case FillKind::LinearGradient:
     case FillKind::RadialGradient:
     case FillKind::FocalGradient: {
-        // Gradients live on a square from -16384 to 16384 twips mapped by their matrix.
-        QGradient g;
-        if (fill.kind == FillKind::LinearGradient) {
-            g = QLinearGradient(-16384, 0, 16384, 0);
-        } else {
-            g = QRadialGradient(QPointF(0, 0), 16384, QPointF(fill.focal * 16384, 0));
+        // Gradients live on a square from -16384 to 16384 twips mapped by their matrix, painted
+        // over the pixels of `area` that the target shows.
+        const QRect target = visiblePart(p, area);
+        if (target.isEmpty()) {
+            return QBrush(Qt::NoBrush);
         }
-        // An unknown spread pads.
-        g.setSpread(fill.spread == Spread::Reflect  ? QGradient::ReflectSpread
-                    : fill.spread == Spread::Repeat ? QGradient::RepeatSpread
-                                                    : QGradient::PadSpread);
-        g.setStops(gradientStops(fill, cx));
-        QBrush b(g);
-        b.setTransform(fill.matrix * world);
+        const QImage image =
+            paintGradient(fill, gradientTable(fill, cx), fill.matrix * world, target);
+        if (image.isNull()) {
+            return QBrush(Qt::NoBrush);
+        }
+        QBrush b(image);
+        b.setTransform(QTransform::fromTranslate(target.x(), target.y()));
         return b;
     }
     case FillKind::Bitmap: {
@@ -323,9 +533,32 @@ QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
             // Flash draws a missing bitmap's fill as nothing at all.
             return QBrush(Qt::NoBrush);
         }
-        QBrush b(cx.isIdentity() || alphaOnly(cx) ? *image
-                                                  : transformedBitmap(fill.bitmapId, *image, cx));
-        b.setTransform(fill.matrix * world);
+        const QImage& source = cx.isIdentity() || alphaOnly(cx)
+                                   ? *image
+                                   : transformedBitmap(fill.bitmapId, *image, cx);
+        // Within the bitmap, QPainter's texture brush samples as paintBitmap does (the texel at
+        // the pixel's centre, or the bilinear mix of the four around it); a clipped fill whose
+        // shape reaches past the bitmap is painted here, its edge texels extended. (At the
+        // bitmap's own edge a smoothed texture brush mixes in the opposite edge's texels.)
+        bool invertible = false;
+        const QRectF texels = fill.matrix.inverted(&invertible).mapRect(shapeBounds);
+        constexpr double kSlack = 1.0 / 64; // of a texel: the rounding of twips
+        if (fill.repeat || !invertible ||
+            QRectF(0, 0, source.width(), source.height())
+                .adjusted(-kSlack, -kSlack, kSlack, kSlack)
+                .contains(texels)) {
+            QBrush b(source);
+            b.setTransform(fill.matrix * world);
+            return b;
+        }
+        const QRect target = visiblePart(p, area);
+        if (target.isEmpty()) {
+            return QBrush(Qt::NoBrush);
+        }
+        // Flash Player's low quality smooths no bitmap.
+        QBrush b(paintBitmap(source, fill.matrix * world, target, fill.repeat,
+                             fill.smooth && quality_ == Quality::High));
+        b.setTransform(QTransform::fromTranslate(target.x(), target.y()));
         return b;
     }
     }
@@ -365,7 +598,9 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
         const LayerPaths& paths = shape.paths[i];
         for (const auto& [style, path] : paths.fills) {
             const FillStyle& fill = layer.fills[style - 1];
-            QBrush brush = makeBrush(fill, cx, world);
+            const QPainterPath devicePath = world.map(path);
+            QBrush brush = makeBrush(p, fill, cx, world, devicePath.boundingRect().toAlignedRect(),
+                                     path.boundingRect());
             if (brush.style() == Qt::NoBrush) {
                 continue;
             }
@@ -375,11 +610,11 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             if (fill.kind == FillKind::Bitmap && !cx.isIdentity() && alphaOnly(cx)) {
                 const double opacity = p.opacity();
                 p.setOpacity(opacity * std::min(1.0, cx.mul[3] / 256.0));
-                p.fillPath(world.map(path), brush);
+                p.fillPath(devicePath, brush);
                 p.setOpacity(opacity);
                 continue;
             }
-            p.fillPath(world.map(path), brush);
+            p.fillPath(devicePath, brush);
         }
         for (const auto& [style, path] : paths.lines) {
             const LineStyle& line = layer.lines[style - 1];
@@ -395,21 +630,34 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             } else if (line.noVScale) {
                 lineScale = std::hypot(world.m11(), world.m12());
             }
-            const double width = std::max(1.0, line.width * lineScale);
-            QBrush brush =
-                line.hasFill ? makeBrush(line.fill, cx, world) : QBrush(cx.apply(line.color));
+            double width = std::max(1.0, line.width * lineScale);
+            QBrush brush = line.hasFill
+                               ? makeBrush(p, line.fill, cx, world,
+                                           world.map(path).boundingRect().toAlignedRect().adjusted(
+                                               -std::ceil(width), -std::ceil(width),
+                                               std::ceil(width), std::ceil(width)),
+                                           path.boundingRect().adjusted(-line.width, -line.width,
+                                                                        line.width, line.width))
+                               : QBrush(cx.apply(line.color));
+            QPainterPath devicePath = world.map(path);
+            if (line.pixelHinting) {
+                devicePath = hinted(devicePath, &width);
+            }
             QPen pen(brush, width);
-            // Unknown caps and joins are round.
-            pen.setCapStyle(line.startCap == LineCap::None     ? Qt::FlatCap
-                            : line.startCap == LineCap::Square ? Qt::SquareCap
-                                                               : Qt::RoundCap);
+            pen.setCapStyle(penCap(line.startCap));
+            // Unknown joins are round. A miter longer than its limit (in widths, from the point
+            // where the two edges meet) is cut off there, as QPainter's miter join does.
             pen.setJoinStyle(line.join == LineJoin::Bevel   ? Qt::BevelJoin
                              : line.join == LineJoin::Miter ? Qt::MiterJoin
                                                             : Qt::RoundJoin);
             if (line.join == LineJoin::Miter) {
                 pen.setMiterLimit(line.miterLimit);
             }
-            p.strokePath(world.map(path), pen);
+            if (penCap(line.startCap) != penCap(line.endCap)) {
+                p.fillPath(strokeWithCaps(devicePath, pen, line.startCap, line.endCap), brush);
+            } else {
+                p.strokePath(devicePath, pen);
+            }
         }
     }
 }
@@ -881,7 +1129,7 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
     textImages_.nextFrame();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, quality_ == Quality::High);
-    p.fillRect(deviceRect, movie_->background);
+    p.fillRect(deviceRect, movie_->backgroundAt(std::max(root.frame, 0)));
     // Filter sizes are in stage pixels (20 twips) and grow with the stage on the device.
     stageScale_ = deviceScale(stageToDevice) * 20;
     // Aliased, Flash Player fills a pixel whose centre lies on a shape's left or top edge and

@@ -80,7 +80,11 @@ private:
     const FieldText& fieldText(const EditText& text);
     void drawButton(QPainter& p, const Button& button, const QTransform& world,
                     const ColorTransform& cx, bool inLayer, ButtonState state);
-    QBrush makeBrush(const FillStyle& fill, const ColorTransform& cx, const QTransform& world);
+    // The brush of a fill drawn through `world` (twips -> device) over a shape of `shapeBounds`
+    // (twips) that covers `area` (device pixels); gradients and clipped bitmaps that the shape
+    // reaches past are painted over as much of `area` as the painter's target and clip show.
+    QBrush makeBrush(const QPainter& p, const FillStyle& fill, const ColorTransform& cx,
+                     const QTransform& world, const QRect& area, const QRectF& shapeBounds);
 
     // A rectangle in device pixels that holds all an object draws, filters of its children
     // included; an empty optional when it is not known (the whole target then).

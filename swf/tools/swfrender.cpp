@@ -1,9 +1,10 @@
-// swfrender MOVIE.swf --ticks T --out FILE.png [--size WxH]
+// swfrender MOVIE.swf --ticks T --out FILE.png [--size WxH] [--quality low|high]
 //
 // Plays T frames of the movie from the start, as the preview player does (the first frame shown
 // is tick 1), and writes what is shown then as a PNG: at the stage size, or scaled uniformly
-// into WxH and centred. Exit status 0 when the image was written; 1 with a one-line error on
-// standard error otherwise.
+// into WxH and centred; at Flash Player's high quality (anti-aliased, the default) or its low
+// one (aliased edges and unsmoothed bitmaps). Exit status 0 when the image was written; 1 with a
+// one-line error on standard error otherwise.
 #include "ByteReader.h"
 #include "Container.h"
 #include "MovieReader.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QString moviePath, outPath;
     long ticks = -1;
     QSize size;
+    swf::Renderer::Quality quality = swf::Renderer::Quality::High;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -64,16 +66,24 @@ int main(int argc, char** argv) {
                 size.height() > kMaxSide) {
                 return fail(QStringLiteral("--size out of range (1 to %1)").arg(kMaxSide));
             }
+        } else if (a == u"--quality" && hasValue) {
+            const QString q = args[++i];
+            if (q == u"low") {
+                quality = swf::Renderer::Quality::Low;
+            } else if (q != u"high") {
+                return fail(QStringLiteral("--quality needs low or high"));
+            }
         } else if (!a.startsWith(u"--") && moviePath.isEmpty()) {
             moviePath = a;
         } else {
             return fail(QStringLiteral("usage: swfrender MOVIE.swf --ticks T --out FILE.png "
-                                       "[--size WxH]"));
+                                       "[--size WxH] [--quality low|high]"));
         }
     }
     if (moviePath.isEmpty() || outPath.isEmpty() || ticks < 1) {
         return fail(
-            QStringLiteral("usage: swfrender MOVIE.swf --ticks T --out FILE.png [--size WxH]"));
+            QStringLiteral("usage: swfrender MOVIE.swf --ticks T --out FILE.png [--size WxH] "
+                           "[--quality low|high]"));
     }
     QFile file(moviePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -98,6 +108,7 @@ int main(int argc, char** argv) {
         player.tick();
     }
     swf::Renderer renderer(movie);
+    renderer.setQuality(quality);
     const QImage image = renderer.renderImage(player.root(), size);
     if (image.isNull() || !image.convertToFormat(QImage::Format_RGB32).save(outPath, "PNG")) {
         return fail(QStringLiteral("%1: cannot write the image").arg(outPath));

@@ -127,4 +127,38 @@ TEST(SwfLossless, ShortOrOversizedDataIsAnError) {
     EXPECT_NE(error.find("zlib"), std::string::npos) << error;
 }
 
+// The deblocking filter on rows of two 8-pixel blocks (the image is one row high, so only the
+// column seam at x = 8 is smoothed).
+TEST(SwfDeblock, SmoothsSmallStepsAtBlockSeamsOnly) {
+    const struct {
+        const char* name;
+        int left, right;
+        double strength;
+        std::vector<int> row6to9;
+    } cases[] = {
+        {"full strength", 100, 120, 1, {103, 108, 113, 118}},
+        {"half strength", 100, 120, 0.5, {101, 104, 116, 119}},
+        {"step down", 120, 100, 1, {118, 113, 108, 103}},
+        {"no strength", 100, 120, 0, {100, 100, 120, 120}},
+        {"at the limit", 100, 132, 1, {104, 112, 120, 128}},
+        {"a picture's edge", 100, 133, 1, {100, 100, 133, 133}},
+    };
+    for (const auto& c : cases) {
+        QImage image(16, 1, QImage::Format_RGB32);
+        for (int x = 0; x < 16; ++x) {
+            const int v = x < 8 ? c.left : c.right;
+            image.setPixel(x, 0, qRgb(v, v, 50)); // blue has no step
+        }
+        swf::deblock(image, c.strength);
+        for (int k = 0; k < 4; ++k) {
+            const QRgb px = image.pixel(6 + k, 0);
+            EXPECT_EQ(qRed(px), c.row6to9[k]) << c.name << ", x " << 6 + k;
+            EXPECT_EQ(qGreen(px), c.row6to9[k]) << c.name << ", x " << 6 + k;
+            EXPECT_EQ(qBlue(px), 50) << c.name << ", x " << 6 + k;
+        }
+        EXPECT_EQ(qRed(image.pixel(5, 0)), c.left) << c.name;
+        EXPECT_EQ(qRed(image.pixel(10, 0)), c.right) << c.name;
+    }
+}
+
 } // namespace

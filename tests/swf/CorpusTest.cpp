@@ -135,9 +135,14 @@ TEST(SwfCorpus, ReferenceFramesMatchTheExpectedList) {
             r.blankMatches = f[u"blank_frame_matches"].toBool();
             r.share = matchingShare(image, reference);
             r.matches = r.share >= 0.99;
-            r.matchesAtHigh = matchingShare(highRenderer.renderImage(player.root(), image.size()),
-                                            reference) >= 0.99;
+            const double highShare =
+                matchingShare(highRenderer.renderImage(player.root(), image.size()), reference);
+            r.matchesAtHigh = highShare >= 0.99;
             results.push_back(r);
+            if (qEnvironmentVariableIsSet("QUVANTEL_SWF_REPORT")) {
+                std::printf("%-72s %6.2f%% %6.2f%% at high\n", qPrintable(r.key), r.share * 100,
+                            highShare * 100);
+            }
             if (qEnvironmentVariableIsSet("QUVANTEL_SWF_SAVE_RENDERS")) {
                 image.save(qEnvironmentVariable("QUVANTEL_SWF_SAVE_RENDERS") + u'/' + name + u'-' +
                            f[u"png"].toString());

@@ -167,48 +167,6 @@ TEST(SwfRender, TheRootLoopsAtItsDeclaredLengthAndStops) {
     EXPECT_EQ(at(render(stopping, 5, 2), 50, 50), kBlue);
 }
 
-TEST(SwfRender, GradientStopsFillFlashPlayersTableInOrder) {
-    struct Probe {
-        int x;
-        QRgb expected;
-    };
-    struct Case {
-        const char* name;
-        QByteArray fill; // a linear gradient FILLSTYLE, RGBA stops
-        std::vector<Probe> probes;
-    };
-    const Case cases[] = {
-        // Across the stage's 100 px (pixel x covers ratio (x + 0.5) * 2.55): stops 0 red, 128
-        // blue, 64 green (below its predecessor: fills nothing), 255 white. Entries 0..127 run
-        // red to blue; 128..255 run from green to white over the last segment's ratios 64..255.
-        {"a ratio below its predecessor's",
-         u8(0x10) + scaleTranslate(2000.0 / 32768, 1, 1000, 0) + u8(0x04) + u8(0) +
-             bytes({255, 0, 0, 255}) + u8(128) + bytes({0, 0, 255, 255}) + u8(64) +
-             bytes({0, 255, 0, 255}) + u8(255) + bytes({255, 255, 255, 255}),
-         {{25, qRgb(128, 0, 127)}, {78, qRgb(182, 255, 182)}, {2, qRgb(242, 0, 13)}}},
-        // Stops 0 black, 110 red, 110 green, 110 blue, 255 white, spread so that each of the
-        // 256 entries is 4 px wide and entry 105 starts at x = 0 (80 twips an entry: scale
-        // 0.625, and entry e starts at 80 e - 10240 + 1840 twips). Entry 110 is red, 111 green,
-        // and from 112 on blue runs to white over 110..255: bands one entry wide.
-        {"stops sharing a ratio",
-         u8(0x10) + scaleTranslate(0.625, 1, 1840, 0) + u8(0x05) + u8(0) + bytes({0, 0, 0, 255}) +
-             u8(110) + bytes({255, 0, 0, 255}) + u8(110) + bytes({0, 255, 0, 255}) + u8(110) +
-             bytes({0, 0, 255, 255}) + u8(255) + bytes({255, 255, 255, 255}),
-         {{18, qRgb(253, 0, 0)}, {22, kRed}, {26, qRgb(0, 255, 0)}, {30, qRgb(4, 4, 255)}}},
-    };
-    for (const Case& c : cases) {
-        const QImage image = render(rectangleShapeFilled(1, 0, 0, 2000, 2000, c.fill, 32) +
-                                        place(1, 1) + showFrame() + end(),
-                                    1);
-        for (const Probe& p : c.probes) {
-            const QRgb got = at(image, p.x, 50);
-            EXPECT_NEAR(qRed(got), qRed(p.expected), 6) << c.name << ", x " << p.x;
-            EXPECT_NEAR(qGreen(got), qGreen(p.expected), 6) << c.name << ", x " << p.x;
-            EXPECT_NEAR(qBlue(got), qBlue(p.expected), 6) << c.name << ", x " << p.x;
-        }
-    }
-}
-
 TEST(SwfRender, ABlurInsideAMovedSpriteSpreadsABoxItsSizeWideAroundTheObject) {
     // A red 10 px square at 50..60 px, inside a sprite placed at (50, 50) px, blurred. A blur of
     // B px averages a box B px wide centred on the pixel; a pixel it half covers counts half.

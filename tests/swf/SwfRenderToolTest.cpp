@@ -51,6 +51,43 @@ TEST(SwfRenderTool, WritesTheFrameAtTheStageOrTheGivenSize) {
     EXPECT_EQ(image.pixel(150, 75) | 0xFF000000u, qRgb(0, 0, 255));
 }
 
+// A red square whose edges lie on pixel centres: high quality blends the edge pixels with the
+// white stage, low quality leaves every pixel wholly red or wholly white.
+TEST(SwfRenderTool, QualityChoosesAntiAliasedOrAliasedEdges) {
+    QTemporaryDir dir;
+    const QString movieFile = dir.filePath(QStringLiteral("m.swf"));
+    QFile f(movieFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(movie(rectangleShape(1, 10, 10, 410, 410, bytes({255, 0, 0})) + place(1, 1) +
+                      showFrame() + end(),
+                  8, 1000, 1000));
+    f.close();
+    const QString out = dir.filePath(QStringLiteral("a.png"));
+    const struct {
+        QStringList quality;
+        bool blended;
+    } cases[] = {{{}, true},
+                 {{QStringLiteral("--quality"), QStringLiteral("high")}, true},
+                 {{QStringLiteral("--quality"), QStringLiteral("low")}, false}};
+    for (const auto& c : cases) {
+        const ToolRun r = swfrender(QStringList{movieFile, QStringLiteral("--ticks"),
+                                                QStringLiteral("1"), QStringLiteral("--out"), out} +
+                                    c.quality);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QImage image(out);
+        const QRgb edge = image.pixel(0, 10);
+        EXPECT_EQ(qRed(edge), 255) << c.quality.join(u' ').toStdString();
+        EXPECT_EQ(qGreen(edge) != 0 && qGreen(edge) != 255, c.blended)
+            << c.quality.join(u' ').toStdString() << ": green " << qGreen(edge);
+        EXPECT_EQ(image.pixel(10, 10), qRgb(255, 0, 0));
+    }
+    const ToolRun bad = swfrender({movieFile, QStringLiteral("--ticks"), QStringLiteral("1"),
+                                   QStringLiteral("--out"), out, QStringLiteral("--quality"),
+                                   QStringLiteral("best")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "swfrender: --quality needs low or high\n");
+}
+
 TEST(SwfRenderTool, AnUnreadableMovieFailsWithOneLine) {
     QTemporaryDir dir;
     const QString junk = dir.filePath(QStringLiteral("junk.swf"));
