@@ -254,6 +254,7 @@ struct PlaceCommand {
     std::optional<QString> name;
     std::optional<BlendMode> blendMode;
     std::optional<std::vector<Filter>> filters;
+    std::optional<bool> cacheAsBitmap;
 };
 
 struct Frame {

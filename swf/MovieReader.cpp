@@ -82,7 +82,8 @@ namespace place { // PlaceObject2 and 3
 constexpr int kMove = 0x01, kHasCharacter = 0x02, kHasMatrix = 0x04, kHasCxform = 0x08,
               kHasRatio = 0x10, kHasName = 0x20, kHasClipDepth = 0x40;
 // The second flags byte of PlaceObject3.
-constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasClassName = 0x08, kHasImage = 0x10;
+constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasCacheAsBitmap = 0x04,
+              kHasClassName = 0x08, kHasImage = 0x10;
 } // namespace place
 namespace filter {
 constexpr int kInner = 0x80, kKnockout = 0x40, kCompositeSource = 0x20, kOnTop = 0x10;
@@ -766,6 +767,11 @@ void Reader::readPlace(ByteReader& t, Frame& f, int version) {
         }
         if (flags2 & place::kHasBlendMode) {
             c.blendMode = static_cast<BlendMode>(t.u8());
+        }
+        if (flags2 & place::kHasCacheAsBitmap) {
+            // A byte, 0 to turn the cache off and anything else on; some writers set the flag
+            // and end the tag before the byte, which Flash Player takes as on.
+            c.cacheAsBitmap = t.atEnd() || t.u8() != 0;
         }
     }
     // Clip actions (the top flag bit) belong to the scripting layer and are not kept.
