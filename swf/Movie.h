@@ -217,10 +217,16 @@ struct Filter {
     FilterType type = FilterType::Blur;
     QColor color = Qt::black, highlight = Qt::white;
     double blurX = 0, blurY = 0; // pixels
-    double angle = 0, distance = 0, strength = 1;
+    double angle = 0, distance = 0, strength = 1; // radians, pixels
     int passes = 1;
     bool inner = false, knockout = false, compositeSource = true, onTop = false;
-    float matrix[20] = {};
+    float matrix[20] = {};              // color matrix: four rows of five
+    std::vector<GradientStop> gradient; // gradient glow and gradient bevel
+    // Convolution: a kernelX x kernelY kernel, row by row.
+    int kernelX = 0, kernelY = 0;
+    std::vector<float> kernel;
+    float divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
 };
 
 // How PlaceObject3 composites an object with what lies under it (0 is normal too).
