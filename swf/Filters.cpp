@@ -230,13 +230,13 @@ QImage bevelShade(const QImage& image, const Filter& f, double scale) {
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const float v = std::clamp(
-                (sample(x - d.x(), y - d.y()) - sample(x + d.x(), y + d.y())) * strength, -1.0f,
+            const float u = std::clamp(
+                (sample(x + d.x(), y + d.y()) - sample(x - d.x(), y - d.y())) * strength, -1.0f,
                 1.0f);
             if (gradient) {
-                row[x] = table[int(127.5f + 127.5f * v + 0.5f)];
+                row[x] = table[int(127.5f + 127.5f * u + 0.5f)];
             } else {
-                row[x] = v > 0 ? covered(f.highlight, v) : covered(f.color, -v);
+                row[x] = u > 0 ? covered(f.color, u) : covered(f.highlight, -u);
             }
         }
     }

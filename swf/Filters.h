@@ -16,11 +16,14 @@ namespace swf {
 //   the strength and clamped to 0..1. That value m colors the shade: the color at the color's
 //   alpha times m, or for the gradient glow the gradient's entry m * 255 (ratio 0 at the glow's
 //   outer edge, 255 at the object).
-// Bevel and gradient bevel: the blurred alpha a distance back along the angle minus the blurred
-//   alpha as far forward, times the strength, clamped to -1..1. Where that v is positive the
-//   highlight shows at its alpha times v, where negative the shadow color at its alpha times -v;
-//   the gradient bevel takes its gradient's entry 127.5 + 127.5 v instead (ratio 0 on the shadow
-//   side, 128 on flat parts, 255 on the highlight side).
+// Bevel and gradient bevel: with o the offset `distance` pixels along `angle`, the blurred alpha
+//   at p + o minus the blurred alpha at p - o, times the strength, clamped to -1..1: u is positive
+//   on the object's side facing against the angle (top left at 45 degrees) and negative on the
+//   side facing along it. The record's first color (`color`) shows where u is positive, at its
+//   alpha times u, the second (`highlight`) where u is negative, at its alpha times -u; this
+//   holds whichever of the two a tool calls the highlight. The gradient bevel takes its
+//   gradient's entry 127.5 + 127.5 u: ratio 0 on the side along the angle, 128 on flat parts and
+//   255 on the side against it.
 // How the shade S and the object O combine (a for alpha): inner shades show inside the object
 // (S a_O + O (1 - a_S)), outer ones behind it (O + S (1 - a_O)), full ones (a bevel's or gradient
 // filter's on-top flag) over it (S + O (1 - a_S)). Knockout leaves the object out: the shade

@@ -182,12 +182,17 @@ struct EditText {
     QString initialText;
 };
 
+struct Filter;
+enum class BlendMode;
+
 struct ButtonRecord {
     bool up = false, over = false, down = false, hit = false;
     std::uint16_t characterId = 0;
     int depth = 0;
     QTransform matrix;
     ColorTransform cxform;
+    std::vector<Filter> filters;
+    BlendMode blendMode{}; // 0: normal
 };
 
 struct ButtonAction {

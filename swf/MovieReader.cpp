@@ -1034,13 +1034,10 @@ void Reader::readButton(ByteReader& t, int version) {
         if (version == 2) {
             rec.cxform = readCxform(t, true);
             if (flags & button::kHasFilters) {
-                const int count = t.u8();
-                if (count > 0) {
-                    throw ReadError("button record filters are not supported");
-                }
+                rec.filters = readFilters(t);
             }
             if (flags & button::kHasBlendMode) {
-                t.u8(); // blend mode
+                rec.blendMode = static_cast<BlendMode>(t.u8());
             }
         }
         button->records.push_back(rec);

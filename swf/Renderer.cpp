@@ -706,6 +706,21 @@ void Renderer::drawButton(QPainter& p, const Button& button, const QTransform& w
         return a->depth < b->depth;
     });
     for (const ButtonRecord* r : shown) {
+        if (!r->filters.empty() || composedMode(r->blendMode)) {
+            // A state's record with filters or a blend mode draws as a placed object would.
+            if ((r->blendMode == BlendMode::Alpha || r->blendMode == BlendMode::Erase) &&
+                !inLayer) {
+                continue;
+            }
+            DisplayObject record;
+            record.characterId = r->characterId;
+            record.filters = r->filters;
+            record.blendMode = r->blendMode;
+            p.save();
+            drawLayered(p, record, r->matrix * world, cx.after(r->cxform));
+            p.restore();
+            continue;
+        }
         drawObject(p, r->characterId, nullptr, 0, r->matrix * world, cx.after(r->cxform), inLayer);
     }
 }
