@@ -281,61 +281,44 @@ void combine(QImage& image, const QImage& shade, const Filter& f) {
     }
 }
 
-// Convolution on unpremultiplied channels (see Filters.h).
+// Convolution on the premultiplied channels (see Filters.h).
 void convolve(QImage& image, const Filter& f) {
     const int w = image.width(), h = image.height();
     const int kx = f.kernelX, ky = f.kernelY;
     if (kx <= 0 || ky <= 0 || std::size_t(kx) * ky != f.kernel.size()) {
         return;
     }
-    std::vector<float> planes[4];
-    for (auto& p : planes) {
-        p.resize(std::size_t(w) * h);
-    }
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = qUnpremultiply(row[x]);
-            const std::size_t i = std::size_t(y) * w + x;
-            planes[0][i] = qRed(c);
-            planes[1][i] = qGreen(c);
-            planes[2][i] = qBlue(c);
-            planes[3][i] = qAlpha(c);
-        }
-    }
-    const float fallback[4] = {float(f.color.red()), float(f.color.green()),
-                               float(f.color.blue()), float(f.color.alpha())};
+    const QImage source = image.copy();
+    const QRgb fallback = qPremultiply(f.color.rgba());
     // The file's floats as they stand: a zero, infinite or NaN divisor counts as 1, and every
     // sum is clamped while still a float (NaN to 0), so the conversion is defined.
     const float divisor = std::isfinite(f.divisor) && f.divisor != 0 ? f.divisor : 1.0f;
     const int cx = kx / 2, cy = ky / 2;
-    const int channels = f.preserveAlpha ? 3 : 4;
+    auto toByte = [](float v, int limit) {
+        return v > 0 ? (v < limit ? int(v + 0.5f) : limit) : 0;
+    };
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
             float sum[4] = {0, 0, 0, 0};
             for (int j = 0; j < ky; ++j) {
-                int sy = y + j - cy;
-                const bool outY = sy < 0 || sy >= h;
-                sy = std::clamp(sy, 0, h - 1);
+                const int sy = y + j - cy;
+                const auto* line = reinterpret_cast<const QRgb*>(
+                    source.constScanLine(std::clamp(sy, 0, h - 1)));
                 for (int i = 0; i < kx; ++i) {
+                    const int sx = x + i - cx;
+                    const bool beyond = sy < 0 || sy >= h || sx < 0 || sx >= w;
+                    const QRgb c = beyond && !f.clamp ? fallback : line[std::clamp(sx, 0, w - 1)];
                     const float k = f.kernel[std::size_t(j) * kx + i];
-                    int sx = x + i - cx;
-                    const bool out = outY || sx < 0 || sx >= w;
-                    sx = std::clamp(sx, 0, w - 1);
-                    const std::size_t at = std::size_t(sy) * w + sx;
-                    for (int c = 0; c < channels; ++c) {
-                        sum[c] += k * (out && !f.clamp ? fallback[c] : planes[c][at]);
-                    }
+                    sum[0] += k * qRed(c);
+                    sum[1] += k * qGreen(c);
+                    sum[2] += k * qBlue(c);
+                    sum[3] += k * qAlpha(c);
                 }
             }
-            const std::size_t i = std::size_t(y) * w + x;
-            int out[4];
-            for (int c = 0; c < 4; ++c) {
-                const float v = c < channels ? sum[c] / divisor + f.bias : planes[c][i];
-                out[c] = v > 0 ? (v < 255 ? int(v + 0.5f) : 255) : 0;
-            }
-            row[x] = qPremultiply(qRgba(out[0], out[1], out[2], out[3]));
+            const int a = f.preserveAlpha ? qAlpha(row[x]) : toByte(sum[3] / divisor + f.bias, 255);
+            row[x] = qRgba(toByte(sum[0] / divisor + f.bias, a), toByte(sum[1] / divisor + f.bias, a),
+                           toByte(sum[2] / divisor + f.bias, a), a);
         }
     }
 }

@@ -32,10 +32,11 @@ namespace swf {
 // still cut to the inside when inner.
 // Color matrix: the unpremultiplied RGBA through four rows of five (the last a constant in
 //   0..255 units), each result clamped.
-// Convolution: each unpremultiplied channel the sum of the kernel times the pixels around it
+// Convolution: each premultiplied channel the sum of the kernel times the pixels around it
 //   (the kernel's centre, kernelX / 2 and kernelY / 2 rounded down, on the pixel), divided by
-//   the divisor (0 counts as 1) plus the bias, clamped; beyond the layer's edge the nearest edge
-//   pixel counts when clamp is set, else the default color. Preserve alpha keeps the alpha.
+//   the divisor (0 counts as 1) plus the bias, clamped (colors to the alpha); beyond the layer's
+//   edge the nearest edge pixel counts when clamp is set, else the default color. Preserve
+//   alpha keeps each pixel's alpha and convolves the colors only.
 //
 // `budget`, when given, is the work left for filters (layer pixels times blur passes or kernel
 // taps, summed over the filters); a filter that would take more than is left is not applied,

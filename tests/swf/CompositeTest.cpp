@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -325,6 +327,317 @@ TEST(SwfBlend, ALayerGroupsItsChildrenAndBoundsTheirErase) {
     };
     for (const Case& c : cases) {
         expectNear(render(shapes + c.tags).pixel(50, 50), c.overlap, 3, c.name);
+    }
+}
+
+// FILTER records. Sizes in pixels; angles in degrees.
+QByteArray fixed16(double v) {
+    return u32(std::uint32_t(std::int32_t(std::lround(v * 65536))));
+}
+QByteArray fixed8(double v) {
+    return u16(int(std::lround(v * 256)) & 0xFFFF);
+}
+QByteArray f32(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return u32(bits);
+}
+QByteArray rgba(QRgb c) {
+    return bytes({qRed(c), qGreen(c), qBlue(c), qAlpha(c)});
+}
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180;
+}
+
+constexpr int kInner = 0x80, kKnockout = 0x40, kComposite = 0x20, kOnTop = 0x10;
+
+QByteArray dropShadow(QRgb color, double blur, double angle, double distance, double strength,
+                      int flags, int passes = 1) {
+    return u8(0) + rgba(color) + fixed16(blur) + fixed16(blur) + fixed16(radians(angle)) +
+           fixed16(distance) + fixed8(strength) + u8(flags | passes);
+}
+QByteArray glow(QRgb color, double blur, double strength, int flags) {
+    return u8(2) + rgba(color) + fixed16(blur) + fixed16(blur) + fixed8(strength) +
+           u8(flags | 1);
+}
+QByteArray bevel(QRgb first, QRgb second, double blur, double angle, double distance, int flags) {
+    return u8(3) + rgba(first) + rgba(second) + fixed16(blur) + fixed16(blur) +
+           fixed16(radians(angle)) + fixed16(distance) + fixed8(1) + u8(flags | 1);
+}
+QByteArray gradientFilter(int type, const std::vector<std::pair<int, QRgb>>& stops, double blur,
+                          double angle, double distance, int flags) {
+    QByteArray out = u8(type) + u8(int(stops.size()));
+    for (const auto& [ratio, color] : stops) {
+        out += rgba(color);
+    }
+    for (const auto& [ratio, color] : stops) {
+        out += u8(ratio);
+    }
+    return out + fixed16(blur) + fixed16(blur) + fixed16(radians(angle)) + fixed16(distance) +
+           fixed8(1) + u8(flags | 1);
+}
+QByteArray convolution(int kx, int ky, const std::vector<float>& kernel, float divisor,
+                       float bias, QRgb fallback, bool clamp, bool preserveAlpha) {
+    QByteArray out = u8(5) + u8(kx) + u8(ky) + f32(divisor) + f32(bias);
+    for (float k : kernel) {
+        out += f32(k);
+    }
+    return out + rgba(fallback) + u8((clamp ? 2 : 0) | (preserveAlpha ? 1 : 0));
+}
+
+const QRgb kWhite = qRgb(255, 255, 255), kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255),
+           kGreen = qRgb(0, 255, 0);
+
+struct Probe {
+    int x, y;
+    QRgb expected;
+};
+
+// A blue square at 20..40 px with an unblurred red shadow 4 px to the right: the shadow alone
+// covers 40..44, the object alone 20..24, both 24..40. Inner, the shadow is the outside moved
+// right, so it shows inside the object's first 4 columns.
+TEST(SwfFilters, AShadowMeetsItsObjectAsItsFlagsSay) {
+    struct Case {
+        const char* name;
+        int flags;
+        QRgb objectOnly, both, shadowOnly; // at x 21, 30 and 42
+    };
+    const Case cases[] = {
+        {"outer", kComposite, kBlue, kBlue, kRed},
+        {"outer, knockout", kComposite | kKnockout, kWhite, kWhite, kRed},
+        {"outer, object hidden", 0, kWhite, kRed, kRed},
+        {"inner", kComposite | kInner, kRed, kBlue, kWhite},
+        {"inner, knockout", kComposite | kInner | kKnockout, kRed, kWhite, kWhite},
+        {"inner, object hidden", kInner, kRed, kWhite, kWhite},
+    };
+    for (const Case& c : cases) {
+        const QByteArray tags =
+            rgbaRect(1, 400, 400, 800, 800, kBlue) +
+            Place3(1).filters(dropShadow(kRed | 0xFF000000u, 0, 0, 4, 1, c.flags), 1);
+        const QImage image = render(tags);
+        expectNear(image.pixel(21, 30), c.objectOnly, 2, std::string(c.name) + ", object only");
+        expectNear(image.pixel(30, 30), c.both, 2, std::string(c.name) + ", both");
+        expectNear(image.pixel(42, 30), c.shadowOnly, 2, std::string(c.name) + ", shadow only");
+    }
+}
+
+// The shadow moves `distance` along `angle` (y down), rounded to whole pixels, and as far
+// again when the stage is shown twice as large.
+TEST(SwfFilters, AShadowMovesItsDistanceAlongItsAngle) {
+    struct Case {
+        double angle, distance;
+        int scale;
+        Probe shadow, clear;
+    };
+    const Case cases[] = {
+        {0, 4, 1, {42, 30, kRed}, {30, 42, kWhite}},
+        {90, 4, 1, {30, 42, kRed}, {42, 30, kWhite}},
+        {180, 6, 1, {15, 30, kRed}, {42, 30, kWhite}},
+        {45, 4, 1, {42, 42, kRed}, {21, 42, kWhite}}, // 2.83 px each way: 3
+        {270, 3, 2, {60, 35, kRed}, {60, 33, kWhite}}, // 6 device pixels up
+    };
+    for (const Case& c : cases) {
+        const QByteArray tags =
+            rgbaRect(1, 400, 400, 800, 800, kBlue) +
+            Place3(1).filters(dropShadow(0xFFFF0000u, 0, c.angle, c.distance, 1, kComposite), 1);
+        const QImage image = render(tags, swf::Renderer::Quality::High,
+                                    QSize(100 * c.scale, 100 * c.scale));
+        const std::string what = "angle " + std::to_string(c.angle);
+        expectNear(image.pixel(c.shadow.x, c.shadow.y), c.shadow.expected, 2, what);
+        expectNear(image.pixel(c.clear.x, c.clear.y), c.clear.expected, 2, what);
+    }
+}
+
+// A glow 4 px wide on the edge of an object filling x < 50: the blurred alpha is 3/8 just
+// outside and 1/8 a pixel further (a box 4 px wide: whole neighbours, half ones at its ends).
+// The strength multiplies it and saturates at full cover before the color's alpha scales it.
+TEST(SwfFilters, AGlowsStrengthSaturatesBeforeItsColorsAlpha) {
+    struct Case {
+        double strength;
+        int alpha;
+    };
+    const Case cases[] = {{0.5, 255}, {1, 255}, {3, 255}, {8, 255}, {1, 128}, {3, 128}, {8, 64}};
+    for (const Case& c : cases) {
+        const QByteArray tags =
+            rgbaRect(1, 0, 0, 1000, 2000, kBlue) +
+            Place3(1).filters(glow(qRgba(255, 0, 0, c.alpha), 4, c.strength, kComposite), 1);
+        const QImage image = render(tags);
+        for (const auto& [x, blurred] : {std::pair{50, 3.0 / 8}, std::pair{51, 1.0 / 8}}) {
+            const double cover = std::min(blurred * c.strength, 1.0) * c.alpha / 255;
+            const QRgb want = qRgb(255, int(std::lround(255 * (1 - cover))),
+                                   int(std::lround(255 * (1 - cover))));
+            expectNear(image.pixel(x, 50), want, 2,
+                       "strength " + std::to_string(c.strength) + ", alpha " +
+                           std::to_string(c.alpha) + ", x " + std::to_string(x));
+        }
+    }
+}
+
+// Quality n runs the box n times: against a plain convolution of the box with itself.
+TEST(SwfFilters, EachPassRunsTheBoxAgain) {
+    for (int passes : {1, 2, 3}) {
+        std::vector<double> kernel{1};
+        for (int n = 0; n < passes; ++n) {
+            std::vector<double> next(kernel.size() + 4, 0); // a 5 px box
+            for (std::size_t i = 0; i < kernel.size(); ++i) {
+                for (int k = 0; k < 5; ++k) {
+                    next[i + k] += kernel[i] / 5;
+                }
+            }
+            kernel = next;
+        }
+        const int half = int(kernel.size() / 2);
+        const QByteArray blur = u8(1) + fixed16(5) + fixed16(5) + u8(passes << 3);
+        const QImage image =
+            render(rgbaRect(1, 0, 0, 1000, 2000, kRed) + Place3(1).filters(blur, 1));
+        for (int x = 50 - half; x <= 50 + half; ++x) {
+            double red = 0; // share of the object (x < 50) under the kernel centred on x
+            for (int k = -half; k <= half; ++k) {
+                red += x + k < 50 ? kernel[std::size_t(k + half)] : 0;
+            }
+            EXPECT_NEAR(qGreen(image.pixel(x, 50)), 255 * (1 - red), 3)
+                << passes << " passes, x " << x;
+        }
+    }
+}
+
+// A green square at 20..60 px, bevelled with red first and blue second, 2 px at 45 degrees
+// (1 px each way) without blur: red shows along the top and left edges on both sides of them,
+// blue along the bottom and right ones; the type and knockout say which of them and whether
+// the object stays.
+TEST(SwfFilters, ABevelShowsInsideOutsideOrBothAndKnocksOut) {
+    struct Case {
+        const char* name;
+        int flags;
+        QRgb insideTopLeft, insideBottomRight, outsideTopLeft, centre;
+    };
+    const Case cases[] = {
+        {"inner", kComposite | kInner, kRed, kBlue, kWhite, kGreen},
+        {"outer", kComposite, kGreen, kGreen, kRed, kGreen},
+        {"full", kComposite | kOnTop, kRed, kBlue, kRed, kGreen},
+        {"inner, knockout", kComposite | kInner | kKnockout, kRed, kBlue, kWhite, kWhite},
+        {"outer, knockout", kComposite | kKnockout, kWhite, kWhite, kRed, kWhite},
+        {"full, knockout", kComposite | kOnTop | kKnockout, kRed, kBlue, kRed, kWhite},
+    };
+    for (const Case& c : cases) {
+        const QByteArray tags =
+            rgbaRect(1, 400, 400, 1200, 1200, kGreen) +
+            Place3(1).filters(bevel(0xFFFF0000u, 0xFF0000FFu, 0, 45, 2, c.flags), 1);
+        const QImage image = render(tags);
+        expectNear(image.pixel(20, 30), c.insideTopLeft, 2, std::string(c.name) + ", in TL");
+        expectNear(image.pixel(59, 40), c.insideBottomRight, 2, std::string(c.name) + ", in BR");
+        expectNear(image.pixel(19, 30), c.outsideTopLeft, 2, std::string(c.name) + ", out TL");
+        expectNear(image.pixel(40, 40), c.centre, 2, std::string(c.name) + ", centre");
+    }
+}
+
+// Gradient filters look their colors up in a gradient of their own: a glow by how much cover
+// it has (ratio 0 at its outer edge), a bevel by the side (ratio 255 on the side facing
+// against the angle, 128 where the object is flat).
+TEST(SwfFilters, GradientFiltersLookTheirShadeUpInTheirGradient) {
+    const std::vector<std::pair<int, QRgb>> stops{
+        {0, qRgba(0, 0, 255, 255)}, {128, qRgba(0, 0, 0, 0)}, {255, qRgba(255, 0, 0, 255)}};
+    // Glow 4 px wide on the edge of x < 50: cover 3/8 just outside, entry 96 of the gradient,
+    // three quarters of the way from opaque blue to transparent black, in unpremultiplied
+    // RGBA: blue 64 at alpha 64.
+    const QImage glowed = render(rgbaRect(1, 0, 0, 1000, 2000, kGreen) +
+                                 Place3(1).filters(gradientFilter(4, stops, 4, 0, 0, kComposite),
+                                                   1));
+    const double a = 64 / 255.0;
+    const int clear = int(std::lround(255 * (1 - a)));
+    expectNear(glowed.pixel(50, 50), qRgb(clear, clear, int(std::lround(64 * a)) + clear), 3,
+               "gradient glow just outside");
+    expectNear(glowed.pixel(30, 50), kGreen, 2, "gradient glow behind the object");
+
+    struct Case {
+        const char* name;
+        int flags;
+        QRgb topLeft, bottomRight, centre;
+    };
+    const Case cases[] = {
+        {"inner", kComposite | kInner, kRed, kBlue, kGreen},
+        {"inner, knockout", kComposite | kInner | kKnockout, kRed, kBlue, kWhite},
+    };
+    for (const Case& c : cases) {
+        const QImage image =
+            render(rgbaRect(1, 400, 400, 1200, 1200, kGreen) +
+                   Place3(1).filters(gradientFilter(7, stops, 0, 45, 2, c.flags), 1));
+        expectNear(image.pixel(20, 30), c.topLeft, 2, std::string(c.name) + ", top left");
+        expectNear(image.pixel(59, 40), c.bottomRight, 2, std::string(c.name) + ", bottom right");
+        expectNear(image.pixel(40, 40), c.centre, 2, std::string(c.name) + ", centre");
+    }
+}
+
+// The convolution on an opaque red object filling x < 50, beside transparent pixels (black at
+// alpha 0 once unpremultiplied).
+TEST(SwfFilters, AConvolutionSumsItsKernelDividesAndAddsItsBias) {
+    const std::vector<float> box(9, 1.0f);
+    const std::vector<float> identity{0, 0, 0, 0, 1, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        QByteArray filter;
+        Probe probe;
+    };
+    const Case cases[] = {
+        {"identity", convolution(3, 3, identity, 1, 0, 0, true, true), {49, 50, kRed}},
+        // Two of three columns red: 6/9 of 255, alpha kept.
+        {"box, divisor 9, alpha kept", convolution(3, 3, box, 9, 0, 0, true, true),
+         {49, 50, qRgb(170, 0, 0)}},
+        // A divisor of 0 counts as 1: the sum of nine, clamped.
+        {"box, divisor 0", convolution(3, 3, box, 0, 0, 0, true, true), {49, 50, kRed}},
+        {"identity, bias 60", convolution(3, 3, identity, 1, 60, 0, true, true),
+         {30, 50, qRgb(255, 60, 60)}},
+        // Alpha convolved too: the first clear column gets a third of the red at a third of
+        // the alpha, over white.
+        {"box, alpha convolved", convolution(3, 3, box, 9, 0, 0, true, false),
+         {50, 50, qRgb(255, 170, 170)}},
+        // A 3 x 1 kernel centred on its middle column: the pixel to the left, doubled.
+        {"3 x 1, shifted", convolution(3, 1, {2, 0, 0}, 2, 0, 0, true, false),
+         {50, 50, kRed}},
+    };
+    for (const Case& c : cases) {
+        const QImage image =
+            render(rgbaRect(1, 0, 0, 1000, 2000, kRed) + Place3(1).filters(c.filter, 1));
+        expectNear(image.pixel(c.probe.x, c.probe.y), c.probe.expected, 3, c.name);
+    }
+}
+
+// A cached object is a bitmap on whole device pixels: placed 50.5 px across, the square's
+// picture moves to 50 and its edges stay whole pixels, where the plain one's are half covered.
+// The cache byte 0 turns the cache off; a flag whose byte the tag leaves out turns it on.
+TEST(SwfCache, ACachedObjectSitsOnWholeDevicePixels) {
+    const QByteArray square = rgbaRect(1, 0, 0, 200, 200, kRed);
+    auto placed = [](int cacheByte) {
+        QByteArray p = Place3(1).at(1010, 1010).cache(cacheByte);
+        if (cacheByte == 1000) { // the flag without its byte: one byte shorter
+            p = Place3(1).at(1010, 1010).cache(1);
+            p.chop(1);
+            p[0] = char(p[0] - 1);
+        }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int cache;
+        bool snapped;
+    };
+    const Case cases[] = {
+        {"no cache", -1, false},
+        {"cache byte 0", 0, false},
+        {"cache byte 1", 1, true},
+        {"cache byte 255", 255, true},
+        {"cache flag without its byte", 1000, true},
+    };
+    for (const Case& c : cases) {
+        const QImage image = render(square + placed(c.cache));
+        const QRgb left = image.pixel(50, 55), right = image.pixel(60, 55);
+        if (c.snapped) {
+            expectNear(left, kRed, 2, std::string(c.name) + ", left column");
+            expectNear(right, kWhite, 2, std::string(c.name) + ", right column");
+        } else {
+            expectNear(left, qRgb(255, 128, 128), 8, std::string(c.name) + ", left column");
+            expectNear(right, qRgb(255, 128, 128), 8, std::string(c.name) + ", right column");
+        }
     }
 }
 
