@@ -418,6 +418,8 @@ TEST(SwfFilters, AShadowMeetsItsObjectAsItsFlagsSay) {
         expectNear(image.pixel(21, 30), c.objectOnly, 2, std::string(c.name) + ", object only");
         expectNear(image.pixel(30, 30), c.both, 2, std::string(c.name) + ", both");
         expectNear(image.pixel(42, 30), c.shadowOnly, 2, std::string(c.name) + ", shadow only");
+        // Left of the object nothing shows; an inner shade there would if not cut to the inside.
+        expectNear(image.pixel(17, 30), kWhite, 2, std::string(c.name) + ", left of it");
     }
 }
 
