@@ -604,6 +604,29 @@ TEST(SwfFilters, AConvolutionSumsItsKernelDividesAndAddsItsBias) {
     }
 }
 
+// A button's state records carry filters and a blend mode as placed objects do: the up state
+// here holds a blue square with a black shadow 4 px to the right, and a white square drawn by
+// difference, which inverts the red stage behind it.
+TEST(SwfButtons, AStatesRecordsDrawTheirFiltersAndBlendModes) {
+    constexpr int kUp = 0x01, kHasFilters = 0x10, kHasBlend = 0x20;
+    const QByteArray noCxform = u8(0x00);
+    const QByteArray records =
+        u8(kUp | kHasFilters) + u16(2) + u16(1) + translate(0, 0) + noCxform + u8(1) +
+        dropShadow(0xFF000000u, 0, 0, 4, 1, kComposite) + u8(kUp | kHasBlend) + u16(3) + u16(2) +
+        translate(0, 0) + noCxform + u8(int(BlendMode::Difference)) + u8(0);
+    const QByteArray tags = rgbaRect(1, 0, 0, 2000, 2000, kRed) +
+                            rgbaRect(2, 400, 400, 800, 800, kBlue) +
+                            rgbaRect(3, 1200, 1200, 1600, 1600, kWhite) +
+                            tag(34, u16(4) + u8(0) + u16(0) + records, true) + place(1, 1) +
+                            place(4, 2);
+    const QImage image = render(tags);
+    expectNear(image.pixel(30, 30), kBlue, 2, "the square");
+    expectNear(image.pixel(42, 30), qRgb(0, 0, 0), 2, "its shadow");
+    expectNear(image.pixel(70, 70), qRgb(0, 255, 255), 2, "the difference");
+    expectNear(image.pixel(50, 50), kRed, 2, "the stage");
+}
+
+
 // A cached object is a bitmap on whole device pixels: placed 50.5 px across, the square's
 // picture moves to 50 and its edges stay whole pixels, where the plain one's are half covered.
 // The cache byte 0 turns the cache off; a flag whose byte the tag leaves out turns it on.
