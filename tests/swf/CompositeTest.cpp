@@ -7,6 +7,8 @@
 #include "Renderer.h"
 #include "SwfBuilder.h"
 
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -283,6 +285,37 @@ TEST(SwfBlend, EachModeComposesItsObjectIntoTheEnclosingLayer) {
                        what + ", outside");
         }
     }
+}
+
+// A widget or pixmap is no image the renderer can compose on: the frame is drawn into one and
+// copied, with the same pixels as drawn into an image directly.
+TEST(SwfBlend, ATargetThatIsNoImageGetsTheSamePicture) {
+    const QByteArray tags = rgbaRect(1, 0, 0, 2000, 2000, qRgb(40, 160, 220)) +
+                            rgbaRect(2, 500, 500, 1500, 1500, qRgba(200, 60, 30, 160)) +
+                            place(1, 1) + Place3(2, 2).blend(BlendMode::Difference);
+    const QByteArray bg = tag(9, bytes({255, 255, 255}));
+    auto movieModel =
+        std::make_shared<swf::Movie>(swf::readMovie(movie(bg + tags + showFrame() + end())));
+    swf::Player player(movieModel);
+    player.tick();
+    swf::Renderer renderer(movieModel);
+    const QImage direct = renderer.renderImage(player.root(), QSize(100, 100));
+    QPixmap pixmap(120, 110);
+    pixmap.fill(Qt::black);
+    {
+        QPainter p(&pixmap);
+        const QRect stage(10, 5, 100, 100);
+        renderer.render(p, player.root(),
+                        swf::Renderer::stageTransform(movieModel->frameRect, stage.size()) *
+                            QTransform::fromTranslate(stage.x(), stage.y()),
+                        stage);
+    }
+    const QImage copied = pixmap.toImage().copy(10, 5, 100, 100);
+    for (const QPoint at : {QPoint(50, 50), QPoint(10, 10), QPoint(25, 25), QPoint(74, 74)}) {
+        EXPECT_EQ(copied.pixel(at) | 0xFF000000u, direct.pixel(at) | 0xFF000000u)
+            << at.x() << ", " << at.y();
+    }
+    EXPECT_EQ(pixmap.toImage().pixel(5, 50) | 0xFF000000u, 0xFF000000u) << "outside the stage";
 }
 
 // On the stage, with no layer around them, alpha and erase draw nothing; the other modes
