@@ -660,6 +660,25 @@ TEST(SwfButtons, AStatesRecordsDrawTheirFiltersAndBlendModes) {
 }
 
 
+// Beyond the layer's edge a convolution reads the default color, or with clamp the edge pixel.
+TEST(SwfFilters, AConvolutionReadsBeyondTheEdgeAsClampAsks) {
+    for (bool clamp : {false, true}) {
+        swf::Filter f;
+        f.type = swf::FilterType::Convolution;
+        f.kernelX = 3;
+        f.kernelY = 1;
+        f.kernel = {1, 0, 0}; // the pixel to the left
+        f.color = QColor(0, 255, 0);
+        f.clamp = clamp;
+        f.preserveAlpha = false;
+        QImage layer(3, 1, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(qRgb(255, 0, 0));
+        swf::applyFilters(layer, {f}, 1);
+        EXPECT_EQ(layer.pixel(0, 0), clamp ? 0xFFFF0000u : 0xFF00FF00u) << "clamp " << clamp;
+        EXPECT_EQ(layer.pixel(1, 0), 0xFFFF0000u) << "clamp " << clamp;
+    }
+}
+
 // A cached object is a bitmap on whole device pixels: placed 50.5 px across, the square's
 // picture moves to 50 and its edges stay whole pixels, where the plain one's are half covered.
 // The cache byte 0 turns the cache off; a flag whose byte the tag leaves out turns it on.
