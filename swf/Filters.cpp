@@ -57,9 +57,10 @@ void boxBlur(std::vector<float>& plane, int w, int h, Box bx, Box by, int passes
 }
 
 // Flash's blur of B pixels averages a box B pixels wide, the pixels it half covers at its two
-// ends weighed by how much of them it covers. Capped so a forged value stays cheap.
+// ends weighed by how much of them it covers. B runs from 0 to 255 (a blur of 1 or less copies
+// the picture as it is); scaled, it is capped so a forged value stays cheap.
 Box box(double blur, double scale) {
-    const double width = std::clamp(blur * scale, 0.0, 513.0);
+    const double width = std::clamp(std::clamp(blur, 0.0, 255.0) * scale, 0.0, 513.0);
     if (width <= 1) {
         return {};
     }
@@ -85,7 +86,7 @@ void blurImage(QImage& image, const Filter& f, double scale) {
         }
     }
     for (auto& p : planes) {
-        boxBlur(p, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes));
+        boxBlur(p, w, h, box(f.blurX, scale), box(f.blurY, scale), f.passes);
     }
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -179,7 +180,7 @@ std::vector<float> blurredAlpha(const QImage& image, const Filter& f, double sca
             alpha[std::size_t(y) * w + x] = inverted ? 1 - a : a;
         }
     }
-    boxBlur(alpha, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes),
+    boxBlur(alpha, w, h, box(f.blurX, scale), box(f.blurY, scale), f.passes,
             inverted ? 1.0f : 0.0f);
     return alpha;
 }

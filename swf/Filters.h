@@ -10,7 +10,8 @@ namespace swf {
 // layer. `scale` turns the filters' pixels into the layer's: the stage's scale on the device, so
 // a filter grows when the stage is shown larger but not when the object is scaled.
 //
-// Blur: a box blurX x blurY pixels wide, run `passes` times (Flash's quality), on all channels.
+// Blur: a box blurX x blurY pixels wide (each 0 to 255), run `passes` times (Flash's quality,
+//   0 to 31; 0 leaves the picture unblurred), on all premultiplied channels.
 // Drop shadow, glow and gradient glow: the object's alpha (its complement when inner) blurred,
 //   moved `distance` pixels along `angle` (whole pixels; a glow does not move), multiplied by
 //   the strength and clamped to 0..1. That value m colors the shade: the color at the color's

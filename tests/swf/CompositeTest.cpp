@@ -508,9 +508,10 @@ TEST(SwfFilters, AGlowsStrengthSaturatesBeforeItsColorsAlpha) {
     }
 }
 
-// Quality n runs the box n times: against a plain convolution of the box with itself.
+// Quality n runs the box n times: against a plain convolution of the box with itself (quality
+// 0 not at all).
 TEST(SwfFilters, EachPassRunsTheBoxAgain) {
-    for (int passes : {1, 2, 3}) {
+    for (int passes : {0, 1, 2, 3}) {
         std::vector<double> kernel{1};
         for (int n = 0; n < passes; ++n) {
             std::vector<double> next(kernel.size() + 4, 0); // a 5 px box
@@ -525,7 +526,7 @@ TEST(SwfFilters, EachPassRunsTheBoxAgain) {
         const QByteArray blur = u8(1) + fixed16(5) + fixed16(5) + u8(passes << 3);
         const QImage image =
             render(rgbaRect(1, 0, 0, 1000, 2000, kRed) + Place3(1).filters(blur, 1));
-        for (int x = 50 - half; x <= 50 + half; ++x) {
+        for (int x = 49 - half; x <= 51 + half; ++x) {
             double red = 0; // share of the object (x < 50) under the kernel centred on x
             for (int k = -half; k <= half; ++k) {
                 red += x + k < 50 ? kernel[std::size_t(k + half)] : 0;
