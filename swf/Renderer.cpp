@@ -823,10 +823,11 @@ std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineSta
         // Every state's records: whichever state shows lies inside.
         for (const ButtonRecord& r : b->second->records) {
             const auto rb = deviceBounds(r.characterId, nullptr, 0, r.matrix * world, depth + 1);
-            if (!rb) {
+            const int reach = filterReach(r.filters, stageScale_);
+            if (!rb || reach < 0) {
                 return std::nullopt;
             }
-            out = out.united(*rb);
+            out = out.united(rb->adjusted(-reach, -reach, reach, reach));
         }
         return out;
     }

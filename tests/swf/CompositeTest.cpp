@@ -639,27 +639,38 @@ TEST(SwfFilters, AConvolutionSumsItsKernelDividesAndAddsItsBias) {
 }
 
 // A button's state records carry filters and a blend mode as placed objects do: the up state
-// here holds a blue square with a black shadow 4 px to the right, and a white square drawn by
-// difference, which inverts the red stage behind it.
+// here holds a blue square at 20..40 px with a black shadow 10 px to the left, and a white
+// square drawn by difference. On the stage the difference inverts the red stage; inside a
+// sprite drawn as a layer it meets the layer's transparent pixels and shows white, and the
+// layer still holds the shadow, which lies beyond the records' own bounds.
 TEST(SwfButtons, AStatesRecordsDrawTheirFiltersAndBlendModes) {
     constexpr int kUp = 0x01, kHasFilters = 0x10, kHasBlend = 0x20;
     const QByteArray noCxform = u8(0x00);
     const QByteArray records =
         u8(kUp | kHasFilters) + u16(2) + u16(1) + translate(0, 0) + noCxform + u8(1) +
-        dropShadow(0xFF000000u, 0, 0, 4, 1, kComposite) + u8(kUp | kHasBlend) + u16(3) + u16(2) +
-        translate(0, 0) + noCxform + u8(int(BlendMode::Difference)) + u8(0);
-    const QByteArray tags = rgbaRect(1, 0, 0, 2000, 2000, kRed) +
-                            rgbaRect(2, 400, 400, 800, 800, kBlue) +
-                            rgbaRect(3, 1200, 1200, 1600, 1600, kWhite) +
-                            tag(34, u16(4) + u8(0) + u16(0) + records, true) + place(1, 1) +
-                            place(4, 2);
-    const QImage image = render(tags);
-    expectNear(image.pixel(30, 30), kBlue, 2, "the square");
-    expectNear(image.pixel(42, 30), qRgb(0, 0, 0), 2, "its shadow");
-    expectNear(image.pixel(70, 70), qRgb(0, 255, 255), 2, "the difference");
-    expectNear(image.pixel(50, 50), kRed, 2, "the stage");
+        dropShadow(0xFF000000u, 0, 180, 10, 1, kComposite) + u8(kUp | kHasBlend) + u16(3) +
+        u16(2) + translate(0, 0) + noCxform + u8(int(BlendMode::Difference)) + u8(0);
+    const QByteArray shapes = rgbaRect(1, 0, 0, 2000, 2000, kRed) +
+                              rgbaRect(2, 400, 400, 800, 800, kBlue) +
+                              rgbaRect(3, 1200, 1200, 1600, 1600, kWhite) +
+                              tag(34, u16(4) + u8(0) + u16(0) + records, true) + place(1, 1);
+    struct Case {
+        const char* name;
+        QByteArray tags;
+        QRgb difference;
+    };
+    const Case cases[] = {
+        {"on the stage", place(4, 2), qRgb(0, 255, 255)},
+        {"in a layer", sprite(5, place(4, 1)) + Place3(5, 2).blend(BlendMode::Layer), kWhite},
+    };
+    for (const Case& c : cases) {
+        const QImage image = render(shapes + c.tags);
+        expectNear(image.pixel(30, 30), kBlue, 2, std::string(c.name) + ": the square");
+        expectNear(image.pixel(12, 30), qRgb(0, 0, 0), 2, std::string(c.name) + ": its shadow");
+        expectNear(image.pixel(70, 70), c.difference, 2, std::string(c.name) + ": difference");
+        expectNear(image.pixel(50, 50), kRed, 2, std::string(c.name) + ": the stage");
+    }
 }
-
 
 // Beyond the layer's edge a convolution reads the default color, or with clamp the edge pixel.
 TEST(SwfFilters, AConvolutionReadsBeyondTheEdgeAsClampAsks) {
