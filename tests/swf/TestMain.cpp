@@ -8,10 +8,11 @@
 #ifdef QUVANTEL_SWF_LSAN_SUPPRESSIONS
 // The sanitizer build's options for this program, whatever the environment passes (CTest gives
 // discovered tests one variable only).
-extern "C" const char* __lsan_default_options() {
+// Exported, or the runtime does not see them (the build hides symbols by default).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
     return "use_tls=0:suppressions=" QUVANTEL_SWF_LSAN_SUPPRESSIONS ":print_suppressions=0";
 }
-extern "C" const char* __ubsan_default_options() {
+extern "C" __attribute__((visibility("default"))) const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
 #endif
