@@ -51,8 +51,8 @@ QRgb blendPixel(QRgb source, QRgb backdrop, BlendMode mode) {
     case BlendMode::Overlay:
     case BlendMode::HardLight:
         for (int k = 0; k < 3; ++k) {
-            r[k] = div255(s[k] * (255 - da) + d[k] * (255 - sa) +
-                          separable(mode, s[k], sa, d[k], da));
+            r[k] =
+                div255(s[k] * (255 - da) + d[k] * (255 - sa) + separable(mode, s[k], sa, d[k], da));
         }
         break;
     case BlendMode::Add:

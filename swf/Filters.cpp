@@ -1,6 +1,5 @@
 #include "Filters.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -206,9 +205,8 @@ QImage glowShade(const QImage& image, const Filter& f, double scale) {
         const int sy = y - d.y();
         for (int x = 0; x < w; ++x) {
             const int sx = x - d.x();
-            const float a = sx >= 0 && sy >= 0 && sx < w && sy < h
-                                ? alpha[std::size_t(sy) * w + sx]
-                                : (inner ? 1.0f : 0.0f);
+            const float a = sx >= 0 && sy >= 0 && sx < w && sy < h ? alpha[std::size_t(sy) * w + sx]
+                                                                   : (inner ? 1.0f : 0.0f);
             const float m = std::clamp(a * strength, 0.0f, 1.0f);
             row[x] = gradient ? table[int(m * 255 + 0.5f)] : covered(f.color, m);
         }
@@ -231,9 +229,9 @@ QImage bevelShade(const QImage& image, const Filter& f, double scale) {
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const float u = std::clamp(
-                (sample(x + d.x(), y + d.y()) - sample(x - d.x(), y - d.y())) * strength, -1.0f,
-                1.0f);
+            const float u =
+                std::clamp((sample(x + d.x(), y + d.y()) - sample(x - d.x(), y - d.y())) * strength,
+                           -1.0f, 1.0f);
             if (gradient) {
                 row[x] = table[int(127.5f + 127.5f * u + 0.5f)];
             } else {
@@ -304,8 +302,8 @@ void convolve(QImage& image, const Filter& f) {
             float sum[4] = {0, 0, 0, 0};
             for (int j = 0; j < ky; ++j) {
                 const int sy = y + j - cy;
-                const auto* line = reinterpret_cast<const QRgb*>(
-                    source.constScanLine(std::clamp(sy, 0, h - 1)));
+                const auto* line =
+                    reinterpret_cast<const QRgb*>(source.constScanLine(std::clamp(sy, 0, h - 1)));
                 for (int i = 0; i < kx; ++i) {
                     const int sx = x + i - cx;
                     const bool beyond = sy < 0 || sy >= h || sx < 0 || sx >= w;
@@ -318,8 +316,9 @@ void convolve(QImage& image, const Filter& f) {
                 }
             }
             const int a = f.preserveAlpha ? qAlpha(row[x]) : toByte(sum[3] / divisor + f.bias, 255);
-            row[x] = qRgba(toByte(sum[0] / divisor + f.bias, a), toByte(sum[1] / divisor + f.bias, a),
-                           toByte(sum[2] / divisor + f.bias, a), a);
+            row[x] =
+                qRgba(toByte(sum[0] / divisor + f.bias, a), toByte(sum[1] / divisor + f.bias, a),
+                      toByte(sum[2] / divisor + f.bias, a), a);
         }
     }
 }

@@ -220,9 +220,12 @@ enum class FilterType {
 
 struct Filter {
     FilterType type = FilterType::Blur;
+    // A bevel's two colors in the record's order (see Filters.h for where each shows); the
+    // convolution's default color.
     QColor color = Qt::black, highlight = Qt::white;
     double blurX = 0, blurY = 0; // pixels
-    double angle = 0, distance = 0, strength = 1; // radians, pixels
+    // The angle in radians, the distance in pixels.
+    double angle = 0, distance = 0, strength = 1;
     int passes = 1;
     bool inner = false, knockout = false, compositeSource = true, onTop = false;
     float matrix[20] = {};              // color matrix: four rows of five

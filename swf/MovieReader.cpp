@@ -88,8 +88,9 @@ constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasCacheAsBitmap = 0x04
 namespace filter {
 constexpr int kInner = 0x80, kKnockout = 0x40, kCompositeSource = 0x20, kOnTop = 0x10;
 constexpr int kShadowPasses = 0x1F, kBevelPasses = 0x0F;
-constexpr int kClamp = 0x02, kPreserveAlpha = 0x01; // convolution
 constexpr int kBlurPassesShift = 3; // UB[5] passes above UB[3] reserved
+// The convolution filter's flags.
+constexpr int kClamp = 0x02, kPreserveAlpha = 0x01;
 } // namespace filter
 namespace fontInfo {
 constexpr int kItalic = 0x04, kBold = 0x02, kWideCodes = 0x01;

@@ -190,9 +190,9 @@ void expectNear(QRgb got, QRgb want, int tolerance, const std::string& what) {
 }
 
 constexpr BlendMode kModes[] = {
-    BlendMode::Normal,   BlendMode::Layer,   BlendMode::Multiply,  BlendMode::Screen,
-    BlendMode::Lighten,  BlendMode::Darken,  BlendMode::Difference, BlendMode::Add,
-    BlendMode::Subtract, BlendMode::Invert,  BlendMode::Alpha,     BlendMode::Erase,
+    BlendMode::Normal,   BlendMode::Layer,     BlendMode::Multiply,   BlendMode::Screen,
+    BlendMode::Lighten,  BlendMode::Darken,    BlendMode::Difference, BlendMode::Add,
+    BlendMode::Subtract, BlendMode::Invert,    BlendMode::Alpha,      BlendMode::Erase,
     BlendMode::Overlay,  BlendMode::HardLight,
 };
 
@@ -213,10 +213,10 @@ TEST(SwfBlend, ThePublishedExamplesComeOutExactly) {
     const Case cases[] = {
         {"0xAAA633 add onto 0xDD2200 -> 0xFFC833", BlendMode::Add, qRgb(0xAA, 0xA6, 0x33),
          qRgb(0xDD, 0x22, 0x00), qRgb(0xFF, 0xC8, 0x33)},
-        {"0xAA2233 subtract from 0xDDA600 -> 0x338400", BlendMode::Subtract,
-         qRgb(0xAA, 0x22, 0x33), qRgb(0xDD, 0xA6, 0x00), qRgb(0x33, 0x84, 0x00)},
-        {"0x808080 multiply onto 0x4080FF -> 0x204080", BlendMode::Multiply,
-         qRgb(0x80, 0x80, 0x80), qRgb(0x40, 0x80, 0xFF), qRgb(0x20, 0x40, 0x80)},
+        {"0xAA2233 subtract from 0xDDA600 -> 0x338400", BlendMode::Subtract, qRgb(0xAA, 0x22, 0x33),
+         qRgb(0xDD, 0xA6, 0x00), qRgb(0x33, 0x84, 0x00)},
+        {"0x808080 multiply onto 0x4080FF -> 0x204080", BlendMode::Multiply, qRgb(0x80, 0x80, 0x80),
+         qRgb(0x40, 0x80, 0xFF), qRgb(0x20, 0x40, 0x80)},
         {"0xFF0000 difference with 0x00FF80 -> 0xFFFF80", BlendMode::Difference,
          qRgb(0xFF, 0x00, 0x00), qRgb(0x00, 0xFF, 0x80), qRgb(0xFF, 0xFF, 0x80)},
         {"invert of 0x20C0FF -> 0xDF3F00", BlendMode::Invert, qRgb(0x12, 0x34, 0x56),
@@ -242,8 +242,8 @@ TEST(SwfBlend, EveryModeFollowsItsFormulaOnAnyAlphas) {
         for (BlendMode m : kModes) {
             const Px want = composed(m, fromRgba(qUnpremultiply(s)), fromRgba(qUnpremultiply(d)));
             const QRgb got = swf::blendPixel(s, d, m);
-            const std::string what = modeName(m) + ", seed " + std::to_string(seed) + ", pair " +
-                                     std::to_string(i);
+            const std::string what =
+                modeName(m) + ", seed " + std::to_string(seed) + ", pair " + std::to_string(i);
             // Premultiplied 8-bit inputs carry their own rounding: two levels either way.
             ASSERT_NEAR(qRed(got) / 255.0, want.r, 2.5 / 255) << what;
             ASSERT_NEAR(qGreen(got) / 255.0, want.g, 2.5 / 255) << what;
@@ -272,12 +272,11 @@ TEST(SwfBlend, EachModeComposesItsObjectIntoTheEnclosingLayer) {
             const QByteArray inner = place(1, 1) + QByteArray(Place3(2, 2).blend(m));
             const QByteArray tags = rgbaRect(1, 0, 0, 2000, 2000, pair.backdrop) +
                                     rgbaRect(2, 500, 500, 1500, 1500, pair.source) +
-                                    sprite(10, inner) +
-                                    Place3(10).blend(BlendMode::Layer);
+                                    sprite(10, inner) + Place3(10).blend(BlendMode::Layer);
             const QImage image = render(tags);
             const Px s = fromRgba(pair.source), d = fromRgba(pair.backdrop);
-            const std::string what = modeName(m) + " of " + hex(pair.source) + " onto " +
-                                     hex(pair.backdrop);
+            const std::string what =
+                modeName(m) + " of " + hex(pair.source) + " onto " + hex(pair.backdrop);
             expectNear(image.pixel(50, 50), overWhite(composed(m, s, d)), 3, what + ", inside");
             const Px backdrop{d.r * d.a, d.g * d.a, d.b * d.a, d.a};
             expectNear(image.pixel(10, 10),
@@ -348,8 +347,7 @@ TEST(SwfBlend, ALayerGroupsItsChildrenAndBoundsTheirErase) {
         QRgb overlap; // at (50, 50), where both children lie
     };
     const Case cases[] = {
-        {"layer at half alpha", Place3(10).alpha(128).blend(BlendMode::Layer),
-         qRgb(127, 127, 255)},
+        {"layer at half alpha", Place3(10).alpha(128).blend(BlendMode::Layer), qRgb(127, 127, 255)},
         {"normal at half alpha", Place3(10).alpha(128).blend(BlendMode::Normal),
          qRgb(128, 64, 191)},
         {"erase in an inner layer shows the outer one's green",
@@ -390,8 +388,7 @@ QByteArray dropShadow(QRgb color, double blur, double angle, double distance, do
            fixed16(distance) + fixed8(strength) + u8(flags | passes);
 }
 QByteArray glow(QRgb color, double blur, double strength, int flags) {
-    return u8(2) + rgba(color) + fixed16(blur) + fixed16(blur) + fixed8(strength) +
-           u8(flags | 1);
+    return u8(2) + rgba(color) + fixed16(blur) + fixed16(blur) + fixed8(strength) + u8(flags | 1);
 }
 QByteArray bevel(QRgb first, QRgb second, double blur, double angle, double distance, int flags) {
     return u8(3) + rgba(first) + rgba(second) + fixed16(blur) + fixed16(blur) +
@@ -409,8 +406,8 @@ QByteArray gradientFilter(int type, const std::vector<std::pair<int, QRgb>>& sto
     return out + fixed16(blur) + fixed16(blur) + fixed16(radians(angle)) + fixed16(distance) +
            fixed8(1) + u8(flags | 1);
 }
-QByteArray convolution(int kx, int ky, const std::vector<float>& kernel, float divisor,
-                       float bias, QRgb fallback, bool clamp, bool preserveAlpha) {
+QByteArray convolution(int kx, int ky, const std::vector<float>& kernel, float divisor, float bias,
+                       QRgb fallback, bool clamp, bool preserveAlpha) {
     QByteArray out = u8(5) + u8(kx) + u8(ky) + f32(divisor) + f32(bias);
     for (float k : kernel) {
         out += f32(k);
@@ -468,15 +465,15 @@ TEST(SwfFilters, AShadowMovesItsDistanceAlongItsAngle) {
         {0, 4, 1, {42, 30, kRed}, {30, 42, kWhite}},
         {90, 4, 1, {30, 42, kRed}, {42, 30, kWhite}},
         {180, 6, 1, {15, 30, kRed}, {42, 30, kWhite}},
-        {45, 4, 1, {42, 42, kRed}, {21, 42, kWhite}}, // 2.83 px each way: 3
+        {45, 4, 1, {42, 42, kRed}, {21, 42, kWhite}},  // 2.83 px each way: 3
         {270, 3, 2, {60, 35, kRed}, {60, 33, kWhite}}, // 6 device pixels up
     };
     for (const Case& c : cases) {
         const QByteArray tags =
             rgbaRect(1, 400, 400, 800, 800, kBlue) +
             Place3(1).filters(dropShadow(0xFFFF0000u, 0, c.angle, c.distance, 1, kComposite), 1);
-        const QImage image = render(tags, swf::Renderer::Quality::High,
-                                    QSize(100 * c.scale, 100 * c.scale));
+        const QImage image =
+            render(tags, swf::Renderer::Quality::High, QSize(100 * c.scale, 100 * c.scale));
         const std::string what = "angle " + std::to_string(c.angle);
         expectNear(image.pixel(c.shadow.x, c.shadow.y), c.shadow.expected, 2, what);
         expectNear(image.pixel(c.clear.x, c.clear.y), c.clear.expected, 2, what);
@@ -499,8 +496,8 @@ TEST(SwfFilters, AGlowsStrengthSaturatesBeforeItsColorsAlpha) {
         const QImage image = render(tags);
         for (const auto& [x, blurred] : {std::pair{50, 3.0 / 8}, std::pair{51, 1.0 / 8}}) {
             const double cover = std::min(blurred * c.strength, 1.0) * c.alpha / 255;
-            const QRgb want = qRgb(255, int(std::lround(255 * (1 - cover))),
-                                   int(std::lround(255 * (1 - cover))));
+            const QRgb want =
+                qRgb(255, int(std::lround(255 * (1 - cover))), int(std::lround(255 * (1 - cover))));
             expectNear(image.pixel(x, 50), want, 2,
                        "strength " + std::to_string(c.strength) + ", alpha " +
                            std::to_string(c.alpha) + ", x " + std::to_string(x));
@@ -576,9 +573,9 @@ TEST(SwfFilters, GradientFiltersLookTheirShadeUpInTheirGradient) {
     // Glow 4 px wide on the edge of x < 50: cover 3/8 just outside, entry 96 of the gradient,
     // three quarters of the way from opaque blue to transparent black, in unpremultiplied
     // RGBA: blue 64 at alpha 64.
-    const QImage glowed = render(rgbaRect(1, 0, 0, 1000, 2000, kGreen) +
-                                 Place3(1).filters(gradientFilter(4, stops, 4, 0, 0, kComposite),
-                                                   1));
+    const QImage glowed =
+        render(rgbaRect(1, 0, 0, 1000, 2000, kGreen) +
+               Place3(1).filters(gradientFilter(4, stops, 4, 0, 0, kComposite), 1));
     const double a = 64 / 255.0;
     const int clear = int(std::lround(255 * (1 - a)));
     expectNear(glowed.pixel(50, 50), qRgb(clear, clear, int(std::lround(64 * a)) + clear), 3,
@@ -617,19 +614,21 @@ TEST(SwfFilters, AConvolutionSumsItsKernelDividesAndAddsItsBias) {
     const Case cases[] = {
         {"identity", convolution(3, 3, identity, 1, 0, 0, true, true), {49, 50, kRed}},
         // Two of three columns red: 6/9 of 255, alpha kept.
-        {"box, divisor 9, alpha kept", convolution(3, 3, box, 9, 0, 0, true, true),
+        {"box, divisor 9, alpha kept",
+         convolution(3, 3, box, 9, 0, 0, true, true),
          {49, 50, qRgb(170, 0, 0)}},
         // A divisor of 0 counts as 1: the sum of nine, clamped.
         {"box, divisor 0", convolution(3, 3, box, 0, 0, 0, true, true), {49, 50, kRed}},
-        {"identity, bias 60", convolution(3, 3, identity, 1, 60, 0, true, true),
+        {"identity, bias 60",
+         convolution(3, 3, identity, 1, 60, 0, true, true),
          {30, 50, qRgb(255, 60, 60)}},
         // Alpha convolved too: the first clear column gets a third of the red at a third of
         // the alpha, over white.
-        {"box, alpha convolved", convolution(3, 3, box, 9, 0, 0, true, false),
+        {"box, alpha convolved",
+         convolution(3, 3, box, 9, 0, 0, true, false),
          {50, 50, qRgb(255, 170, 170)}},
         // A 3 x 1 kernel centred on its middle column: the pixel to the left, doubled.
-        {"3 x 1, shifted", convolution(3, 1, {2, 0, 0}, 2, 0, 0, true, false),
-         {50, 50, kRed}},
+        {"3 x 1, shifted", convolution(3, 1, {2, 0, 0}, 2, 0, 0, true, false), {50, 50, kRed}},
     };
     for (const Case& c : cases) {
         const QImage image =
@@ -648,8 +647,8 @@ TEST(SwfButtons, AStatesRecordsDrawTheirFiltersAndBlendModes) {
     const QByteArray noCxform = u8(0x00);
     const QByteArray records =
         u8(kUp | kHasFilters) + u16(2) + u16(1) + translate(0, 0) + noCxform + u8(1) +
-        dropShadow(0xFF000000u, 0, 180, 10, 1, kComposite) + u8(kUp | kHasBlend) + u16(3) +
-        u16(2) + translate(0, 0) + noCxform + u8(int(BlendMode::Difference)) + u8(0);
+        dropShadow(0xFF000000u, 0, 180, 10, 1, kComposite) + u8(kUp | kHasBlend) + u16(3) + u16(2) +
+        translate(0, 0) + noCxform + u8(int(BlendMode::Difference)) + u8(0);
     const QByteArray shapes = rgbaRect(1, 0, 0, 2000, 2000, kRed) +
                               rgbaRect(2, 400, 400, 800, 800, kBlue) +
                               rgbaRect(3, 1200, 1200, 1600, 1600, kWhite) +
