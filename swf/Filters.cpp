@@ -1,7 +1,5 @@
 #include "Filters.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,13 +16,15 @@ struct Box {
     int reach() const { return edge > 0 ? full + 1 : full; }
 };
 
-// Box blur of one plane, horizontally then vertically, each `passes` times.
+// Box blur of one plane, horizontally then vertically, each `passes` times; beyond the plane's
+// edges every value is `outside`.
 // Invariant of each run: sum holds the plane's values in the window [i - full, i + full].
-void boxBlur(std::vector<float>& plane, int w, int h, Box bx, Box by, int passes) {
+void boxBlur(std::vector<float>& plane, int w, int h, Box bx, Box by, int passes,
+             float outside = 0) {
     std::vector<float> line;
-    auto run = [&line](int n, Box b, auto&& at) {
+    auto run = [&line, outside](int n, Box b, auto&& at) {
         line.resize(n);
-        auto value = [&](int i) { return i >= 0 && i < n ? at(i) : 0.0f; };
+        auto value = [&](int i) { return i >= 0 && i < n ? at(i) : outside; };
         float sum = 0;
         for (int i = -b.full; i <= b.full; ++i) {
             sum += value(i);
@@ -56,9 +56,10 @@ void boxBlur(std::vector<float>& plane, int w, int h, Box bx, Box by, int passes
 }
 
 // Flash's blur of B pixels averages a box B pixels wide, the pixels it half covers at its two
-// ends weighed by how much of them it covers. Capped so a forged value stays cheap.
+// ends weighed by how much of them it covers. B runs from 0 to 255 (a blur of 1 or less copies
+// the picture as it is); scaled, it is capped so a forged value stays cheap.
 Box box(double blur, double scale) {
-    const double width = std::clamp(blur * scale, 0.0, 513.0);
+    const double width = std::clamp(std::clamp(blur, 0.0, 255.0) * scale, 0.0, 513.0);
     if (width <= 1) {
         return {};
     }
@@ -84,7 +85,7 @@ void blurImage(QImage& image, const Filter& f, double scale) {
         }
     }
     for (auto& p : planes) {
-        boxBlur(p, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes));
+        boxBlur(p, w, h, box(f.blurX, scale), box(f.blurY, scale), f.passes);
     }
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -122,93 +123,204 @@ void colorMatrix(QImage& image, const float* m) {
     }
 }
 
-void shadow(QImage& image, const Filter& f, double scale) {
-    const int w = image.width(), h = image.height();
-    std::vector<float> alpha(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = qAlpha(row[x]);
-            alpha[std::size_t(y) * w + x] = float(f.inner ? 255 - a : a);
-        }
+// The filter's shade, pixel by pixel, and how it meets the object (see Filters.h).
+enum class Placement { Inner, Outer, Full };
+
+Placement placementOf(const Filter& f) {
+    const bool bevelLike = f.type == FilterType::Bevel || f.type == FilterType::GradientBevel ||
+                           f.type == FilterType::GradientGlow;
+    if (bevelLike && f.onTop) {
+        return Placement::Full;
     }
-    boxBlur(alpha, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes));
-    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
-    const QColor c = f.color;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const float v =
-                std::clamp(alpha[std::size_t(y) * w + x] * float(f.strength), 0.0f, 255.0f) *
-                c.alpha() / 255.0f;
-            const int a = int(v + 0.5f);
-            row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
-        }
-    }
-    const double dx = std::cos(f.angle) * f.distance * scale;
-    const double dy = std::sin(f.angle) * f.distance * scale;
-    const bool hideSource = f.knockout || !f.compositeSource;
-    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
-    QPainter p(&result);
-    if (f.inner) {
-        // Inside the object only: the shade atop the object.
-        p.drawImage(0, 0, image);
-        p.setCompositionMode(hideSource ? QPainter::CompositionMode_SourceIn
-                                        : QPainter::CompositionMode_SourceAtop);
-        p.drawImage(QPointF(dx, dy), shade);
-    } else {
-        p.drawImage(QPointF(dx, dy), shade);
-        p.setCompositionMode(hideSource ? QPainter::CompositionMode_DestinationOut
-                                        : QPainter::CompositionMode_SourceOver);
-        p.drawImage(0, 0, image);
-    }
-    p.end();
-    image = result;
+    return f.inner ? Placement::Inner : Placement::Outer;
 }
 
-// Bevel: the blurred alpha sampled a distance towards the light and away from it; where the
-// difference is positive the highlight shows, where negative the shadow. An inner bevel shows
-// inside the object, an outer one outside it, a full one on both sides.
-void bevel(QImage& image, const Filter& f, double scale, bool onTop) {
+// The gradient of a gradient filter as 256 premultiplied entries: each entry between two stops
+// interpolated in unpremultiplied RGBA, the first stop's color before it, the last's after it.
+std::vector<QRgb> gradientTable(const std::vector<GradientStop>& stops) {
+    std::vector<QRgb> table(256, 0);
+    if (stops.empty()) {
+        return table;
+    }
+    for (int i = 0; i < 256; ++i) {
+        std::size_t k = 0; // the last stop at or before i
+        while (k + 1 < stops.size() && stops[k + 1].ratio <= i) {
+            ++k;
+        }
+        const GradientStop& a = stops[k];
+        QColor c = a.color;
+        if (i >= a.ratio && k + 1 < stops.size() && stops[k + 1].ratio > a.ratio) {
+            const GradientStop& b = stops[k + 1];
+            const double t = double(i - a.ratio) / (b.ratio - a.ratio);
+            auto mix = [t](int p, int q) { return int(std::lround(p + (q - p) * t)); };
+            c = QColor(mix(a.color.red(), b.color.red()), mix(a.color.green(), b.color.green()),
+                       mix(a.color.blue(), b.color.blue()), mix(a.color.alpha(), b.color.alpha()));
+        }
+        table[i] = qPremultiply(c.rgba());
+    }
+    return table;
+}
+
+// A color at its alpha times `cover` (0..1), premultiplied.
+QRgb covered(const QColor& c, float cover) {
+    const int a = int(std::clamp(cover, 0.0f, 1.0f) * c.alpha() + 0.5f);
+    return qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
+}
+
+// The object's alpha, 0..1, blurred as the filter asks; its complement when `inverted` (then
+// the world beyond the layer counts as outside the object, so as 1).
+std::vector<float> blurredAlpha(const QImage& image, const Filter& f, double scale, bool inverted) {
     const int w = image.width(), h = image.height();
     std::vector<float> alpha(std::size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) {
-            alpha[std::size_t(y) * w + x] = float(qAlpha(row[x]));
+            const float a = qAlpha(row[x]) / 255.0f;
+            alpha[std::size_t(y) * w + x] = inverted ? 1 - a : a;
         }
     }
-    const std::vector<float> original = alpha;
-    boxBlur(alpha, w, h, box(f.blurX, scale), box(f.blurY, scale), std::max(1, f.passes));
-    const int dx = int(std::lround(std::cos(f.angle) * f.distance * scale));
-    const int dy = int(std::lround(std::sin(f.angle) * f.distance * scale));
+    boxBlur(alpha, w, h, box(f.blurX, scale), box(f.blurY, scale), f.passes,
+            inverted ? 1.0f : 0.0f);
+    return alpha;
+}
+
+// The offset along the filter's angle in whole layer pixels.
+QPoint offsetOf(const Filter& f, double scale) {
+    return {int(std::lround(std::cos(f.angle) * f.distance * scale)),
+            int(std::lround(std::sin(f.angle) * f.distance * scale))};
+}
+
+// The shade of a drop shadow, glow or gradient glow.
+QImage glowShade(const QImage& image, const Filter& f, double scale) {
+    const int w = image.width(), h = image.height();
+    const bool inner = f.inner;
+    const std::vector<float> alpha = blurredAlpha(image, f, scale, inner);
+    const QPoint d = f.type == FilterType::Glow ? QPoint() : offsetOf(f, scale);
+    const bool gradient = f.type == FilterType::GradientGlow;
+    const std::vector<QRgb> table = gradient ? gradientTable(f.gradient) : std::vector<QRgb>();
+    const float strength = float(f.strength);
+    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
+        const int sy = y - d.y();
+        for (int x = 0; x < w; ++x) {
+            const int sx = x - d.x();
+            const float a = sx >= 0 && sy >= 0 && sx < w && sy < h ? alpha[std::size_t(sy) * w + sx]
+                                                                   : (inner ? 1.0f : 0.0f);
+            const float m = std::clamp(a * strength, 0.0f, 1.0f);
+            row[x] = gradient ? table[int(m * 255 + 0.5f)] : covered(f.color, m);
+        }
+    }
+    return shade;
+}
+
+// The shade of a bevel or gradient bevel.
+QImage bevelShade(const QImage& image, const Filter& f, double scale) {
+    const int w = image.width(), h = image.height();
+    const std::vector<float> alpha = blurredAlpha(image, f, scale, false);
+    const QPoint d = offsetOf(f, scale);
     auto sample = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < w && y < h ? alpha[std::size_t(y) * w + x] : 0.0f;
     };
+    const bool gradient = f.type == FilterType::GradientBevel;
+    const std::vector<QRgb> table = gradient ? gradientTable(f.gradient) : std::vector<QRgb>();
+    const float strength = float(f.strength);
     QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            float v = (sample(x - dx, y - dy) - sample(x + dx, y + dy)) * float(f.strength);
-            const float inside = original[std::size_t(y) * w + x] / 255.0f;
-            const float mask = onTop ? 1.0f : f.inner ? inside : 1.0f - inside;
-            v *= mask;
-            const QColor& c = v > 0 ? f.highlight : f.color;
-            // The strength saturates at full cover; the color's alpha then scales it.
-            const int a = int(std::min(std::abs(v), 255.0f) * c.alpha() / 255.0f + 0.5f);
-            row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
+            const float u =
+                std::clamp((sample(x + d.x(), y + d.y()) - sample(x - d.x(), y - d.y())) * strength,
+                           -1.0f, 1.0f);
+            if (gradient) {
+                row[x] = table[int(127.5f + 127.5f * u + 0.5f)];
+            } else {
+                row[x] = u > 0 ? covered(f.color, u) : covered(f.highlight, -u);
+            }
         }
     }
-    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
-    QPainter p(&result);
-    if (!f.knockout) {
-        p.drawImage(0, 0, image);
+    return shade;
+}
+
+// The shade and the object combined (see Filters.h), into `image`.
+void combine(QImage& image, const QImage& shade, const Filter& f) {
+    const Placement place = placementOf(f);
+    const bool hide = !f.compositeSource && !f.knockout &&
+                      (f.type == FilterType::DropShadow || f.type == FilterType::Glow);
+    auto scaled = [](QRgb c, int k) { // c times k / 255
+        return qRgba(qRed(c) * k / 255, qGreen(c) * k / 255, qBlue(c) * k / 255,
+                     qAlpha(c) * k / 255);
+    };
+    auto add = [](QRgb a, QRgb b) {
+        return qRgba(std::min(qRed(a) + qRed(b), 255), std::min(qGreen(a) + qGreen(b), 255),
+                     std::min(qBlue(a) + qBlue(b), 255), std::min(qAlpha(a) + qAlpha(b), 255));
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* sh = reinterpret_cast<const QRgb*>(shade.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb o = row[x], s = sh[x];
+            const int oa = qAlpha(o), sa = qAlpha(s);
+            QRgb r;
+            if (f.knockout) {
+                r = place == Placement::Inner   ? scaled(s, oa)
+                    : place == Placement::Outer ? scaled(s, 255 - oa)
+                                                : s;
+            } else if (hide) {
+                r = place == Placement::Inner ? scaled(s, oa) : s;
+            } else if (place == Placement::Inner) {
+                r = add(scaled(s, oa), scaled(o, 255 - sa));
+            } else if (place == Placement::Outer) {
+                r = add(o, scaled(s, 255 - oa));
+            } else {
+                r = add(s, scaled(o, 255 - sa));
+            }
+            row[x] = r;
+        }
     }
-    p.drawImage(0, 0, shade);
-    p.end();
-    image = result;
+}
+
+// Convolution on the premultiplied channels (see Filters.h).
+void convolve(QImage& image, const Filter& f) {
+    const int w = image.width(), h = image.height();
+    const int kx = f.kernelX, ky = f.kernelY;
+    if (kx <= 0 || ky <= 0 || std::size_t(kx) * ky != f.kernel.size()) {
+        return;
+    }
+    const QImage source = image.copy();
+    const QRgb fallback = qPremultiply(f.color.rgba());
+    // The file's floats as they stand: a zero, infinite or NaN divisor counts as 1, and every
+    // sum is clamped while still a float (NaN to 0), so the conversion is defined.
+    const float divisor = std::isfinite(f.divisor) && f.divisor != 0 ? f.divisor : 1.0f;
+    const int cx = kx / 2, cy = ky / 2;
+    auto toByte = [](float v, int limit) {
+        return v > 0 ? (v < limit ? int(v + 0.5f) : limit) : 0;
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < ky; ++j) {
+                const int sy = y + j - cy;
+                const auto* line =
+                    reinterpret_cast<const QRgb*>(source.constScanLine(std::clamp(sy, 0, h - 1)));
+                for (int i = 0; i < kx; ++i) {
+                    const int sx = x + i - cx;
+                    const bool beyond = sy < 0 || sy >= h || sx < 0 || sx >= w;
+                    const QRgb c = beyond && !f.clamp ? fallback : line[std::clamp(sx, 0, w - 1)];
+                    const float k = f.kernel[std::size_t(j) * kx + i];
+                    sum[0] += k * qRed(c);
+                    sum[1] += k * qGreen(c);
+                    sum[2] += k * qBlue(c);
+                    sum[3] += k * qAlpha(c);
+                }
+            }
+            const int a = f.preserveAlpha ? qAlpha(row[x]) : toByte(sum[3] / divisor + f.bias, 255);
+            row[x] =
+                qRgba(toByte(sum[0] / divisor + f.bias, a), toByte(sum[1] / divisor + f.bias, a),
+                      toByte(sum[2] / divisor + f.bias, a), a);
+        }
+    }
 }
 
 } // namespace
@@ -221,6 +333,14 @@ int filterReach(const std::vector<Filter>& filters, double scale) {
             if (f.matrix[19] > 0) {
                 return -1;
             }
+            continue;
+        }
+        if (f.type == FilterType::Convolution) {
+            // Transparent pixels gain alpha from the bias, or from the default color at edges.
+            if (!f.preserveAlpha && (f.bias > 0 || (!f.clamp && f.color.alpha() > 0))) {
+                return -1;
+            }
+            reach += std::max(f.kernelX, f.kernelY) / 2 + 1;
             continue;
         }
         const int blur = std::max(box(f.blurX, scale).reach(), box(f.blurY, scale).reach()) *
@@ -236,8 +356,11 @@ void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scal
                   long long* budget) {
     for (const Filter& f : filters) {
         if (budget) {
-            const long long cost = static_cast<long long>(layer.width()) * layer.height() *
-                                   (f.type == FilterType::ColorMatrix ? 1 : std::max(1, f.passes));
+            const long long work = f.type == FilterType::ColorMatrix ? 1
+                                   : f.type == FilterType::Convolution
+                                       ? std::max<long long>(1, f.kernel.size())
+                                       : std::max(1, f.passes);
+            const long long cost = static_cast<long long>(layer.width()) * layer.height() * work;
             if (cost > *budget) {
                 return;
             }
@@ -246,18 +369,21 @@ void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scal
         switch (f.type) {
         case FilterType::DropShadow:
         case FilterType::Glow:
-            shadow(layer, f, scale);
+        case FilterType::GradientGlow:
+            combine(layer, glowShade(layer, f, scale), f);
+            break;
+        case FilterType::Bevel:
+        case FilterType::GradientBevel:
+            combine(layer, bevelShade(layer, f, scale), f);
             break;
         case FilterType::Blur:
             blurImage(layer, f, scale);
             break;
-        case FilterType::Bevel:
-            bevel(layer, f, scale, f.onTop);
-            break;
         case FilterType::ColorMatrix:
             colorMatrix(layer, f.matrix);
             break;
-        default:
+        case FilterType::Convolution:
+            convolve(layer, f);
             break;
         }
     }

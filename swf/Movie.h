@@ -196,12 +196,17 @@ struct EditText {
     QString initialText;
 };
 
+struct Filter;
+enum class BlendMode;
+
 struct ButtonRecord {
     bool up = false, over = false, down = false, hit = false;
     std::uint16_t characterId = 0;
     int depth = 0;
     QTransform matrix;
     ColorTransform cxform;
+    std::vector<Filter> filters;
+    BlendMode blendMode{}; // 0: normal
 };
 
 struct ButtonAction {
@@ -230,12 +235,21 @@ enum class FilterType {
 
 struct Filter {
     FilterType type = FilterType::Blur;
+    // A bevel's two colors in the record's order (see Filters.h for where each shows); the
+    // convolution's default color.
     QColor color = Qt::black, highlight = Qt::white;
     double blurX = 0, blurY = 0; // pixels
+    // The angle in radians, the distance in pixels.
     double angle = 0, distance = 0, strength = 1;
     int passes = 1;
     bool inner = false, knockout = false, compositeSource = true, onTop = false;
-    float matrix[20] = {};
+    float matrix[20] = {};              // color matrix: four rows of five
+    std::vector<GradientStop> gradient; // gradient glow and gradient bevel
+    // Convolution: a kernelX x kernelY kernel, row by row.
+    int kernelX = 0, kernelY = 0;
+    std::vector<float> kernel;
+    float divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
 };
 
 // How PlaceObject3 composites an object with what lies under it (0 is normal too).
@@ -269,6 +283,7 @@ struct PlaceCommand {
     std::optional<QString> name;
     std::optional<BlendMode> blendMode;
     std::optional<std::vector<Filter>> filters;
+    std::optional<bool> cacheAsBitmap;
 };
 
 struct Frame {

@@ -89,12 +89,15 @@ namespace place { // PlaceObject2 and 3
 constexpr int kMove = 0x01, kHasCharacter = 0x02, kHasMatrix = 0x04, kHasCxform = 0x08,
               kHasRatio = 0x10, kHasName = 0x20, kHasClipDepth = 0x40;
 // The second flags byte of PlaceObject3.
-constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasClassName = 0x08, kHasImage = 0x10;
+constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasCacheAsBitmap = 0x04,
+              kHasClassName = 0x08, kHasImage = 0x10;
 } // namespace place
 namespace filter {
 constexpr int kInner = 0x80, kKnockout = 0x40, kCompositeSource = 0x20, kOnTop = 0x10;
 constexpr int kShadowPasses = 0x1F, kBevelPasses = 0x0F;
 constexpr int kBlurPassesShift = 3; // UB[5] passes above UB[3] reserved
+// The convolution filter's flags.
+constexpr int kClamp = 0x02, kPreserveAlpha = 0x01;
 } // namespace filter
 namespace fontInfo {
 constexpr int kItalic = 0x04, kBold = 0x02, kWideCodes = 0x01;
@@ -696,21 +699,46 @@ std::vector<Filter> readFilters(ByteReader& t) {
         }
         case FilterType::GradientGlow:
         case FilterType::GradientBevel: {
-            // Not drawn: skipped whole. Each color is an RGBA and a ratio byte; then come blur
-            // x and y, angle and distance (4 bytes each), strength (2) and the flags (1).
-            constexpr std::size_t kColorBytes = 4 + 1;
-            constexpr std::size_t kTailBytes = 4 * 4 + 2 + 1;
+            // The colors, then their ratios, then the fields of a bevel.
             const int colors = t.u8();
-            t.skip(std::size_t(colors) * kColorBytes + kTailBytes);
+            f.gradient.resize(colors);
+            for (GradientStop& stop : f.gradient) {
+                stop.color = readRgba(t);
+            }
+            for (GradientStop& stop : f.gradient) {
+                stop.ratio = t.u8();
+            }
+            f.blurX = t.fixed16LE();
+            f.blurY = t.fixed16LE();
+            f.angle = t.fixed16LE();
+            f.distance = t.fixed16LE();
+            f.strength = t.fixed8LE();
+            const int flags = t.u8();
+            f.inner = flags & filter::kInner;
+            f.knockout = flags & filter::kKnockout;
+            f.compositeSource = flags & filter::kCompositeSource;
+            f.onTop = flags & filter::kOnTop;
+            f.passes = flags & filter::kBevelPasses;
             break;
         }
         case FilterType::Convolution: {
-            // Not drawn: skipped whole. Divisor and bias (floats), the matrix (floats), then
-            // the default color (RGBA) and the flags byte.
-            constexpr std::size_t kHeadBytes = 4 + 4;
-            constexpr std::size_t kTailBytes = 4 + 1;
-            const int mx = t.u8(), my = t.u8();
-            t.skip(kHeadBytes + std::size_t(mx) * my * sizeof(float) + kTailBytes);
+            f.kernelX = t.u8();
+            f.kernelY = t.u8();
+            f.divisor = t.f32LE();
+            f.bias = t.f32LE();
+            // At most 255 x 255 floats, and never more than the tag holds.
+            const std::size_t taps = std::size_t(f.kernelX) * f.kernelY;
+            if (taps * sizeof(float) > t.remaining()) {
+                throw ReadError("convolution filter longer than its tag");
+            }
+            f.kernel.resize(taps);
+            for (float& k : f.kernel) {
+                k = t.f32LE();
+            }
+            f.color = readRgba(t); // the default color
+            const int flags = t.u8();
+            f.clamp = flags & filter::kClamp;
+            f.preserveAlpha = flags & filter::kPreserveAlpha;
             break;
         }
         case FilterType::ColorMatrix:
@@ -773,6 +801,11 @@ void Reader::readPlace(ByteReader& t, Frame& f, int version) {
         }
         if (flags2 & place::kHasBlendMode) {
             c.blendMode = static_cast<BlendMode>(t.u8());
+        }
+        if (flags2 & place::kHasCacheAsBitmap) {
+            // A byte, 0 to turn the cache off and anything else on; some writers set the flag
+            // and end the tag before the byte, which Flash Player takes as on.
+            c.cacheAsBitmap = t.atEnd() || t.u8() != 0;
         }
     }
     // Clip actions (the top flag bit) belong to the scripting layer and are not kept.
@@ -1028,13 +1061,10 @@ void Reader::readButton(ByteReader& t, int version) {
         if (version == 2) {
             rec.cxform = readCxform(t, true);
             if (flags & button::kHasFilters) {
-                const int count = t.u8();
-                if (count > 0) {
-                    throw ReadError("button record filters are not supported");
-                }
+                rec.filters = readFilters(t);
             }
             if (flags & button::kHasBlendMode) {
-                t.u8(); // blend mode
+                rec.blendMode = static_cast<BlendMode>(t.u8());
             }
         }
         button->records.push_back(rec);

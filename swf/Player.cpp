@@ -193,6 +193,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             reused.ratio = reused.clipDepth = 0;
             reused.blendMode = BlendMode::Normal;
             reused.filters.clear();
+            reused.cacheAsBitmap = false;
             reused.name.clear();
         } else {
             DisplayObject fresh;
@@ -239,6 +240,9 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
     }
     if (c.filters) {
         object->filters = *c.filters;
+    }
+    if (c.cacheAsBitmap) {
+        object->cacheAsBitmap = *c.cacheAsBitmap;
     }
 }
 

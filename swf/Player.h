@@ -28,6 +28,7 @@ struct DisplayObject {
     int clipDepth = 0;
     BlendMode blendMode = BlendMode::Normal;
     std::vector<Filter> filters;
+    bool cacheAsBitmap = false;
     QString name;
     std::unique_ptr<TimelineState> sprite; // when the character is a sprite
 

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "Bitmaps.h"
+#include "Blend.h"
 #include "Filters.h"
 
 #include <QGlyphRun>
@@ -252,58 +253,11 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
     return out;
 }
 
-// Invert: white where the object covers, so difference inverts what is behind.
-void whiten(QImage& layer) {
-    for (int y = 0; y < layer.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-        for (int x = 0; x < layer.width(); ++x) {
-            const int a = qAlpha(row[x]);
-            row[x] = qRgba(a, a, a, a);
-        }
-    }
-}
-
-// The QPainter mode for a PlaceObject3 blend mode, drawn through a layer of its own. Layer
-// groups the object's children; alpha and erase act on the enclosing layer only. Normal,
-// subtract and unknown modes draw straight, without a layer.
-QPainter::CompositionMode compositionFor(BlendMode blend, bool inLayer, bool* layered) {
-    *layered = true;
-    switch (blend) {
-    case BlendMode::Layer:
-        return QPainter::CompositionMode_SourceOver;
-    case BlendMode::Invert:
-        return QPainter::CompositionMode_Difference; // with the layer made white
-    case BlendMode::Alpha:
-        if (inLayer) {
-            return QPainter::CompositionMode_DestinationIn;
-        }
-        break;
-    case BlendMode::Erase:
-        if (inLayer) {
-            return QPainter::CompositionMode_DestinationOut;
-        }
-        break;
-    case BlendMode::Multiply:
-        return QPainter::CompositionMode_Multiply;
-    case BlendMode::Screen:
-        return QPainter::CompositionMode_Screen;
-    case BlendMode::Lighten:
-        return QPainter::CompositionMode_Lighten;
-    case BlendMode::Darken:
-        return QPainter::CompositionMode_Darken;
-    case BlendMode::Difference:
-        return QPainter::CompositionMode_Difference;
-    case BlendMode::Add:
-        return QPainter::CompositionMode_Plus;
-    case BlendMode::Overlay:
-        return QPainter::CompositionMode_Overlay;
-    case BlendMode::HardLight:
-        return QPainter::CompositionMode_HardLight;
-    default:
-        break;
-    }
-    *layered = false;
-    return QPainter::CompositionMode_SourceOver;
+// Which blend modes the renderer composes itself (see Blend.h): the ones the file can name
+// beyond normal. Unknown numbers (0, 15 and above) draw as normal.
+bool composedMode(BlendMode mode) {
+    const int m = static_cast<int>(mode);
+    return m >= static_cast<int>(BlendMode::Layer) && m <= static_cast<int>(BlendMode::HardLight);
 }
 
 // A pixel-hinted line in device pixels: its width rounded to whole pixels (at least one) and the
@@ -849,6 +803,21 @@ void Renderer::drawButton(QPainter& p, const Button& button, const QTransform& w
         return a->depth < b->depth;
     });
     for (const ButtonRecord* r : shown) {
+        if (!r->filters.empty() || composedMode(r->blendMode)) {
+            // A state's record with filters or a blend mode draws as a placed object would.
+            if ((r->blendMode == BlendMode::Alpha || r->blendMode == BlendMode::Erase) &&
+                !inLayer) {
+                continue;
+            }
+            DisplayObject record;
+            record.characterId = r->characterId;
+            record.filters = r->filters;
+            record.blendMode = r->blendMode;
+            p.save();
+            drawLayered(p, record, r->matrix * world, cx.after(r->cxform));
+            p.restore();
+            continue;
+        }
         drawObject(p, r->characterId, nullptr, 0, r->matrix * world, cx.after(r->cxform), inLayer);
     }
 }
@@ -954,10 +923,11 @@ std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineSta
         // Every state's records: whichever state shows lies inside.
         for (const ButtonRecord& r : b->second->records) {
             const auto rb = deviceBounds(r.characterId, nullptr, 0, r.matrix * world, depth + 1);
-            if (!rb) {
+            const int reach = filterReach(r.filters, stageScale_);
+            if (!rb || reach < 0) {
                 return std::nullopt;
             }
-            out = out.united(*rb);
+            out = out.united(rb->adjusted(-reach, -reach, reach, reach));
         }
         return out;
     }
@@ -1020,57 +990,79 @@ void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sp
     --nesting_;
 }
 
-// Draws an object through a layer of its own: filtered, then composited with `mode`.
+// Draws an object through a layer of its own and composes the layer into the painter's target.
+// The object is drawn into the layer, transparent at first, as one group; its filters apply to
+// the group and its color transform after them, so that a layer at half alpha shows overlapping
+// children as one picture at half alpha and a shadow takes the object's tint. (A transform that
+// adds alpha goes to the children instead: on the layer it would light up the whole rectangle.)
+// A filtered or cached object is a bitmap in Flash Player, and the bitmap sits on whole device
+// pixels: its translation on the device is rounded down to a whole pixel, so it moves in steps of
+// one pixel however finely its matrix moves (half a pixel when aliased, below).
 void Renderer::drawLayered(QPainter& p, const DisplayObject& object, const QTransform& objectWorld,
-                           const ColorTransform& objectCx, QPainter::CompositionMode mode) {
-    // The layer covers only what the object and its filters can reach on the target.
-    // Aliased, Flash Player places a filtered object's picture on the half-pixel grid
-    // at or above and left of the object's position.
+                           const ColorTransform& objectCx) {
     QTransform placed = objectWorld;
-    if (!object.filters.empty() && quality_ == Quality::Low) {
-        auto down = [](double v) {
-            return std::floor(2 * (v + kLowQualityShift) + 1e-6) / 2 - kLowQualityShift;
+    if (!object.filters.empty() || object.cacheAsBitmap) {
+        // Aliased drawing runs kLowQualityShift up and left of the device grid (see render()).
+        const double shift = quality_ == Quality::Low ? kLowQualityShift : 0;
+        // Aliased, the grid is the half pixel's: Flash Player's aliased fill samples pixel
+        // centres, and a cache there sits at or above and left of the object by up to half one.
+        const double grid = quality_ == Quality::Low ? 2 : 1;
+        auto down = [shift, grid](double v) {
+            return std::floor(grid * (v + shift) + 1e-6) / grid - shift;
         };
         placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
                          down(placed.dx()), down(placed.dy()), 1);
     }
+    const BlendMode mode = composedMode(object.blendMode) ? object.blendMode : BlendMode::Normal;
     const QRect area = layerRect(p, object, placed);
     if (area.isEmpty()) {
-        if (mode == QPainter::CompositionMode_DestinationIn) {
-            p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
-        }
+        composeLayer(p, area, QImage(), mode); // alpha still clears what it does not cover
         return;
     }
+    const bool cxOnLayer = objectCx.add[3] <= 0;
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
         lp.setRenderHints(p.renderHints());
-        // A filtered object is drawn as it is and filtered; its color transform then
-        // applies to the picture, the filters' shadows and glows included.
         drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
                    placed * QTransform::fromTranslate(-area.x(), -area.y()),
-                   object.filters.empty() ? objectCx : ColorTransform{}, true, object.buttonState);
+                   cxOnLayer ? ColorTransform{} : objectCx, true, object.buttonState);
     }
     if (!object.filters.empty()) {
         applyFilters(layer, object.filters, stageScale_, &filterBudget_);
-        if (!objectCx.isIdentity()) {
-            layer = applyToImage(layer, objectCx);
-        }
     }
-    if (object.blendMode == BlendMode::Invert) {
-        whiten(layer);
+    if (cxOnLayer && !objectCx.isIdentity()) {
+        layer = applyToImage(layer, objectCx);
     }
-    p.setCompositionMode(mode);
-    p.drawImage(area.topLeft(), layer);
-    if (mode == QPainter::CompositionMode_DestinationIn) {
-        // Alpha keeps what is behind only where the object is: clear the rest.
-        p.setClipRegion(QRegion(0, 0, p.device()->width(), p.device()->height()) - QRegion(area),
-                        Qt::IntersectClip);
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
+    composeLayer(p, area, layer, mode);
+}
+
+// Normal and layer are QPainter's source-over exactly; every other mode is composed on the
+// target's pixels by Blend.h's formulas and written back through the painter, so that masks
+// (the painter's clip) still cut it.
+void Renderer::composeLayer(QPainter& p, const QRect& area, const QImage& layer, BlendMode mode) {
+    if (mode == BlendMode::Normal || mode == BlendMode::Layer) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(area.topLeft(), layer);
+        return;
     }
+    if (!p.device() || p.device()->devType() != QInternal::Image) {
+        return; // not reached: render() draws into an image (see there)
+    }
+    const auto* target = static_cast<const QImage*>(p.device());
+    QRect rect = mode == BlendMode::Alpha ? target->rect() : area & target->rect();
+    if (p.hasClipping()) {
+        rect &= p.clipBoundingRect().toAlignedRect();
+    }
+    if (rect.isEmpty()) {
+        return;
+    }
+    QImage backdrop = target->copy(rect).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    blendInto(backdrop, area.topLeft() - rect.topLeft(), layer, mode);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(rect.topLeft(), backdrop);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
@@ -1096,18 +1088,20 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         const ColorTransform objectCx = cx.after(object.cxform);
         if ((object.blendMode == BlendMode::Alpha || object.blendMode == BlendMode::Erase) &&
             !inLayer) {
-            // Alpha and erase with no enclosing layer: Flash Player draws nothing for them.
+            // Alpha and erase act on an enclosing layer; against the stage Flash Player draws
+            // nothing for them.
             continue;
         }
-        bool layered = false;
-        const QPainter::CompositionMode mode = compositionFor(object.blendMode, inLayer, &layered);
         p.save();
         for (const Mask& m : masks) {
             p.setClipPath(m.path, Qt::IntersectClip);
         }
-        layered = layered || !object.filters.empty();
+        // Normal objects draw straight onto the target; every other mode, a filter or a cached
+        // bitmap needs the object as a picture of its own first.
+        const bool layered =
+            composedMode(object.blendMode) || !object.filters.empty() || object.cacheAsBitmap;
         if (layered && p.device()) {
-            drawLayered(p, object, objectWorld, objectCx, mode);
+            drawLayered(p, object, objectWorld, objectCx);
         } else {
             drawObject(p, object.characterId, object.sprite.get(), object.ratio, objectWorld,
                        objectCx, inLayer, object.buttonState);
@@ -1118,6 +1112,27 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
 
 void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& stageToDevice,
                       const QRect& deviceRect) {
+    if (!p.device() || p.device()->devType() != QInternal::Image) {
+        // Blend modes compose on the target's pixels: a widget gets the frame drawn into an
+        // image of its device pixels first.
+        const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        QImage frame((QSizeF(deviceRect.size()) * ratio).toSize(),
+                     QImage::Format_ARGB32_Premultiplied);
+        if (frame.isNull()) {
+            return;
+        }
+        frame.fill(Qt::transparent);
+        {
+            QPainter fp(&frame);
+            render(fp, root,
+                   stageToDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y()) *
+                       QTransform::fromScale(ratio, ratio),
+                   frame.rect());
+        }
+        frame.setDevicePixelRatio(ratio);
+        p.drawImage(deviceRect.topLeft(), frame);
+        return;
+    }
     // Buttons may hold two copies of the next button in a chain, and so on: a frame draws at
     // most this many objects, far more than any real frame.
     drawBudget_ = 200000;

@@ -18,10 +18,10 @@ namespace swf {
 // Draws what a Player shows with QPainter. Shapes, morph shapes at each ratio, glyphs and
 // decoded bitmaps are cached per character, so a frame converts nothing it has converted before.
 //
-// Blend modes of SWF 8 are drawn through a layer of the object's own (as large as its bounds
-// grown by its filters' reach, within the target), composited with the nearest QPainter mode;
-// subtract is drawn as normal, and alpha and erase act only inside an enclosing layer (without one,
-// the object is not drawn). Filters are applied to that layer (see Filters.h for which).
+// An object with a blend mode of SWF 8, filters or a bitmap cache is drawn through a layer of its
+// own (as large as its bounds grown by its filters' reach, within the target), filtered, and
+// composed into what lies behind it by its mode's formula (Blend.h); alpha and erase act only
+// inside an enclosing layer (without one, the object is not drawn). Filters: see Filters.h.
 class Renderer {
 public:
     explicit Renderer(std::shared_ptr<const Movie> movie);
@@ -59,7 +59,8 @@ private:
     void drawList(QPainter& p, const std::map<int, DisplayObject>& list, const QTransform& world,
                   const ColorTransform& cx, bool inLayer);
     void drawLayered(QPainter& p, const DisplayObject& object, const QTransform& objectWorld,
-                     const ColorTransform& objectCx, QPainter::CompositionMode mode);
+                     const ColorTransform& objectCx);
+    void composeLayer(QPainter& p, const QRect& area, const QImage& layer, BlendMode mode);
     void drawObject(QPainter& p, std::uint16_t id, const TimelineState* sprite, int ratio,
                     const QTransform& world, const ColorTransform& cx, bool inLayer,
                     ButtonState buttonState = ButtonState::Up);

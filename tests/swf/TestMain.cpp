@@ -6,27 +6,18 @@
 #include <gtest/gtest.h>
 
 #ifdef QUVANTEL_SWF_LSAN_SUPPRESSIONS
-#include <cstdlib>
-#include <unistd.h>
-
-// The sanitizer build's leak-check options for this program (CTest gives discovered tests one
-// variable only). GCC 12's runtime leaves use_tls on when they come from
-// __lsan_default_options, so they go into the environment and the program starts again.
-constexpr const char* kLsanOptions =
-    "use_tls=0:suppressions=" QUVANTEL_SWF_LSAN_SUPPRESSIONS ":print_suppressions=0";
-extern "C" const char* __ubsan_default_options() {
+// The sanitizer build's options for this program, whatever the environment passes (CTest gives
+// discovered tests one variable only).
+// Exported, or the runtime does not see them (the build hides symbols by default).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
+    return "use_tls=0:suppressions=" QUVANTEL_SWF_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+extern "C" __attribute__((visibility("default"))) const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
 #endif
 
 int main(int argc, char** argv) {
-#ifdef QUVANTEL_SWF_LSAN_SUPPRESSIONS
-    if (std::getenv("LSAN_OPTIONS") == nullptr) {
-        setenv("LSAN_OPTIONS", kLsanOptions, 1);
-        execv("/proc/self/exe", argv);
-        return 2; // not restarted
-    }
-#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
