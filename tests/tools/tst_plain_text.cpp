@@ -17,7 +17,10 @@
 
 using namespace tooltest;
 
-Q_DECLARE_METATYPE(std::function<void(const QString&)>)
+// Typing a text into one of the windows; named, since Qt's type registry wants a normalized
+// type name and a debug build checks it.
+using Enter = std::function<void(const QString&)>;
+Q_DECLARE_METATYPE(Enter)
 
 namespace {
 
@@ -49,8 +52,7 @@ private slots:
     // operation that converts it.
     void typedText_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<std::function<void(const QString&)>>("enter");
-        using Enter = std::function<void(const QString&)>;
+        QTest::addColumn<Enter>("enter");
         // The typed text goes into one field of a two-field window, "2" into the other.
         const auto twoFields = [](Form* (*window)(), const char* typedInto, const char* other,
                                   const QString& operation) -> Enter {
@@ -92,7 +94,7 @@ private slots:
     }
     void typedText() {
         QFETCH(QString, typed);
-        QFETCH(std::function<void(const QString&)>, enter);
+        QFETCH(Enter, enter);
         BoxWatcher watcher;
         enter(typed);
         if (QTest::currentTestFailed()) {
