@@ -132,11 +132,10 @@ class Screen:
 
     def key(self, modifiers, name):
         key = self.keycode(name)
-        if key is None:
+        held = [self.keycode(m) for m in modifiers + (["Shift_L"] if key and key[1] else [])]
+        if key is None or None in held:
             return False
-        held = [self.keycode(m)[0] for m in modifiers]
-        if key[1]:
-            held.append(self.keycode("Shift_L")[0])
+        held = [code for code, _ in held]
         for code in held:
             xtest.fake_input(self.d, X.KeyPress, code)
         xtest.fake_input(self.d, X.KeyPress, key[0])
@@ -266,7 +265,7 @@ class Monkey:
 
     def target(self, windows, u):
         """The window an event goes to: the top message box most of the time when one is up,
-        else the top window half of the time, else any."""
+        else the top window a third of the time, else any one."""
         dialogs = [w for w in windows if w[6]]
         if dialogs and u < 0.7:
             return dialogs[-1]
@@ -305,17 +304,9 @@ class Monkey:
             if self.seconds is not None and time.monotonic() - began >= self.seconds:
                 break
             draw = [self.random.random() for _ in range(5)]
-            windows = self.screen.windows(self.program.pid)
-            if not windows:
-                # Between two windows (one hidden, the next not yet shown) or ending.
-                if self.program.status() is not None:
-                    what = self.ended()
-                    continue
-                time.sleep(0.01)
-                windows = self.screen.windows(self.program.pid)
-                if not windows:
-                    what = self.wait_for_window()
-                    continue
+            windows, what = self.windows_up()
+            if what is not None:
+                break
             window = self.target(windows, draw[1])
             try:
                 self.send(window, draw)
@@ -325,6 +316,9 @@ class Monkey:
                 self.events += 1  # the window went away as the event was sent
                 continue
             what = self.wait_for_reply(window)
+            if self.events % 10000 == 0:
+                print("monkey: %d events, %d starts, %.0f s" %
+                      (self.events, self.starts, time.monotonic() - began), flush=True)
         if what is not None:
             return self.fail(what)
         elapsed = time.monotonic() - began
@@ -339,6 +333,17 @@ class Monkey:
         for title, count in self.per_window.most_common():
             print("monkey:   %7d events to %s" % (count, title or "(untitled)"))
         return 0
+
+    def windows_up(self):
+        """(the program's visible windows, None) once one is up, the program started again
+        after a clean end on the way; (None, what went wrong) otherwise."""
+        while True:
+            windows = self.screen.windows(self.program.pid)
+            if windows:
+                return windows, None
+            what = self.wait_for_window()
+            if what is not None:
+                return None, what
 
     def wait_for_window(self):
         """With no window up: the next one, or the program's end. Closing the last window
