@@ -407,7 +407,7 @@ class Monkey:
 
 
 def main(argv):
-    if len(argv) != 5 or not (argv[2].rstrip("s").isdigit()):
+    if len(argv) != 5 or not argv[2].rstrip("s").isdigit() or not argv[3].isdigit():
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     return Monkey(argv[1], argv[2], int(argv[3]), argv[4]).run()

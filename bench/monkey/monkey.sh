@@ -12,6 +12,14 @@ source "$here/../../tests/support/x-session.sh"
 bin=${1:-build/bin}
 limit=${2:-60s}
 seed=${3:-$((RANDOM * 32768 + RANDOM))}
+if ! [[ $limit =~ ^[0-9]+s?$ && $seed =~ ^[0-9]+$ ]]; then
+    sed -n 's/^# \{0,1\}//; 4,6p' "${BASH_SOURCE[0]}" >&2
+    exit 2
+fi
+if [ ! -x "$bin/quvantel" ]; then
+    echo "monkey: no program at $bin/quvantel" >&2
+    exit 2
+fi
 work=$(mktemp -d)
 xvfb_pid=
 keep=

@@ -14,6 +14,10 @@ if [ "$span" -lt 120 ]; then
     echo "soak: a run needs at least 120 s: a first and a last minute" >&2
     exit 2
 fi
+if [ ! -x "$bin/quvantel" ]; then
+    echo "soak: no program at $bin/quvantel" >&2
+    exit 2
+fi
 work=$(mktemp -d)
 program= xvfb_pid=
 trap 'kill $program $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -68,7 +72,10 @@ awk -v ticks="$ticks" '
         last = (cpu[NR] - cpu[b]) / ticks / (t[NR] - t[b]) * 100
         growth = rss[NR] - rss[a]
         printf "soak: %d samples over %.0f s\n", NR, t[NR]
-        printf "soak: RSS after the first minute %d KiB, at the end %d KiB, growth %+d KiB\n", rss[a], rss[NR], growth
-        printf "soak: CPU first minute %.2f%% of one core, last minute %.2f%%, ratio %.3f\n", first, last, (first > 0 ? last / first : 0)
-        printf "soak: goal (growth under 1024 KiB, CPU within 10%%): %s\n", (growth < 1024 && last <= first * 1.1 && last >= first * 0.9) ? "met" : "missed"
+        printf "soak: RSS after the first minute %d KiB, at the end %d KiB, growth %+d KiB\n",
+            rss[a], rss[NR], growth
+        printf "soak: CPU first minute %.2f%% of one core, last minute %.2f%%, ratio %.3f\n",
+            first, last, (first > 0 ? last / first : 0)
+        met = growth < 1024 && last <= first * 1.1 && last >= first * 0.9
+        printf "soak: goal (growth under 1024 KiB, CPU within 10%%): %s\n", met ? "met" : "missed"
     }' "$samples"
