@@ -316,7 +316,7 @@ class Monkey:
                 self.events += 1  # the window went away as the event was sent
                 continue
             what = self.wait_for_reply(window)
-            if self.events % 10000 == 0:
+            if self.events % 10000 == 0 and self.events != self.events_limit:
                 print("monkey: %d events, %d starts, %.0f s" %
                       (self.events, self.starts, time.monotonic() - began), flush=True)
         if what is not None:
