@@ -1,0 +1,1380 @@
+#include "Interpreter.h"
+
+#include "ByteReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace swf::avm1 {
+
+namespace {
+
+// DefineFunction2's flags, as the 16-bit field reads little-endian.
+enum FunctionFlag : std::uint16_t {
+    PreloadThis = 0x0001,
+    SuppressThis = 0x0002,
+    PreloadArguments = 0x0004,
+    SuppressArguments = 0x0008,
+    PreloadSuper = 0x0010,
+    SuppressSuper = 0x0020,
+    PreloadRoot = 0x0040,
+    PreloadParent = 0x0080,
+    PreloadGlobal = 0x0100,
+};
+
+// A stack grown past this is a runaway script (real code keeps a few dozen values).
+constexpr std::size_t kMaxStack = 1u << 20;
+// Registers of timeline code and of DefineFunction; DefineFunction2 asks for up to 255.
+constexpr int kGlobalRegisters = 4;
+
+Value boolResult(Vm& vm, bool b) {
+    // SWF 4's logical and comparison actions push 1 or 0, later versions a boolean.
+    return vm.version() >= 5 ? Value(b) : Value(b ? 1.0 : 0.0);
+}
+
+} // namespace
+
+struct Interpreter::Frame {
+    std::shared_ptr<const QByteArray> bytes;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::shared_ptr<const std::vector<QString>> pool;
+    std::vector<Scope> scope;
+    std::vector<Value> registers;
+    std::vector<Value> stack;
+    Value self;
+    Clip* target = nullptr;   // tellTarget/setTarget's clip
+    Clip* original = nullptr; // the clip the code belongs to
+    Object* activation = nullptr;
+    Object* callee = nullptr;
+    SuperObject* super = nullptr;
+    Value returned;
+    std::size_t jumpTo = 0;
+    int version = 0;
+};
+
+void Interpreter::mark(Marker& marker) {
+    for (Frame* f : frames_) {
+        for (const Scope& s : f->scope) {
+            marker.mark(s.object);
+        }
+        for (const Value& v : f->registers) {
+            marker.mark(v);
+        }
+        for (const Value& v : f->stack) {
+            marker.mark(v);
+        }
+        marker.mark(f->self);
+        marker.mark(f->target);
+        marker.mark(f->original);
+        marker.mark(f->activation);
+        marker.mark(f->callee);
+        marker.mark(f->super);
+        marker.mark(f->returned);
+    }
+}
+
+void Interpreter::runBlock(std::shared_ptr<const QByteArray> block, Clip* target) {
+    if (!block || block->isEmpty()) {
+        return;
+    }
+    Frame f;
+    f.data = reinterpret_cast<const std::uint8_t*>(block->constData());
+    f.size = static_cast<std::size_t>(block->size());
+    f.bytes = std::move(block);
+    f.pool = std::make_shared<const std::vector<QString>>();
+    f.scope = {{vm_.global(), ScopeKind::Global}, {target, ScopeKind::Target}};
+    f.registers.resize(kGlobalRegisters);
+    f.self = target;
+    f.target = f.original = target;
+    f.version = vm_.version();
+    frames_.push_back(&f);
+    struct Leave {
+        std::vector<Frame*>& frames;
+        ~Leave() { frames.pop_back(); }
+    } leave{frames_};
+    try {
+        run(f, 0, f.size);
+    } catch (const ReadError&) {
+        // A record that runs past its block ends the block, as a corrupt record does in Flash.
+    }
+}
+
+Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<const Value> args,
+                              SuperObject* via) {
+    const ScriptCode& code = *fn->code;
+    Frame f;
+    f.bytes = code.bytes;
+    f.data = reinterpret_cast<const std::uint8_t*>(code.bytes->constData());
+    f.size = code.end;
+    f.pool = code.pool;
+    f.version = code.version;
+    f.self = self;
+    f.callee = fn;
+    auto* clip = dynamic_cast<Clip*>(fn->target);
+    f.target = f.original = clip ? clip : vm_.root;
+    for (Object* o : fn->scope) {
+        f.scope.push_back({o, ScopeKind::Target});
+    }
+    // The captured chain: the global object first, the defining clip as the target scope.
+    if (!f.scope.empty()) {
+        f.scope.front().kind = ScopeKind::Global;
+    }
+    for (std::size_t i = 1; i < f.scope.size(); ++i) {
+        f.scope[i].kind = dynamic_cast<Clip*>(f.scope[i].object) ? ScopeKind::Target
+                                                                 : ScopeKind::Local;
+    }
+    f.activation = vm_.make<Object>(nullptr);
+    f.scope.push_back({f.activation, ScopeKind::Local});
+    frames_.push_back(&f);
+    struct Leave {
+        std::vector<Frame*>& frames;
+        ~Leave() { frames.pop_back(); }
+    } leave{frames_};
+
+    // `super`: the parent of the prototype the method was found on, or of this one's class.
+    if (Object* o = self.object()) {
+        Object* base = via ? via->base->proto() : o->proto();
+        if (base) {
+            f.super = vm_.make<SuperObject>(o, base);
+        }
+    }
+    ArrayObject* arguments = nullptr;
+    auto makeArguments = [&] {
+        arguments = vm_.newArray();
+        for (const Value& a : args) {
+            arguments->push(vm_, a);
+        }
+        arguments->put(vm_.key(QStringLiteral("callee")), QStringLiteral("callee"), fn, DontEnum);
+        return arguments;
+    };
+
+    const QString kThis = QStringLiteral("this");
+    if (code.v2) {
+        f.registers.resize(static_cast<std::size_t>(std::max(code.registerCount, 1)));
+        int reg = 1;
+        auto preload = [&](Value v) {
+            if (reg < static_cast<int>(f.registers.size())) {
+                f.registers[static_cast<std::size_t>(reg)] = std::move(v);
+            }
+            ++reg;
+        };
+        if (code.flags & PreloadThis) {
+            preload(self);
+        } else if (!(code.flags & SuppressThis)) {
+            f.activation->put(vm_.key(kThis), kThis, self, DontEnum);
+        }
+        if (code.flags & PreloadArguments) {
+            preload(makeArguments());
+        } else if (!(code.flags & SuppressArguments)) {
+            f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
+                              makeArguments(), DontEnum);
+        }
+        if (code.flags & PreloadSuper) {
+            preload(f.super);
+        } else if (!(code.flags & SuppressSuper)) {
+            f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
+                              DontEnum);
+        }
+        if (code.flags & PreloadRoot) {
+            preload(f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root);
+        }
+        if (code.flags & PreloadParent) {
+            Clip* parent = f.target ? f.target->parentClip() : nullptr;
+            preload(parent ? Value(parent) : Value());
+        }
+        if (code.flags & PreloadGlobal) {
+            preload(vm_.global());
+        }
+        for (std::size_t i = 0; i < code.params.size(); ++i) {
+            const Value a = i < args.size() ? args[i] : Value();
+            const int r = code.params[i].reg;
+            if (r > 0 && r < static_cast<int>(f.registers.size())) {
+                f.registers[static_cast<std::size_t>(r)] = a;
+            } else {
+                f.activation->put(vm_.key(code.params[i].name), code.params[i].name, a);
+            }
+        }
+    } else {
+        f.registers.resize(kGlobalRegisters);
+        f.activation->put(vm_.key(kThis), kThis, self, DontEnum);
+        f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
+                          makeArguments(), DontEnum);
+        f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
+                          DontEnum);
+        for (std::size_t i = 0; i < code.params.size(); ++i) {
+            f.activation->put(vm_.key(code.params[i].name), code.params[i].name,
+                              i < args.size() ? args[i] : Value());
+        }
+    }
+    if (arguments) {
+        arguments->put(vm_.key(QStringLiteral("caller")), QStringLiteral("caller"), Value::null(),
+                       DontEnum);
+    }
+    try {
+        if (run(f, code.begin, code.end) == Exit::Return) {
+            return f.returned;
+        }
+    } catch (const ReadError&) {
+        // A damaged body ends the call.
+    }
+    return {};
+}
+
+Value Interpreter::pop(Frame& f) {
+    if (f.stack.empty()) {
+        return {};
+    }
+    Value v = std::move(f.stack.back());
+    f.stack.pop_back();
+    return v;
+}
+
+QString Interpreter::readString(const std::uint8_t*& p, const std::uint8_t* end, int version) {
+    const std::uint8_t* start = p;
+    while (p < end && *p) {
+        ++p;
+    }
+    if (p == end) {
+        throw ReadError("an action's string runs past its record");
+    }
+    const auto n = static_cast<qsizetype>(p - start);
+    ++p;
+    const char* chars = reinterpret_cast<const char*>(start);
+    // From SWF 6 strings are UTF-8; before, the author's code page (read as Latin-1).
+    return version >= 6 ? QString::fromUtf8(chars, n) : QString::fromLatin1(chars, n);
+}
+
+Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end) {
+    end = std::min(end, f.size);
+    std::size_t pc = begin;
+    while (pc < end) {
+        vm_.countAction();
+        ByteReader reader(f.data + pc, end - pc);
+        const std::uint8_t code = reader.u8();
+        if (code == 0) {
+            return Exit::End;
+        }
+        std::size_t length = 0;
+        const std::uint8_t* data = nullptr;
+        if (code >= 0x80) {
+            length = reader.u16LE();
+            data = reader.sub(length).current();
+        }
+        const std::size_t next = pc + reader.position();
+        std::size_t to = next;
+        const Exit e = step(f, code, data, length, next, to);
+        if (e == Exit::Return) {
+            return e;
+        }
+        if (e == Exit::Jump) {
+            to = f.jumpTo;
+        }
+        if (to < begin || to > end) {
+            // Out of this range: a `with` or `try` body hands the jump to its caller.
+            f.jumpTo = to;
+            return Exit::Jump;
+        }
+        pc = to;
+    }
+    return Exit::End;
+}
+
+// Variables and paths.
+
+Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
+    if (found) {
+        *found = true;
+    }
+    Object* at = f.target;
+    qsizetype i = 0;
+    const qsizetype n = path.size();
+    if (n == 0) {
+        return f.target;
+    }
+    if (path[0] == u'/') {
+        at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
+        i = 1;
+    }
+    bool first = i == 0;
+    while (i < n) {
+        if (path.mid(i, 2) == QStringLiteral("..")) {
+            auto* clip = dynamic_cast<Clip*>(at);
+            at = clip ? clip->parentClip() : nullptr;
+            i += 2;
+        } else {
+            qsizetype j = i;
+            while (j < n && path[j] != u'/' && path[j] != u'.' && path[j] != u':') {
+                ++j;
+            }
+            const QString name = path.mid(i, j - i);
+            i = j;
+            if (name.isEmpty()) {
+                // "a//b" or a trailing separator
+            } else if (vm_.sameName(name, QStringLiteral("_root"))) {
+                at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
+            } else if (vm_.sameName(name, QStringLiteral("_level0"))) {
+                at = vm_.root;
+            } else if (vm_.sameName(name, QStringLiteral("this"))) {
+                at = first ? f.self.object() ? f.self.object() : f.target : at;
+            } else if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+                at = vm_.global();
+            } else if (vm_.sameName(name, QStringLiteral("_parent"))) {
+                auto* clip = dynamic_cast<Clip*>(at);
+                at = clip ? clip->parentClip() : nullptr;
+            } else {
+                Value v;
+                if (first) {
+                    // A path's first name is a variable, found through the scope chain.
+                    v = getVariable(f, name);
+                } else if (at) {
+                    v = vm_.get(at, name);
+                }
+                at = v.object();
+            }
+        }
+        first = false;
+        if (!at) {
+            if (found) {
+                *found = false;
+            }
+            return nullptr;
+        }
+        if (i < n && (path[i] == u'/' || path[i] == u'.' || path[i] == u':')) {
+            if (path[i] == u'.' && path.mid(i, 2) == QStringLiteral("..") && path[i - 1] == u'/') {
+                continue;
+            }
+            ++i;
+        }
+    }
+    return at;
+}
+
+Value Interpreter::getVariable(Frame& f, const QString& name) {
+    // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
+    // clip or object the rest names; "/a/b" alone names a clip.
+    const qsizetype colon = name.lastIndexOf(u':');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype cut = colon >= 0 ? colon : dot;
+    if (cut >= 0 || name.contains(u'/')) {
+        if (cut < 0) {
+            Object* o = resolvePath(f, name);
+            return o ? Value(o) : Value();
+        }
+        if ((cut > 0 && cut + 1 < name.size()) || (cut == 0 && name.size() > 1)) {
+            Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+            return o ? vm_.get(o, name.mid(cut + 1)) : Value();
+        }
+    }
+    if (vm_.sameName(name, QStringLiteral("this"))) {
+        return f.self;
+    }
+    if (vm_.sameName(name, QStringLiteral("_root"))) {
+        return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
+    }
+    if (vm_.sameName(name, QStringLiteral("_level0"))) {
+        return vm_.root;
+    }
+    if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+        return vm_.global();
+    }
+    for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+        Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+        if (o && vm_.has(o, name)) {
+            return vm_.get(o, name);
+        }
+    }
+    return {};
+}
+
+void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
+    const qsizetype colon = name.lastIndexOf(u':');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype cut = colon >= 0 ? colon : dot;
+    if (cut >= 0 && cut + 1 < name.size()) {
+        Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+        if (o) {
+            vm_.set(o, name.mid(cut + 1), v);
+        }
+        return;
+    }
+    for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+        Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+        if (!o) {
+            continue;
+        }
+        if (s->kind == ScopeKind::Target || vm_.has(o, name)) {
+            vm_.set(o, name, v);
+            return;
+        }
+    }
+    vm_.set(vm_.global(), name, v);
+}
+
+Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
+    if (auto* c = dynamic_cast<Clip*>(target.object())) {
+        return c;
+    }
+    const QString path = vm_.toString(target);
+    if (path.isEmpty()) {
+        return f.target;
+    }
+    return dynamic_cast<Clip*>(resolvePath(f, path));
+}
+
+// Timeline control.
+
+void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bias) {
+    Clip* clip = f.target;
+    if (!clip) {
+        return;
+    }
+    if (frame.isString()) {
+        // "label", "12", "path:label", "path:12".
+        QString s = frame.string();
+        if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
+            clip = dynamic_cast<Clip*>(resolvePath(f, s.left(colon)));
+            s = s.mid(colon + 1);
+            if (!clip) {
+                return;
+            }
+        }
+        const double n = stringToNumber(s, f.version);
+        if (!std::isnan(n)) {
+            clip->gotoFrame(static_cast<int>(n) - 1 + bias, play);
+        } else {
+            const int at = clip->frameOfLabel(s);
+            if (at >= 0) {
+                clip->gotoFrame(at + bias, play);
+            }
+        }
+        return;
+    }
+    const double n = vm_.toNumber(frame);
+    if (std::isfinite(n)) {
+        clip->gotoFrame(static_cast<int>(n) - 1 + bias, play);
+    }
+}
+
+void Interpreter::callFrame(Frame& f, const Value& frame) {
+    Clip* clip = f.target;
+    QString s = vm_.toString(frame);
+    if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
+        clip = dynamic_cast<Clip*>(resolvePath(f, s.left(colon)));
+        s = s.mid(colon + 1);
+    }
+    if (!clip) {
+        return;
+    }
+    const double n = stringToNumber(s, f.version);
+    const int at = std::isnan(n) ? clip->frameOfLabel(s) : static_cast<int>(n) - 1;
+    for (const QByteArray* block : clip->frameActions(at)) {
+        // The frame's actions run now, on that clip, as a call.
+        auto copy = std::make_shared<const QByteArray>(*block);
+        ++vm_.depth;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{vm_.depth};
+        if (vm_.depth > vm_.limits().maxDepth) {
+            throw ScriptAbort("callFrame recursed too deep");
+        }
+        runBlock(copy, clip);
+    }
+}
+
+FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> code) {
+    std::vector<Object*> scope;
+    for (const Scope& s : f.scope) {
+        scope.push_back(s.kind == ScopeKind::Target && f.target ? f.target : s.object);
+    }
+    auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
+                                        f.target);
+    Object* prototype = vm_.newObject();
+    prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
+                   DontEnum);
+    fn->put(vm_.key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
+            DontEnum);
+    return fn;
+}
+
+void Interpreter::enumerate(Frame& f, Object* o) {
+    f.stack.push_back(Value::null());
+    if (!o) {
+        return;
+    }
+    // Names are pushed from the far end of the prototype chain in, each object's in the order
+    // they were made, so that the loop pops the newest own property first.
+    std::vector<Object*> chain;
+    for (Object* p = o; p && chain.size() < 256; p = p->proto()) {
+        chain.push_back(p);
+    }
+    std::vector<QString> seen;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (const Property& p : (*it)->properties()) {
+            if ((p.flags & DontEnum) || !visibleIn(p.flags, vm_.version())) {
+                continue;
+            }
+            if (std::find(seen.begin(), seen.end(), p.key) != seen.end()) {
+                continue;
+            }
+            seen.push_back(p.key);
+            f.stack.push_back(p.name);
+        }
+    }
+}
+
+// One action. `next` is the record after this one; set `pc` (or f.jumpTo with Exit::Jump) to
+// go elsewhere.
+Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint8_t* data,
+                                    std::size_t length, std::size_t next, std::size_t& pc) {
+    Vm& vm = vm_;
+    auto push = [&](Value v) {
+        if (f.stack.size() >= kMaxStack) {
+            throw ScriptAbort("the script's stack grew past its cap");
+        }
+        f.stack.push_back(std::move(v));
+    };
+    auto popNumber = [&] { return vm.toNumber(pop(f)); };
+    auto popString = [&] { return vm.toString(pop(f)); };
+    auto jumpBy = [&](std::int16_t offset) {
+        const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(next) + offset;
+        f.jumpTo = to < 0 ? f.size + 1 : static_cast<std::size_t>(to);
+        return Exit::Jump;
+    };
+    ByteReader r(data, length);
+    const std::uint8_t* end = data + length;
+
+    switch (code) {
+    // The timeline.
+    case 0x04:
+        if (f.target) {
+            f.target->gotoFrame(f.target->currentFrame(), false);
+        }
+        break;
+    case 0x05:
+        if (f.target) {
+            f.target->gotoFrame(f.target->currentFrame() - 2, false);
+        }
+        break;
+    case 0x06:
+        if (f.target) {
+            f.target->play();
+        }
+        break;
+    case 0x07:
+        if (f.target) {
+            f.target->stop();
+        }
+        break;
+    case 0x08: // ToggleQuality
+    case 0x09: // StopSounds
+        break;
+    case 0x81: // GotoFrame
+        if (f.target) {
+            f.target->gotoFrame(r.u16LE(), false);
+        }
+        break;
+    case 0x8C: { // GoToLabel
+        const std::uint8_t* p = data;
+        const QString label = readString(p, end, f.version);
+        if (f.target) {
+            f.target->gotoLabel(label, false);
+        }
+        break;
+    }
+    case 0x9F: { // GotoFrame2
+        const std::uint8_t flags = r.u8();
+        const int bias = (flags & 2) ? r.u16LE() : 0;
+        gotoFrameValue(f, pop(f), flags & 1, bias);
+        break;
+    }
+    case 0x8A: { // WaitForFrame: every frame is loaded once the movie is read
+        const int frame = r.u16LE();
+        const int skip = r.u8();
+        if (f.target && frame >= f.target->totalFrames()) {
+            for (int i = 0; i < skip && pc < f.size; ++i) {
+                ByteReader s(f.data + pc, f.size - pc);
+                const std::uint8_t c = s.u8();
+                if (c >= 0x80) {
+                    s.skip(s.u16LE());
+                }
+                pc += s.position();
+            }
+        }
+        break;
+    }
+    case 0x8D: { // WaitForFrame2
+        const int skip = r.u8();
+        const double frame = popNumber();
+        if (f.target && !(frame <= f.target->totalFrames())) {
+            for (int i = 0; i < skip && pc < f.size; ++i) {
+                ByteReader s(f.data + pc, f.size - pc);
+                const std::uint8_t c = s.u8();
+                if (c >= 0x80) {
+                    s.skip(s.u16LE());
+                }
+                pc += s.position();
+            }
+        }
+        break;
+    }
+    case 0x8B: { // SetTarget
+        const std::uint8_t* p = data;
+        const QString path = readString(p, end, f.version);
+        f.target = path.isEmpty() ? f.original : dynamic_cast<Clip*>(resolvePath(f, path));
+        if (!f.target) {
+            f.target = f.original;
+            vm.warnOnce("settarget", "a script set a target that does not exist");
+        }
+        break;
+    }
+    case 0x20: { // SetTarget2
+        const Value t = pop(f);
+        Clip* clip = t.isString() && t.string().isEmpty() ? f.original : resolveClip(f, t);
+        f.target = clip ? clip : f.original;
+        break;
+    }
+    case 0x9E: // Call
+        callFrame(f, pop(f));
+        break;
+
+    // Numbers and strings, SWF 4.
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: {
+        const double b = popNumber();
+        const double a = popNumber();
+        if (code == 0x0A) {
+            push(a + b);
+        } else if (code == 0x0B) {
+            push(a - b);
+        } else if (code == 0x0C) {
+            push(a * b);
+        } else if (b == 0 && vm.version() < 5) {
+            push(QStringLiteral("#ERROR#"));
+        } else {
+            push(a / b);
+        }
+        break;
+    }
+    case 0x0E: { // Equals
+        const double b = popNumber();
+        const double a = popNumber();
+        push(boolResult(vm, a == b));
+        break;
+    }
+    case 0x0F: { // Less
+        const double b = popNumber();
+        const double a = popNumber();
+        push(boolResult(vm, a < b));
+        break;
+    }
+    case 0x10: { // And
+        const bool b = vm.toBoolean(pop(f));
+        const bool a = vm.toBoolean(pop(f));
+        push(boolResult(vm, a && b));
+        break;
+    }
+    case 0x11: { // Or
+        const bool b = vm.toBoolean(pop(f));
+        const bool a = vm.toBoolean(pop(f));
+        push(boolResult(vm, a || b));
+        break;
+    }
+    case 0x12: // Not
+        push(boolResult(vm, !vm.toBoolean(pop(f))));
+        break;
+    case 0x13: { // StringEquals
+        const QString b = popString();
+        const QString a = popString();
+        push(boolResult(vm, a == b));
+        break;
+    }
+    case 0x14: // StringLength
+    case 0x31: // MBStringLength
+        push(static_cast<double>(popString().size()));
+        break;
+    case 0x15:   // StringExtract
+    case 0x35: { // MBStringExtract: 1-based index, count
+        const double count = popNumber();
+        const double index = popNumber();
+        const QString s = popString();
+        qsizetype from = std::isnan(index) ? 0 : static_cast<qsizetype>(std::max(index - 1, 0.0));
+        from = std::min(from, s.size());
+        qsizetype n = std::isnan(count) || count < 0 ? s.size() - from
+                                                     : static_cast<qsizetype>(std::min(count, 1e9));
+        push(s.mid(from, n));
+        break;
+    }
+    case 0x29: { // StringLess
+        const QString b = popString();
+        const QString a = popString();
+        push(boolResult(vm, a < b));
+        break;
+    }
+    case 0x68: { // StringGreater
+        const QString b = popString();
+        const QString a = popString();
+        push(a > b);
+        break;
+    }
+    case 0x21: { // StringAdd
+        const QString b = popString();
+        QString s = popString() + b;
+        vm.checkString(s);
+        push(std::move(s));
+        break;
+    }
+    case 0x17: // Pop
+        pop(f);
+        break;
+    case 0x18: // ToInteger
+        push(static_cast<double>(vm.toInt32(pop(f))));
+        break;
+    case 0x32:   // CharToAscii
+    case 0x36: { // MBCharToAscii
+        const QString s = popString();
+        push(s.isEmpty() ? 0.0 : static_cast<double>(s[0].unicode()));
+        break;
+    }
+    case 0x33:   // AsciiToChar
+    case 0x37: { // MBAsciiToChar
+        const double n = popNumber();
+        const char16_t c = static_cast<char16_t>(toUint32(n) & 0xFFFF);
+        push(c == 0 ? QString() : QString(QChar(c)));
+        break;
+    }
+    case 0x30: { // RandomNumber
+        const double max = popNumber();
+        const double n = std::isfinite(max) && max > 0 ? std::floor(vm.random() * std::floor(max)) : 0;
+        push(n);
+        break;
+    }
+    case 0x34: // GetTime
+        push(std::floor(vm.host().clockMs()));
+        break;
+
+    // Variables.
+    case 0x1C: { // GetVariable
+        const Value name = pop(f);
+        push(getVariable(f, vm.toString(name)));
+        break;
+    }
+    case 0x1D: { // SetVariable
+        const Value v = pop(f);
+        setVariable(f, popString(), v);
+        break;
+    }
+    case 0x3C: { // DefineLocal
+        const Value v = pop(f);
+        const QString name = popString();
+        if (f.activation) {
+            vm.set(f.activation, name, v);
+        } else {
+            setVariable(f, name, v);
+        }
+        break;
+    }
+    case 0x41: { // DefineLocal2
+        const QString name = popString();
+        Object* where = f.activation ? f.activation : f.target;
+        if (where && !vm.hasOwn(where, name)) {
+            vm.set(where, name, Value());
+        }
+        break;
+    }
+    case 0x3A: { // Delete
+        const QString name = popString();
+        const Value o = pop(f);
+        push(vm.remove(o.object(), name));
+        break;
+    }
+    case 0x3B: { // Delete2
+        const QString name = popString();
+        bool done = false;
+        for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+            Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+            if (o && vm.has(o, name)) {
+                done = vm.remove(o, name);
+                break;
+            }
+        }
+        push(done);
+        break;
+    }
+    case 0x22: { // GetProperty
+        const double index = popNumber();
+        Clip* clip = resolveClip(f, pop(f));
+        const int i = std::isnan(index) ? -1 : static_cast<int>(index);
+        if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
+            push(clip->property(vm, static_cast<ClipProperty>(i)));
+        } else {
+            push(Value());
+        }
+        break;
+    }
+    case 0x23: { // SetProperty
+        const Value v = pop(f);
+        const double index = popNumber();
+        Clip* clip = resolveClip(f, pop(f));
+        const int i = std::isnan(index) ? -1 : static_cast<int>(index);
+        if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
+            clip->setProperty(vm, static_cast<ClipProperty>(i), v);
+        }
+        break;
+    }
+    case 0x45: { // TargetPath
+        const Value v = pop(f);
+        auto* clip = dynamic_cast<Clip*>(v.object());
+        push(clip ? Value(clip->dotPath()) : Value());
+        break;
+    }
+
+    // Clips.
+    case 0x24: { // CloneSprite
+        const double depth = popNumber();
+        const QString name = popString();
+        Clip* source = resolveClip(f, pop(f));
+        if (source && std::isfinite(depth)) {
+            source->duplicate(name, static_cast<int>(depth) - 16384);
+        }
+        break;
+    }
+    case 0x25: { // RemoveSprite
+        if (Clip* clip = resolveClip(f, pop(f))) {
+            clip->removeClip();
+        }
+        break;
+    }
+    case 0x27: { // StartDrag
+        Clip* clip = resolveClip(f, pop(f));
+        const bool lock = vm.toBoolean(pop(f));
+        const bool constrain = vm.toBoolean(pop(f));
+        double rect[4] = {};
+        if (constrain) {
+            rect[3] = popNumber();
+            rect[2] = popNumber();
+            rect[1] = popNumber();
+            rect[0] = popNumber();
+        }
+        if (clip) {
+            clip->startDrag(lock, constrain ? rect : nullptr);
+        }
+        break;
+    }
+    case 0x28: // EndDrag
+        if (f.target) {
+            f.target->stopDrag();
+        }
+        break;
+
+    // The host.
+    case 0x26: { // Trace: undefined prints as "undefined" in every version
+        const Value v = pop(f);
+        vm.host().trace(v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v));
+        break;
+    }
+    case 0x83: { // GetURL
+        const std::uint8_t* p = data;
+        const QString url = readString(p, end, f.version);
+        const QString target = readString(p, end, f.version);
+        if (url.startsWith(QStringLiteral("FSCommand:"), Qt::CaseInsensitive)) {
+            vm.host().fsCommand(url.mid(10), target);
+        } else {
+            vm.host().getUrl(url, target);
+        }
+        break;
+    }
+    case 0x9A: { // GetURL2: loads of movies and variables are refused as failed loads
+        const std::uint8_t flags = r.u8();
+        const QString target = popString();
+        const QString url = popString();
+        if (url.startsWith(QStringLiteral("FSCommand:"), Qt::CaseInsensitive)) {
+            vm.host().fsCommand(url.mid(10), target);
+        } else if (!(flags & 0xC0)) {
+            vm.host().getUrl(url, target);
+        }
+        break;
+    }
+
+    // ActionScript 1: the stack machine of SWF 5.
+    case 0x96: { // Push
+        while (!r.atEnd()) {
+            const std::uint8_t type = r.u8();
+            switch (type) {
+            case 0: {
+                const std::uint8_t* p = r.current();
+                const std::uint8_t* e = data + length;
+                push(readString(p, e, f.version));
+                r.skip(static_cast<std::size_t>(p - r.current()));
+                break;
+            }
+            case 1:
+                push(static_cast<double>(r.f32LE()));
+                break;
+            case 2:
+                push(Value::null());
+                break;
+            case 3:
+                push(Value());
+                break;
+            case 4: {
+                const std::uint8_t reg = r.u8();
+                push(reg < f.registers.size() ? f.registers[reg] : Value());
+                break;
+            }
+            case 5:
+                push(r.u8() != 0);
+                break;
+            case 6: {
+                // The high 32 bits first, each half little-endian.
+                const std::uint64_t hi = r.u32LE();
+                const std::uint64_t lo = r.u32LE();
+                const std::uint64_t bits = (hi << 32) | lo;
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                push(d);
+                break;
+            }
+            case 7:
+                push(static_cast<double>(r.s32LE()));
+                break;
+            case 8:
+            case 9: {
+                const std::size_t i = type == 8 ? r.u8() : r.u16LE();
+                push(i < f.pool->size() ? Value((*f.pool)[i]) : Value());
+                break;
+            }
+            default:
+                throw ReadError("a push of an unknown type " + std::to_string(type));
+            }
+        }
+        break;
+    }
+    case 0x88: { // ConstantPool
+        const int count = r.u16LE();
+        auto pool = std::make_shared<std::vector<QString>>();
+        pool->reserve(static_cast<std::size_t>(std::min(count, 65535)));
+        const std::uint8_t* p = data + 2;
+        for (int i = 0; i < count && p < end; ++i) {
+            pool->push_back(readString(p, end, f.version));
+        }
+        f.pool = std::move(pool);
+        break;
+    }
+    case 0x87: { // StoreRegister
+        const std::uint8_t reg = r.u8();
+        if (reg < f.registers.size()) {
+            f.registers[reg] = f.stack.empty() ? Value() : f.stack.back();
+        }
+        break;
+    }
+    case 0x4C: // PushDuplicate
+        push(f.stack.empty() ? Value() : f.stack.back());
+        break;
+    case 0x4D: { // StackSwap
+        Value a = pop(f);
+        Value b = pop(f);
+        push(std::move(a));
+        push(std::move(b));
+        break;
+    }
+    case 0x99: // Jump
+        return jumpBy(r.s16LE());
+    case 0x9D: { // If
+        const std::int16_t offset = r.s16LE();
+        if (vm.toBoolean(pop(f))) {
+            return jumpBy(offset);
+        }
+        break;
+    }
+    case 0x47: { // Add2
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.add(a, b));
+        break;
+    }
+    case 0x48: { // Less2
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.less(a, b));
+        break;
+    }
+    case 0x67: { // Greater
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.less(b, a));
+        break;
+    }
+    case 0x49: { // Equals2
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.equals(a, b));
+        break;
+    }
+    case 0x66: { // StrictEquals
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.strictEquals(a, b));
+        break;
+    }
+    case 0x3F: { // Modulo
+        const double b = popNumber();
+        const double a = popNumber();
+        push(std::fmod(a, b));
+        break;
+    }
+    case 0x4A: // ToNumber
+        push(vm.toNumber(pop(f)));
+        break;
+    case 0x4B: // ToString
+        push(vm.toString(pop(f)));
+        break;
+    case 0x44: // TypeOf
+        push(vm.typeOf(pop(f)));
+        break;
+    case 0x50: // Increment
+        push(popNumber() + 1);
+        break;
+    case 0x51: // Decrement
+        push(popNumber() - 1);
+        break;
+    case 0x60:
+    case 0x61:
+    case 0x62: {
+        const std::int32_t b = vm.toInt32(pop(f));
+        const std::int32_t a = vm.toInt32(pop(f));
+        push(static_cast<double>(code == 0x60 ? (a & b) : code == 0x61 ? (a | b) : (a ^ b)));
+        break;
+    }
+    case 0x63:
+    case 0x64:
+    case 0x65: {
+        const std::uint32_t count = static_cast<std::uint32_t>(vm.toInt32(pop(f))) & 31;
+        const std::int32_t a = vm.toInt32(pop(f));
+        if (code == 0x63) {
+            push(static_cast<double>(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << count)));
+        } else if (code == 0x64) {
+            push(static_cast<double>(a >> count));
+        } else {
+            push(static_cast<double>(static_cast<std::uint32_t>(a) >> count));
+        }
+        break;
+    }
+
+    // Objects.
+    case 0x4E: { // GetMember
+        const Value name = pop(f);
+        const Value o = pop(f);
+        push(vm.getMember(o, vm.toString(name)));
+        break;
+    }
+    case 0x4F: { // SetMember
+        const Value v = pop(f);
+        const QString name = popString();
+        const Value o = pop(f);
+        if (Object* obj = o.object()) {
+            vm.set(obj, name, v);
+        }
+        break;
+    }
+    case 0x42: { // InitArray
+        const double n = popNumber();
+        ArrayObject* a = vm.newArray();
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            a->push(vm, pop(f));
+        }
+        if (a->length < count) {
+            a->setLength(vm, static_cast<std::uint32_t>(count));
+        }
+        push(a);
+        break;
+    }
+    case 0x43: { // InitObject
+        const double n = popNumber();
+        Object* o = vm.newObject();
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
+        std::vector<std::pair<QString, Value>> pairs;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            Value v = pop(f);
+            pairs.emplace_back(popString(), std::move(v));
+        }
+        // Popped last to first: the first pair in the source is set first.
+        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
+            vm.set(o, it->first, it->second);
+        }
+        push(o);
+        break;
+    }
+    case 0x3D: { // CallFunction
+        const QString name = popString();
+        const double n = popNumber();
+        std::vector<Value> args;
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            args.push_back(pop(f));
+        }
+        const Value fn = getVariable(f, name);
+        push(vm.call(fn, Value(), args));
+        break;
+    }
+    case 0x52:   // CallMethod
+    case 0x53: { // NewMethod
+        const Value nameValue = pop(f);
+        const Value self = pop(f);
+        const double n = popNumber();
+        std::vector<Value> args;
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            args.push_back(pop(f));
+        }
+        const bool unnamed = nameValue.isUndefined() ||
+                             (nameValue.isString() && nameValue.string().isEmpty());
+        auto* super = dynamic_cast<SuperObject*>(self.object());
+        if (code == 0x53) {
+            Object* ctor = unnamed ? self.object()
+                                   : vm.getMember(self, vm.toString(nameValue)).object();
+            push(vm.construct(ctor, args));
+            break;
+        }
+        if (super) {
+            // super(...) runs the parent class's constructor; super.m(...) its method; both
+            // on this object.
+            const Value fn = unnamed ? vm.get(super->base, QStringLiteral("__constructor__"))
+                                     : vm.get(super->base->proto(), vm.toString(nameValue));
+            auto* fo = dynamic_cast<FunctionObject*>(fn.object());
+            if (fo && fo->code) {
+                if (vm.depth >= vm.limits().maxDepth) {
+                    throw ScriptAbort("the script recursed deeper than " +
+                                      std::to_string(vm.limits().maxDepth) + " calls");
+                }
+                ++vm.depth;
+                struct Leave {
+                    int& d;
+                    ~Leave() { --d; }
+                } leave{vm.depth};
+                SuperObject* next =
+                    unnamed ? super : vm.make<SuperObject>(super->self, super->base->proto());
+                push(callScript(fo, super->self, args, unnamed ? super : next));
+            } else {
+                push(vm.call(fn, super->self, args));
+            }
+            break;
+        }
+        if (unnamed) {
+            push(vm.call(self, Value(), args));
+        } else {
+            push(vm.call(vm.getMember(self, vm.toString(nameValue)), self, args));
+        }
+        break;
+    }
+    case 0x40: { // NewObject
+        const QString name = popString();
+        const double n = popNumber();
+        std::vector<Value> args;
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            args.push_back(pop(f));
+        }
+        push(vm.construct(getVariable(f, name).object(), args));
+        break;
+    }
+    case 0x46: { // Enumerate
+        const QString name = popString();
+        enumerate(f, getVariable(f, name).object());
+        break;
+    }
+    case 0x55: // Enumerate2
+        enumerate(f, pop(f).object());
+        break;
+    case 0x54: { // InstanceOf
+        Object* ctor = pop(f).object();
+        const Value v = pop(f);
+        push(vm.instanceOf(v, ctor));
+        break;
+    }
+    case 0x2B: { // CastOp
+        const Value v = pop(f);
+        Object* ctor = pop(f).object();
+        push(vm.instanceOf(v, ctor) ? v : Value::null());
+        break;
+    }
+    case 0x2C: { // ImplementsOp
+        Object* ctor = pop(f).object();
+        const double n = popNumber();
+        std::vector<Object*> interfaces;
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            if (Object* o = pop(f).object()) {
+                if (Object* p = vm.get(o, QStringLiteral("prototype")).object()) {
+                    interfaces.push_back(p);
+                }
+            }
+        }
+        if (ctor) {
+            if (Object* p = vm.get(ctor, QStringLiteral("prototype")).object()) {
+                p->interfaces = std::move(interfaces);
+            }
+        }
+        break;
+    }
+    case 0x69: { // Extends
+        Object* superclass = pop(f).object();
+        Object* subclass = pop(f).object();
+        if (superclass && subclass) {
+            Object* prototype =
+                vm.make<Object>(vm.get(superclass, QStringLiteral("prototype")).object());
+            prototype->put(vm.key(QStringLiteral("__constructor__")),
+                           QStringLiteral("__constructor__"), superclass, DontEnum);
+            vm.set(subclass, QStringLiteral("prototype"), prototype);
+        }
+        break;
+    }
+    case 0x3E: // Return
+        f.returned = pop(f);
+        return Exit::Return;
+    case 0x2A: // Throw
+        throw ScriptThrow{pop(f)};
+
+    case 0x9B:   // DefineFunction
+    case 0x8E: { // DefineFunction2
+        auto fc = std::make_shared<ScriptCode>();
+        const std::uint8_t* p = data;
+        fc->name = readString(p, end, f.version);
+        r.skip(static_cast<std::size_t>(p - data));
+        fc->v2 = code == 0x8E;
+        const int params = r.u16LE();
+        if (fc->v2) {
+            fc->registerCount = r.u8();
+            fc->flags = r.u16LE();
+        }
+        for (int i = 0; i < params; ++i) {
+            ScriptCode::Param param;
+            if (fc->v2) {
+                param.reg = r.u8();
+            }
+            const std::uint8_t* q = r.current();
+            param.name = readString(q, end, f.version);
+            r.skip(static_cast<std::size_t>(q - r.current()));
+            fc->params.push_back(std::move(param));
+        }
+        const std::size_t size = r.u16LE();
+        fc->bytes = f.bytes;
+        fc->begin = next;
+        fc->end = std::min(next + size, f.size);
+        fc->pool = f.pool;
+        fc->version = f.version;
+        const QString name = fc->name;
+        FunctionObject* fn = makeFunction(f, std::move(fc));
+        if (name.isEmpty()) {
+            push(fn);
+        } else if (f.activation) {
+            vm.set(f.activation, name, fn);
+        } else {
+            setVariable(f, name, fn);
+        }
+        pc = std::min(next + size, f.size);
+        break;
+    }
+    case 0x94: { // With
+        const std::size_t size = r.u16LE();
+        Object* o = vm.toObject(pop(f));
+        const std::size_t bodyEnd = std::min(next + size, f.size);
+        if (o) {
+            f.scope.push_back({o, ScopeKind::With});
+            Exit e;
+            try {
+                e = run(f, next, bodyEnd);
+            } catch (...) {
+                f.scope.pop_back();
+                throw;
+            }
+            f.scope.pop_back();
+            if (e == Exit::Return) {
+                return e;
+            }
+            if (e == Exit::Jump) {
+                return e;
+            }
+        }
+        pc = bodyEnd;
+        break;
+    }
+    case 0x8F: { // Try
+        const std::uint8_t flags = r.u8();
+        const std::size_t trySize = r.u16LE();
+        const std::size_t catchSize = r.u16LE();
+        const std::size_t finallySize = r.u16LE();
+        QString catchName;
+        int catchRegister = -1;
+        if (flags & 4) {
+            catchRegister = r.u8();
+        } else {
+            const std::uint8_t* q = r.current();
+            catchName = readString(q, end, f.version);
+        }
+        const std::size_t tryEnd = std::min(next + trySize, f.size);
+        const std::size_t catchEnd = std::min(tryEnd + catchSize, f.size);
+        const std::size_t finallyEnd = std::min(catchEnd + finallySize, f.size);
+        const bool hasCatch = flags & 1;
+        const bool hasFinally = flags & 2;
+        const std::size_t stackDepth = f.stack.size();
+        Exit e = Exit::End;
+        std::optional<ScriptThrow> pending;
+        try {
+            e = run(f, next, tryEnd);
+        } catch (const ScriptThrow& t) {
+            f.stack.resize(std::min(f.stack.size(), stackDepth));
+            if (hasCatch) {
+                if (catchRegister >= 0) {
+                    if (static_cast<std::size_t>(catchRegister) < f.registers.size()) {
+                        f.registers[static_cast<std::size_t>(catchRegister)] = t.value;
+                    }
+                } else {
+                    setVariable(f, catchName, t.value);
+                }
+                try {
+                    e = run(f, tryEnd, catchEnd);
+                } catch (const ScriptThrow& again) {
+                    if (!hasFinally) {
+                        throw;
+                    }
+                    pending = again;
+                }
+            } else {
+                pending = t;
+            }
+        }
+        if (hasFinally) {
+            const Value saved = f.returned;
+            const std::size_t savedJump = f.jumpTo;
+            const Exit fe = run(f, catchEnd, finallyEnd);
+            if (fe != Exit::End) {
+                return fe; // a return or jump in finally wins
+            }
+            f.returned = saved;
+            f.jumpTo = savedJump;
+        }
+        if (pending) {
+            throw *pending;
+        }
+        if (e != Exit::End) {
+            return e;
+        }
+        pc = finallyEnd;
+        break;
+    }
+    default:
+        // Unknown actions are skipped, as Flash Player skips them.
+        break;
+    }
+    return Exit::End;
+}
+
+} // namespace swf::avm1

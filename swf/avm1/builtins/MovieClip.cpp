@@ -1,0 +1,212 @@
+// MovieClip: the methods of every clip's prototype. Each acts on `this` when it is a clip and
+// does nothing on other objects.
+//   gotoAndStop("label") / gotoAndStop(3): the frame by label or by 1-based number
+//   duplicateMovieClip("copy", 5) -> the new clip; attachMovie("linkage", "name", depth)
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace {
+
+Clip* self(Call& c) {
+    auto* clip = dynamic_cast<Clip*>(c.self.object());
+    return clip && !clip->removed() ? clip : nullptr;
+}
+
+void gotoValue(Call& c, Clip* clip, bool play) {
+    const Value frame = c.arg(0);
+    if (frame.isString()) {
+        const double n = stringToNumber(frame.string(), c.vm.version());
+        if (std::isnan(n)) {
+            clip->gotoLabel(frame.string(), play);
+            return;
+        }
+        clip->gotoFrame(static_cast<int>(n) - 1, play);
+        return;
+    }
+    const double n = c.vm.toNumber(frame);
+    if (std::isfinite(n)) {
+        clip->gotoFrame(static_cast<int>(n) - 1, play);
+    }
+}
+
+Value play(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->play();
+    }
+    return {};
+}
+
+Value stop(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->stop();
+    }
+    return {};
+}
+
+Value gotoAndPlay(Call& c) {
+    if (Clip* clip = self(c)) {
+        gotoValue(c, clip, true);
+    }
+    return {};
+}
+
+Value gotoAndStop(Call& c) {
+    if (Clip* clip = self(c)) {
+        gotoValue(c, clip, false);
+    }
+    return {};
+}
+
+Value nextFrame(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->gotoFrame(clip->currentFrame(), false);
+    }
+    return {};
+}
+
+Value prevFrame(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->gotoFrame(clip->currentFrame() - 2, false);
+    }
+    return {};
+}
+
+Value getDepth(Call& c) {
+    Clip* clip = self(c);
+    return clip ? Value(clip->depth()) : Value();
+}
+
+Value duplicate(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.size() < 2) {
+        return {};
+    }
+    Clip* copy = clip->duplicate(c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)));
+    if (copy) {
+        if (Object* init = c.arg(2).object()) {
+            for (const Property& p : init->properties()) {
+                if (!(p.flags & DontEnum)) {
+                    c.vm.set(copy, p.name, c.vm.get(init, p.name));
+                }
+            }
+        }
+    }
+    return copy ? Value(copy) : Value();
+}
+
+Value attach(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.size() < 3) {
+        return {};
+    }
+    Clip* made =
+        clip->attach(c.vm.toString(c.arg(0)), c.vm.toString(c.arg(1)), c.vm.toInt32(c.arg(2)));
+    if (made) {
+        if (Object* init = c.arg(3).object()) {
+            for (const Property& p : init->properties()) {
+                if (!(p.flags & DontEnum)) {
+                    c.vm.set(made, p.name, c.vm.get(init, p.name));
+                }
+            }
+        }
+    }
+    return made ? Value(made) : Value();
+}
+
+Value createEmpty(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.size() < 2) {
+        return {};
+    }
+    Clip* made = clip->createEmpty(c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)));
+    return made ? Value(made) : Value();
+}
+
+Value removeClip(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->removeClip();
+    }
+    return {};
+}
+
+Value swapDepths(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->swapDepths(c.arg(0));
+    }
+    return {};
+}
+
+Value nextHighestDepth(Call& c) {
+    Clip* clip = self(c);
+    return clip ? Value(clip->nextHighestDepth()) : Value();
+}
+
+Value instanceAtDepth(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.empty()) {
+        return {};
+    }
+    Clip* at = clip->instanceAtDepth(c.vm.toInt32(c.arg(0)));
+    return at ? Value(at) : Value();
+}
+
+Value startDrag(Call& c) {
+    if (Clip* clip = self(c)) {
+        double rect[4];
+        const bool constrain = c.args.size() >= 5;
+        for (int i = 0; constrain && i < 4; ++i) {
+            rect[i] = c.vm.toNumber(c.arg(static_cast<std::size_t>(i) + 1));
+        }
+        clip->startDrag(c.vm.toBoolean(c.arg(0)), constrain ? rect : nullptr);
+    }
+    return {};
+}
+
+Value stopDrag(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->stopDrag();
+    }
+    return {};
+}
+
+// Every byte is loaded once the movie is read: loaded and total are the file's size.
+Value bytes(Call& c) {
+    return self(c) ? Value(c.vm.movieBytes) : Value();
+}
+
+Value construct(Call& c) {
+    return c.self;
+}
+
+} // namespace
+
+void registerMovieClip(Vm& vm, Object* global) {
+    vm.clipProto = vm.newObject();
+    vm.defineClass(global, "MovieClip", construct, vm.clipProto);
+    Object* p = vm.clipProto;
+    vm.method(p, "play", play);
+    vm.method(p, "stop", stop);
+    vm.method(p, "gotoAndPlay", gotoAndPlay);
+    vm.method(p, "gotoAndStop", gotoAndStop);
+    vm.method(p, "nextFrame", nextFrame);
+    vm.method(p, "prevFrame", prevFrame);
+    vm.method(p, "getDepth", getDepth);
+    vm.method(p, "duplicateMovieClip", duplicate);
+    vm.method(p, "attachMovie", attach);
+    vm.method(p, "createEmptyMovieClip", createEmpty, DontEnum | Version6Up);
+    vm.method(p, "removeMovieClip", removeClip);
+    vm.method(p, "swapDepths", swapDepths);
+    vm.method(p, "getNextHighestDepth", nextHighestDepth, DontEnum | Version7Up);
+    vm.method(p, "getInstanceAtDepth", instanceAtDepth, DontEnum | Version7Up);
+    vm.method(p, "startDrag", startDrag);
+    vm.method(p, "stopDrag", stopDrag);
+    vm.method(p, "getBytesLoaded", bytes);
+    vm.method(p, "getBytesTotal", bytes);
+}
+
+} // namespace swf::avm1
