@@ -8,6 +8,7 @@
 
 #include "Exception.h"
 #include "IntegerText.h"
+#include "Utf.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "OleError.h"
 
+#include "Utf.h"
+
 #include <array>
 #include <cstdio>
 #include <utility>

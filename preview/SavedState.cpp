@@ -2,7 +2,11 @@
 
 #include "OleError.h"
 
+#include "ByteReader.h"
+
 #include <QtEndian>
+
+#include <type_traits>
 
 const QList<QString> SavedState::itemNames = {
     QStringLiteral("Movie"),      QStringLiteral("Src"),      QStringLiteral("WMode"),
@@ -21,45 +25,40 @@ namespace {
     throw EOleError(message.toStdU16String());
 }
 
-// Reads little-endian values from a block; a read either succeeds whole or reports the fault.
+// The block's fields, read through the bounded reader: a field either is read whole or names
+// the fault with the byte it starts at.
 class BlockReader {
 public:
-    explicit BlockReader(const QByteArray& block) : block_(block) {}
+    explicit BlockReader(const QByteArray& block) : in_(block) {}
 
-    qsizetype offset() const { return offset_; }
-    bool atEnd() const { return offset_ == block_.size(); }
+    qsizetype offset() const { return static_cast<qsizetype>(in_.position()); }
+    bool atEnd() const { return in_.atEnd(); }
 
     std::uint16_t u16LE(const char* what) {
-        need(2, what);
-        const auto v = qFromLittleEndian<std::uint16_t>(block_.constData() + offset_);
-        offset_ += 2;
-        return v;
+        return field(what, [this] { return in_.u16LE(); });
     }
     std::uint32_t u32LE(const char* what) {
-        need(4, what);
-        const auto v = qFromLittleEndian<std::uint32_t>(block_.constData() + offset_);
-        offset_ += 4;
-        return v;
+        return field(what, [this] { return in_.u32LE(); });
     }
-    QString utf16LE(qsizetype units, const char* what) {
-        need(units * 2, what);
-        QString text(units, Qt::Uninitialized);
-        for (qsizetype i = 0; i < units; ++i) {
-            text[i] = QChar(qFromLittleEndian<std::uint16_t>(block_.constData() + offset_ + 2 * i));
+    QString utf16LE(std::size_t units, const char* what) {
+        swf::ByteReader text = field(what, [&] { return in_.sub(units * 2); });
+        QString out(static_cast<qsizetype>(units), Qt::Uninitialized);
+        for (QChar& c : out) {
+            c = QChar(text.u16LE());
         }
-        offset_ += units * 2;
-        return text;
+        return out;
     }
 
 private:
-    void need(qsizetype bytes, const char* what) const {
-        if (bytes > block_.size() - offset_) {
-            corrupt(QStringLiteral("%1 runs past the end").arg(QLatin1String(what)), offset_);
+    template <typename Read> std::invoke_result_t<Read> field(const char* what, Read read) {
+        try {
+            return read();
+        } catch (const swf::ReadError&) {
+            corrupt(QStringLiteral("%1 runs past the end").arg(QLatin1String(what)), offset());
         }
     }
 
-    const QByteArray& block_;
-    qsizetype offset_ = 0;
+    swf::ByteReader in_;
 };
 
 void putU16(QByteArray& out, std::uint16_t v) {

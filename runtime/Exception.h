@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <string_view>
 
 namespace rt {
 
@@ -50,10 +49,5 @@ public:
     using Exception::Exception;
     const char* kindName() const noexcept override { return "EInvalidOp"; }
 };
-
-// UTF-16 <-> UTF-8. Unpaired surrogates become U+FFFD on the way to UTF-8; invalid UTF-8
-// becomes U+FFFD on the way back.
-std::string toUtf8(std::u16string_view text);
-std::u16string fromUtf8(std::string_view text);
 
 } // namespace rt

@@ -160,6 +160,9 @@ void Application::messageBox(QWidget* owner, const QString& caption, const QStri
                              QMessageBox::Icon icon) {
     const QPointer<QWidget> active = QApplication::activeWindow();
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    // The text quotes what the user typed, a file's name or a failure's own words: it is shown
+    // as it stands, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     if (theApplication) {
         box.setWindowIcon(theApplication->icon_);
     }

@@ -59,8 +59,8 @@ public:
     void windowStateChanged(Form* window, Qt::WindowStates before, Qt::WindowStates now);
 
     // A message box with one OK button, modal for its owner's window (or, without an owner,
-    // for the whole program). Returns when it is dismissed; the window that was active before
-    // is active again.
+    // for the whole program). The text is shown as plain text, character for character. Returns
+    // when it is dismissed; the window that was active before is active again.
     static void messageBox(QWidget* owner, const QString& caption, const QString& text,
                            QMessageBox::Icon icon);
 

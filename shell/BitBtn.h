@@ -2,24 +2,24 @@
 
 #include "Button.h"
 
-#include <QString>
-
 // A bitmap button. Its kind decides its glyph and its role in the window:
-//   "yes"    green check mark; the window's default button (Enter); dialog result 6
-//   "no"     red no-entry sign; the window's cancel button (Esc); dialog result 7
-//   "custom" no glyph, no role
+//   Yes     green check mark; the window's default button (Enter)
+//   No      red no-entry sign; the window's cancel button (Esc)
+//   Custom  no glyph, no role
 // The glyph is drawn left of the caption with a 4-pixel gap, both centred together.
 class BitBtn final : public Button {
     Q_OBJECT
-    Q_PROPERTY(QString kind READ kind WRITE setKind)
+    Q_PROPERTY(Kind kind READ kind WRITE setKind)
 public:
+    // A form names the kind by its enumerator: "Yes", "No" or "Custom".
+    enum class Kind { Yes, No, Custom };
+    Q_ENUM(Kind)
+
     explicit BitBtn(QWidget* parent = nullptr);
 
-    QString kind() const { return kind_; }
-    void setKind(const QString& kind);
-    // The dialog result a click writes into the window's modal result (0 for "custom").
-    int modalResult() const;
+    Kind kind() const { return kind_; }
+    void setKind(Kind kind);
 
 private:
-    QString kind_ = QStringLiteral("custom");
+    Kind kind_ = Kind::Custom;
 };

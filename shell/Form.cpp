@@ -57,9 +57,9 @@ void Form::finishLayout() {
             w->setFocusPolicy(Qt::NoFocus);
         }
         if (auto* b = qobject_cast<BitBtn*>(w)) {
-            if (b->kind() == u"yes") {
+            if (b->kind() == BitBtn::Kind::Yes) {
                 defaultButton_ = b;
-            } else if (b->kind() == u"no") {
+            } else if (b->kind() == BitBtn::Kind::No) {
                 cancelButton_ = b;
             }
         }

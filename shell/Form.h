@@ -17,7 +17,7 @@ class QAccessibleInterface;
 //   - fonts in pixels: a widget's dynamic property fontPixels is its character height;
 //   - the font-height rule: laid out for a window font 13 pixels high, the child controls'
 //     places, sizes and fonts are scaled by measured height / 13 when the font measures other;
-//   - the default and cancel buttons: the bitmap buttons of kind "yes" and "no".
+//   - the default and cancel buttons: the bitmap buttons of kind Yes and No.
 // Closing a window goes through Application::close (the main window ends the program, the
 // others are hidden); minimising the main window takes every visible window along.
 class Form : public QWidget {
@@ -40,9 +40,6 @@ public:
     QRect outerRect() const { return outer_; }
 
     Button* defaultButton() const { return defaultButton_; }
-    Button* cancelButton() const { return cancelButton_; }
-    int modalResult() const { return modalResult_; }
-    void setModalResult(int result) { modalResult_ = result; }
 
     // Qt's accessibility factory for the windows: each is a frame, named by its caption. (Qt
     // gives a plain top-level widget the role of a client area, which AT-SPI reports as a
@@ -79,7 +76,6 @@ private:
     QRect outer_;
     QPointer<Button> defaultButton_;
     QPointer<Button> cancelButton_;
-    int modalResult_ = 0;
     bool shownBefore_ = false;
     bool outerFitted_ = false;
 };

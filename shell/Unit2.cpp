@@ -24,6 +24,11 @@ TForm2::TForm2(QWidget* parent) : Form(parent), ui(std::make_unique<Ui::TForm2>(
 
 TForm2::~TForm2() = default;
 
+void returnToHub(Form* tool) {
+    Application::instance().hide(tool);
+    Application::instance().show(Form2);
+}
+
 void TForm2::Button1Click(QObject*) {
     Application::instance().hide(Form2);
     Application::instance().show(Form1);

@@ -27,3 +27,6 @@ private:
 };
 
 extern TForm2* Form2;
+
+// A tool window's way back: the tool is hidden and the hub shown in front.
+void returnToHub(Form* tool);

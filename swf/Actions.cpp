@@ -1,29 +1,22 @@
 #include "Actions.h"
 
-#include <algorithm>
+#include "ByteReader.h"
 
 namespace swf {
 
-std::optional<std::vector<TimelineAction>> simpleActions(std::span<const std::uint8_t> block) {
+namespace {
+
+// The block's actions up to its closing 0 or its end; throws ReadError for a truncated record.
+std::optional<std::vector<TimelineAction>> readActions(ByteReader& in) {
     std::vector<TimelineAction> actions;
-    std::size_t at = 0;
-    while (at < block.size()) {
-        const std::uint8_t code = block[at++];
+    while (!in.atEnd()) {
+        const std::uint8_t code = in.u8();
         if (code == 0x00) {
             return actions;
         }
-        std::span<const std::uint8_t> data;
+        ByteReader data;
         if (code >= 0x80) {
-            if (block.size() - at < 2) {
-                return std::nullopt;
-            }
-            const std::size_t length = block[at] | (block[at + 1] << 8);
-            at += 2;
-            if (block.size() - at < length) {
-                return std::nullopt;
-            }
-            data = block.subspan(at, length);
-            at += length;
+            data = in.sub(in.u16LE());
         }
         switch (code) {
         case 0x07:
@@ -42,15 +35,15 @@ std::optional<std::vector<TimelineAction>> simpleActions(std::span<const std::ui
             if (data.size() != 2) {
                 return std::nullopt;
             }
-            actions.push_back({TimelineAction::GoToFrame, data[0] | (data[1] << 8), {}});
+            actions.push_back({TimelineAction::GoToFrame, data.u16LE(), {}});
             break;
         case 0x8C: {
             // The label is a zero-terminated string filling the record.
-            if (data.empty() || std::find(data.begin(), data.end(), 0) != data.end() - 1) {
+            const QByteArray label = data.cString();
+            if (!data.atEnd()) {
                 return std::nullopt;
             }
-            actions.push_back(
-                {TimelineAction::GoToLabel, 0, std::string(data.begin(), data.end() - 1)});
+            actions.push_back({TimelineAction::GoToLabel, 0, label.toStdString()});
             break;
         }
         default:
@@ -59,6 +52,17 @@ std::optional<std::vector<TimelineAction>> simpleActions(std::span<const std::ui
     }
     // A block may end without its closing 0 where its tag ends.
     return actions;
+}
+
+} // namespace
+
+std::optional<std::vector<TimelineAction>> simpleActions(std::span<const std::uint8_t> block) {
+    ByteReader in(block.data(), block.size());
+    try {
+        return readActions(in);
+    } catch (const ReadError&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::vector<TimelineAction>> simpleActions(const QByteArray& block) {

@@ -40,10 +40,10 @@ QImage decodeLossless(const Bitmap& b, std::string* error) {
     std::size_t expected;
     std::size_t tableBytes = 0;
     std::size_t stride;
-    if (b.format == 3) {
+    if (b.format == LosslessFormat::ColorMapped) {
         tableBytes = std::size_t(b.colorTableSize) * (alpha ? 4 : 3);
         stride = (std::size_t(b.width) + 3) & ~std::size_t(3);
-    } else if (b.format == 4) {
+    } else if (b.format == LosslessFormat::Rgb15) {
         stride = (std::size_t(b.width) * 2 + 3) & ~std::size_t(3);
     } else {
         stride = std::size_t(b.width) * 4;
@@ -62,7 +62,7 @@ QImage decodeLossless(const Bitmap& b, std::string* error) {
         return {};
     }
     std::vector<QRgb> table;
-    if (b.format == 3) {
+    if (b.format == LosslessFormat::ColorMapped) {
         for (int i = 0; i < b.colorTableSize; ++i) {
             const std::uint8_t* c = p + i * (alpha ? 4 : 3);
             // Lossless2 color tables are premultiplied already.
@@ -73,10 +73,10 @@ QImage decodeLossless(const Bitmap& b, std::string* error) {
         const std::uint8_t* row = p + tableBytes + stride * y;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < b.width; ++x) {
-            if (b.format == 3) {
+            if (b.format == LosslessFormat::ColorMapped) {
                 const int index = row[x];
                 out[x] = index < int(table.size()) ? table[index] : qRgba(0, 0, 0, 0);
-            } else if (b.format == 4) {
+            } else if (b.format == LosslessFormat::Rgb15) {
                 const int v = (row[2 * x] << 8) | row[2 * x + 1];
                 const int r5 = (v >> 10) & 31, g5 = (v >> 5) & 31, b5 = v & 31;
                 out[x] = qRgb(r5 * 255 / 31, g5 * 255 / 31, b5 * 255 / 31);

@@ -113,22 +113,22 @@ Container openContainer(const QByteArray& file) {
     if ((sig0 != 'F' && sig0 != 'C' && sig0 != 'Z') || sig1 != 'W' || sig2 != 'S') {
         throw ReadError("not an SWF file: no FWS, CWS or ZWS signature");
     }
-    c.compression = sig0;
+    c.compression = static_cast<Compression>(sig0);
     c.version = r.u8();
     c.declaredLength = r.u32LE();
     if (c.version == 0) {
         throw ReadError("SWF version 0 is not valid");
     }
     switch (c.compression) {
-    case 'F':
+    case Compression::None:
         c.body = r.rest();
         break;
-    case 'C': {
+    case Compression::Zlib: {
         // The declared length only bounds the output; a wrong one is tolerated below the cap.
         c.body = inflateZlib(r.rest(), kMaxUncompressedSize - 8, &c.damage);
         break;
     }
-    case 'Z': {
+    case Compression::Lzma: {
         if (c.declaredLength < 8) {
             throw ReadError("LZMA movie declares a length below its header");
         }

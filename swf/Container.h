@@ -10,8 +10,11 @@ namespace swf {
 
 // The outer layer of an SWF file: the 8-byte signature and length, then the body (frame rect,
 // rate, count and tags), which "CWS" stores as a zlib stream and "ZWS" as LZMA.
+// How the body is stored, by the signature's first letter.
+enum class Compression : char { None = 'F', Zlib = 'C', Lzma = 'Z' };
+
 struct Container {
-    char compression = 'F'; // 'F' none, 'C' zlib, 'Z' LZMA
+    Compression compression = Compression::None;
     int version = 0;
     std::uint32_t declaredLength = 0; // whole file, uncompressed, as the header states it
     QByteArray body;                  // everything after the 8-byte header, uncompressed

@@ -216,7 +216,7 @@ void bevel(QImage& image, const Filter& f, double scale, bool onTop) {
 int filterReach(const std::vector<Filter>& filters, double scale) {
     int reach = 0;
     for (const Filter& f : filters) {
-        if (f.type == 6) {
+        if (f.type == FilterType::ColorMatrix) {
             // Transparent pixels come out with the alpha row's constant term.
             if (f.matrix[19] > 0) {
                 return -1;
@@ -225,7 +225,8 @@ int filterReach(const std::vector<Filter>& filters, double scale) {
         }
         const int blur = std::max(box(f.blurX, scale).reach(), box(f.blurY, scale).reach()) *
                          std::max(1, f.passes);
-        const int offset = f.type == 1 ? 0 : int(std::ceil(std::abs(f.distance) * scale));
+        const int offset =
+            f.type == FilterType::Blur ? 0 : int(std::ceil(std::abs(f.distance) * scale));
         reach += blur + offset + 1;
     }
     return reach;
@@ -236,24 +237,24 @@ void applyFilters(QImage& layer, const std::vector<Filter>& filters, double scal
     for (const Filter& f : filters) {
         if (budget) {
             const long long cost = static_cast<long long>(layer.width()) * layer.height() *
-                                   (f.type == 6 ? 1 : std::max(1, f.passes));
+                                   (f.type == FilterType::ColorMatrix ? 1 : std::max(1, f.passes));
             if (cost > *budget) {
                 return;
             }
             *budget -= cost;
         }
         switch (f.type) {
-        case 0:
-        case 2:
+        case FilterType::DropShadow:
+        case FilterType::Glow:
             shadow(layer, f, scale);
             break;
-        case 1:
+        case FilterType::Blur:
             blurImage(layer, f, scale);
             break;
-        case 3:
+        case FilterType::Bevel:
             bevel(layer, f, scale, f.onTop);
             break;
-        case 6:
+        case FilterType::ColorMatrix:
             colorMatrix(layer, f.matrix);
             break;
         default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Container.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,14 +39,27 @@ struct GradientStop {
 
 enum class FillKind { Solid, LinearGradient, RadialGradient, FocalGradient, Bitmap };
 
+// The enumerations below keep the file's numbers, and the file may hold ones they do not name;
+// each user says what an unnamed value is taken as.
+
+// How a gradient goes on past its square.
+enum class Spread { Pad = 0, Reflect = 1, Repeat = 2 };
+
+// The color space gradient stops are mixed in.
+enum class Interpolation { NormalRgb = 0, LinearRgb = 1 };
+
+enum class LineCap { Round = 0, None = 1, Square = 2 };
+
+enum class LineJoin { Round = 0, Bevel = 1, Miter = 2 };
+
 struct FillStyle {
     FillKind kind = FillKind::Solid;
     QColor color = Qt::black;
     QTransform matrix; // gradient square or bitmap pixels -> shape twips
     // Gradients.
-    int spread = 0;        // 0 pad, 1 reflect, 2 repeat
-    int interpolation = 0; // 0 normal RGB, 1 linear RGB
-    double focal = 0;      // -1..1
+    Spread spread = Spread::Pad;
+    Interpolation interpolation = Interpolation::NormalRgb;
+    double focal = 0; // -1..1
     std::vector<GradientStop> stops;
     // Bitmaps.
     std::uint16_t bitmapId = 0;
@@ -55,9 +70,9 @@ struct FillStyle {
 struct LineStyle {
     int width = 0; // twips
     QColor color = Qt::black;
-    int startCap = 0; // 0 round, 1 none, 2 square
-    int endCap = 0;
-    int join = 0; // 0 round, 1 bevel, 2 miter
+    LineCap startCap = LineCap::Round;
+    LineCap endCap = LineCap::Round;
+    LineJoin join = LineJoin::Round;
     double miterLimit = 3;
     bool noHScale = false;
     bool noVScale = false;
@@ -101,13 +116,17 @@ struct MorphShape {
     std::vector<Edge> startEdges, endEdges;
 };
 
+// The pixel format of a lossless bitmap: 8-bit indices into a color table, 15-bit RGB in 16
+// bits, or 32 bits a pixel (alpha or padding, then R, G, B).
+enum class LosslessFormat { ColorMapped = 3, Rgb15 = 4, Rgb32 = 5 };
+
 struct Bitmap {
     enum class Kind { Jpeg, JpegWithTables, Jpeg3, Lossless, Lossless2 } kind = Kind::Jpeg;
     QByteArray data;  // JPEG/PNG/GIF bytes, or the zlib stream of a lossless bitmap
     QByteArray alpha; // JPEG3's zlib alpha
-    int format = 0;   // lossless: 3 color-mapped, 4 15-bit, 5 24/32-bit
+    LosslessFormat format = LosslessFormat::Rgb32;
     int width = 0, height = 0;
-    int colorTableSize = 0; // entries, lossless format 3
+    int colorTableSize = 0; // entries, color-mapped bitmaps
 };
 
 struct Glyph {
@@ -146,6 +165,8 @@ struct Text {
     std::vector<TextRecord> records;
 };
 
+enum class TextAlign { Left = 0, Right = 1, Center = 2, Justify = 3 };
+
 struct EditText {
     QRectF bounds;
     std::uint16_t fontId = 0;
@@ -155,7 +176,7 @@ struct EditText {
     bool hasColor = false;
     bool wordWrap = false, multiline = false, html = false, border = false, useOutlines = false;
     bool noSelect = false;
-    int align = 0; // 0 left, 1 right, 2 centre, 3 justify
+    TextAlign align = TextAlign::Left;
     int leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QString variableName;
     QString initialText;
@@ -180,15 +201,44 @@ struct Button {
     bool trackAsMenu = false;
 };
 
-// A PlaceObject3 filter: drop shadow (0), blur (1), glow (2), bevel (3), color matrix (6).
+// The filters of PlaceObject3.
+enum class FilterType {
+    DropShadow = 0,
+    Blur = 1,
+    Glow = 2,
+    Bevel = 3,
+    GradientGlow = 4,
+    Convolution = 5,
+    ColorMatrix = 6,
+    GradientBevel = 7,
+};
+
 struct Filter {
-    int type = 1;
+    FilterType type = FilterType::Blur;
     QColor color = Qt::black, highlight = Qt::white;
     double blurX = 0, blurY = 0; // pixels
     double angle = 0, distance = 0, strength = 1;
     int passes = 1;
     bool inner = false, knockout = false, compositeSource = true, onTop = false;
     float matrix[20] = {};
+};
+
+// How PlaceObject3 composites an object with what lies under it (0 is normal too).
+enum class BlendMode {
+    Normal = 1,
+    Layer = 2,
+    Multiply = 3,
+    Screen = 4,
+    Lighten = 5,
+    Darken = 6,
+    Difference = 7,
+    Add = 8,
+    Subtract = 9,
+    Invert = 10,
+    Alpha = 11,
+    Erase = 12,
+    Overlay = 13,
+    HardLight = 14,
 };
 
 // One change of a display list.
@@ -202,7 +252,7 @@ struct PlaceCommand {
     std::optional<int> ratio;
     std::optional<int> clipDepth;
     std::optional<QString> name;
-    std::optional<int> blendMode;
+    std::optional<BlendMode> blendMode;
     std::optional<std::vector<Filter>> filters;
 };
 
@@ -225,7 +275,7 @@ struct Sprite {
 
 struct Movie {
     int version = 0;
-    char compression = 'F'; // F, C or Z
+    Compression compression = Compression::None;
     std::uint32_t declaredFileLength = 0;
     QRectF frameRect; // twips
     double frameRate = 12;

@@ -4,6 +4,8 @@
 #include "Container.h"
 
 #include <algorithm>
+#include <span>
+#include <type_traits>
 
 namespace swf {
 
@@ -51,6 +53,66 @@ enum TagCode {
     DefineMorphShape2 = 84,
     DefineBitsJPEG4 = 90,
 };
+
+// A tag header's length field: 63 says a 32-bit length follows.
+constexpr unsigned kTagLengthMask = 0x3F;
+constexpr unsigned kLongTagLength = 0x3F;
+// A style count of 255 says a 16-bit count follows (DefineShape2 and later, morph shapes).
+constexpr std::size_t kExtendedCount = 0xFF;
+
+enum class FillType {
+    Solid = 0x00,
+    LinearGradient = 0x10,
+    RadialGradient = 0x12,
+    FocalGradient = 0x13,
+    RepeatingBitmap = 0x40,
+    ClippedBitmap = 0x41,
+    RepeatingHardBitmap = 0x42, // not smoothed
+    ClippedHardBitmap = 0x43,
+};
+
+// Flag bits, by the record that holds them.
+namespace shape4 {
+constexpr int kFillWindingRule = 0x04;
+}
+namespace shapeRecord {
+constexpr unsigned kMoveTo = 0x01, kFill0 = 0x02, kFill1 = 0x04, kLine = 0x08, kNewStyles = 0x10;
+}
+namespace place { // PlaceObject2 and 3
+constexpr int kMove = 0x01, kHasCharacter = 0x02, kHasMatrix = 0x04, kHasCxform = 0x08,
+              kHasRatio = 0x10, kHasName = 0x20, kHasClipDepth = 0x40;
+// The second flags byte of PlaceObject3.
+constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasClassName = 0x08, kHasImage = 0x10;
+} // namespace place
+namespace filter {
+constexpr int kInner = 0x80, kKnockout = 0x40, kCompositeSource = 0x20, kOnTop = 0x10;
+constexpr int kShadowPasses = 0x1F, kBevelPasses = 0x0F;
+constexpr int kBlurPassesShift = 3; // UB[5] passes above UB[3] reserved
+} // namespace filter
+namespace fontInfo {
+constexpr int kItalic = 0x04, kBold = 0x02, kWideCodes = 0x01;
+}
+namespace font2 { // DefineFont2 and 3
+constexpr int kHasLayout = 0x80, kWideOffsets = 0x08, kWideCodes = 0x04, kItalic = 0x02,
+              kBold = 0x01;
+}
+namespace textRecord {
+constexpr int kHasFont = 0x08, kHasColor = 0x04, kHasY = 0x02, kHasX = 0x01;
+}
+namespace editText {
+// First flags byte.
+constexpr int kHasText = 0x80, kWordWrap = 0x40, kMultiline = 0x20, kHasColor = 0x04,
+              kHasMaxLength = 0x02, kHasFont = 0x01;
+// Second flags byte.
+constexpr int kHasFontClass = 0x80, kHasLayout = 0x20, kNoSelect = 0x10, kBorder = 0x08,
+              kHtml = 0x02, kUseOutlines = 0x01;
+} // namespace editText
+namespace button {
+constexpr int kTrackAsMenu = 0x01;
+// A button record's flags.
+constexpr int kHasBlendMode = 0x20, kHasFilters = 0x10, kHit = 0x08, kDown = 0x04, kOver = 0x02,
+              kUp = 0x01;
+} // namespace button
 
 struct NamedTag {
     int code;
@@ -184,6 +246,16 @@ QString decodeString(const QByteArray& bytes, int version) {
     return version >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
+QColor readColor(ByteReader& r, bool withAlpha) {
+    return withAlpha ? readRgba(r) : readRgb(r);
+}
+
+// Style readers read one style, or a morph shape's pair: given two styles, each field that
+// changes along the morph is read for the start and then for the end; the others are read once
+// and hold for both.
+using FillStyles = std::span<FillStyle>;
+using LineStyles = std::span<LineStyle>;
+
 class Reader {
 public:
     explicit Reader(Movie& movie) : m_(movie) {}
@@ -192,6 +264,8 @@ public:
 
 private:
     void readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth);
+    bool readControlTag(int code, ByteReader& t, Timeline& timeline);
+    void readDefinitionTag(int code, ByteReader& t, int spriteDepth);
     void warn(std::string message) {
         // A damaged movie could repeat one warning per tag; a few hundred say all there is.
         if (m_.warnings.size() < 500) {
@@ -199,140 +273,236 @@ private:
         }
     }
 
-    FillStyle readFillStyle(ByteReader& r, int shapeVersion);
+    void readFillStyle(ByteReader& r, int shapeVersion, FillStyles out);
+    void readLineStyle(ByteReader& r, int shapeVersion, LineStyles out);
+    void readGradient(ByteReader& r, FillStyles out, int shapeVersion, bool focal);
+    template <class Entry, class Style>
+    std::vector<Entry>
+    readStyleTable(ByteReader& r, int shapeVersion, const char* what, std::size_t minStyleBytes,
+                   void (Reader::*readStyle)(ByteReader&, int, std::span<Style>));
     std::vector<FillStyle> readFillStyles(ByteReader& r, int shapeVersion);
     std::vector<LineStyle> readLineStyles(ByteReader& r, int shapeVersion);
-    void readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool focal);
     void readShapeRecords(ByteReader& r, int shapeVersion, std::vector<ShapeLayer>& layers,
                           bool stylesAllowed);
+    void readGlyphs(ByteReader table, const std::vector<std::size_t>& offsets,
+                    bool emptyGlyphsAllowed, Font& font);
 
+    // The definition tags, each given its version (the digit in the tag's name, 1 for none).
     void readShape(ByteReader& t, int version);
     void readMorph(ByteReader& t, int version);
-    void readPlace(ByteReader& t, Frame& f, int version);
-    void readFont1(ByteReader& t);
-    void readFontInfo(ByteReader& t, bool v2);
+    void readFont(ByteReader& t, int version);
+    void readFontInfo(ByteReader& t, int version);
     void readFont23(ByteReader& t, int version);
     void readText(ByteReader& t, int version);
-    void readEditText(ByteReader& t);
+    void readEditText(ByteReader& t, int version);
     void readButton(ByteReader& t, int version);
+    void readButtonCxform(ByteReader& t, int version);
+    void readJpeg(ByteReader& t, int version);
     void readBitmapLossless(ByteReader& t, int version);
+
+    struct Definition {
+        int code;
+        void (Reader::*read)(ByteReader&, int version);
+        int version;
+    };
+    static const Definition* definition(int code);
+
+    void readPlace(ByteReader& t, Frame& f, int version);
+    void readRemove(ByteReader& t, Frame& f, int version);
     void readSprite(ByteReader& t, int spriteDepth);
 
     Movie& m_;
 };
 
-std::vector<FillStyle> Reader::readFillStyles(ByteReader& r, int shapeVersion) {
+// A table of styles: its count, then each style, or each start and end pair when an entry is a
+// morph style.
+template <class Entry, class Style>
+std::vector<Entry>
+Reader::readStyleTable(ByteReader& r, int shapeVersion, const char* what, std::size_t minStyleBytes,
+                       void (Reader::*readStyle)(ByteReader&, int, std::span<Style>)) {
     std::size_t count = r.u8();
-    if (count == 0xFF && shapeVersion >= 2) {
+    if (count == kExtendedCount && shapeVersion >= 2) {
         count = r.u16LE();
     }
-    // Each style takes at least one byte: a count beyond the bytes left is corrupt.
-    if (count > r.remaining()) {
-        throw ReadError("fill style count " + std::to_string(count) + " exceeds the tag");
+    // A count beyond what the bytes left can hold is corrupt.
+    if (count > r.remaining() / minStyleBytes + (minStyleBytes > 1 ? 1 : 0)) {
+        throw ReadError(std::string(what) + " count " + std::to_string(count) + " exceeds the tag");
     }
-    std::vector<FillStyle> fills;
-    fills.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        fills.push_back(readFillStyle(r, shapeVersion));
+    std::vector<Entry> entries(count);
+    for (Entry& entry : entries) {
+        if constexpr (std::is_same_v<Entry, Style>) {
+            (this->*readStyle)(r, shapeVersion, std::span<Style>(&entry, 1));
+        } else {
+            Style pair[2];
+            (this->*readStyle)(r, shapeVersion, std::span<Style>(pair));
+            entry.start = std::move(pair[0]);
+            entry.end = std::move(pair[1]);
+        }
     }
-    return fills;
+    return entries;
 }
 
-void Reader::readGradient(ByteReader& r, FillStyle& f, int shapeVersion, bool focal) {
-    std::size_t count;
-    {
-        BitReader b(r);
-        f.spread = static_cast<int>(b.ub(2));
-        f.interpolation = static_cast<int>(b.ub(2));
-        count = b.ub(4);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        GradientStop s;
-        s.ratio = r.u8();
-        s.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
-        f.stops.push_back(s);
-    }
-    if (focal) {
-        f.focal = std::clamp(r.fixed8LE(), -1.0, 1.0);
-    }
-}
-
-FillStyle Reader::readFillStyle(ByteReader& r, int shapeVersion) {
-    FillStyle f;
-    const int type = r.u8();
-    switch (type) {
-    case 0x00:
-        f.kind = FillKind::Solid;
-        f.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
-        break;
-    case 0x10:
-    case 0x12:
-    case 0x13:
-        f.kind = type == 0x10   ? FillKind::LinearGradient
-                 : type == 0x12 ? FillKind::RadialGradient
-                                : FillKind::FocalGradient;
-        f.matrix = readMatrix(r);
-        readGradient(r, f, shapeVersion, type == 0x13);
-        break;
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
-        f.kind = FillKind::Bitmap;
-        f.bitmapId = r.u16LE();
-        f.matrix = readMatrix(r);
-        f.repeat = type == 0x40 || type == 0x42;
-        // Movies before version 8 are always smoothed by the player.
-        f.smooth = type == 0x40 || type == 0x41 || m_.version < 8;
-        break;
-    default:
-        throw ReadError("unknown fill style type " + std::to_string(type));
-    }
-    return f;
+std::vector<FillStyle> Reader::readFillStyles(ByteReader& r, int shapeVersion) {
+    return readStyleTable<FillStyle>(r, shapeVersion, "fill style", 1, &Reader::readFillStyle);
 }
 
 std::vector<LineStyle> Reader::readLineStyles(ByteReader& r, int shapeVersion) {
-    std::size_t count = r.u8();
-    if (count == 0xFF && shapeVersion >= 2) {
-        count = r.u16LE();
-    }
     // A line style takes at least 5 bytes.
-    if (count > r.remaining() / 5 + 1) {
-        throw ReadError("line style count " + std::to_string(count) + " exceeds the tag");
+    return readStyleTable<LineStyle>(r, shapeVersion, "line style", 5, &Reader::readLineStyle);
+}
+
+void Reader::readGradient(ByteReader& r, FillStyles out, int shapeVersion, bool focal) {
+    std::size_t count;
+    Spread spread;
+    Interpolation interpolation;
+    {
+        BitReader b(r);
+        spread = static_cast<Spread>(b.ub(2));
+        interpolation = static_cast<Interpolation>(b.ub(2));
+        count = b.ub(4);
     }
-    std::vector<LineStyle> lines;
-    lines.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        LineStyle l;
-        l.width = r.u16LE();
-        if (shapeVersion >= 4) {
-            {
-                BitReader b(r);
-                l.startCap = static_cast<int>(b.ub(2));
-                l.join = static_cast<int>(b.ub(2));
-                l.hasFill = b.flag();
-                l.noHScale = b.flag();
-                l.noVScale = b.flag();
-                b.ub(1); // pixel hinting
-                b.ub(5);
-                b.ub(1); // no close
-                l.endCap = static_cast<int>(b.ub(2));
-            }
-            if (l.join == 2) {
-                l.miterLimit = r.fixed8LE();
-            }
-            if (l.hasFill) {
-                l.fill = readFillStyle(r, shapeVersion);
-                l.color = l.fill.kind == FillKind::Solid ? l.fill.color : QColor(Qt::black);
-            } else {
-                l.color = readRgba(r);
-            }
-        } else {
-            l.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
+        for (FillStyle& f : out) {
+            GradientStop s;
+            s.ratio = r.u8();
+            s.color = readColor(r, shapeVersion >= 3);
+            f.stops.push_back(s);
         }
-        lines.push_back(l);
     }
-    return lines;
+    for (FillStyle& f : out) {
+        f.spread = spread;
+        f.interpolation = interpolation;
+    }
+    if (focal) {
+        for (FillStyle& f : out) {
+            f.focal = std::clamp(r.fixed8LE(), -1.0, 1.0);
+        }
+    }
+}
+
+void Reader::readFillStyle(ByteReader& r, int shapeVersion, FillStyles out) {
+    const auto type = static_cast<FillType>(r.u8());
+    switch (type) {
+    case FillType::Solid:
+        for (FillStyle& f : out) {
+            f.kind = FillKind::Solid;
+            f.color = readColor(r, shapeVersion >= 3);
+        }
+        break;
+    case FillType::LinearGradient:
+    case FillType::RadialGradient:
+    case FillType::FocalGradient:
+        for (FillStyle& f : out) {
+            f.kind = type == FillType::LinearGradient   ? FillKind::LinearGradient
+                     : type == FillType::RadialGradient ? FillKind::RadialGradient
+                                                        : FillKind::FocalGradient;
+            f.matrix = readMatrix(r);
+        }
+        readGradient(r, out, shapeVersion, type == FillType::FocalGradient);
+        break;
+    case FillType::RepeatingBitmap:
+    case FillType::ClippedBitmap:
+    case FillType::RepeatingHardBitmap:
+    case FillType::ClippedHardBitmap: {
+        const std::uint16_t bitmapId = r.u16LE();
+        for (FillStyle& f : out) {
+            f.kind = FillKind::Bitmap;
+            f.bitmapId = bitmapId;
+            f.matrix = readMatrix(r);
+            f.repeat = type == FillType::RepeatingBitmap || type == FillType::RepeatingHardBitmap;
+            // Movies before version 8 are always smoothed by the player.
+            f.smooth = type == FillType::RepeatingBitmap || type == FillType::ClippedBitmap ||
+                       m_.version < 8;
+        }
+        break;
+    }
+    default:
+        throw ReadError("unknown " + std::string(out.size() > 1 ? "morph " : "") +
+                        "fill style type " + std::to_string(static_cast<int>(type)));
+    }
+}
+
+void Reader::readLineStyle(ByteReader& r, int shapeVersion, LineStyles out) {
+    for (LineStyle& l : out) {
+        l.width = r.u16LE();
+    }
+    if (shapeVersion < 4) {
+        for (LineStyle& l : out) {
+            l.color = readColor(r, shapeVersion >= 3);
+        }
+        return;
+    }
+    LineStyle shared;
+    {
+        BitReader b(r);
+        shared.startCap = static_cast<LineCap>(b.ub(2));
+        shared.join = static_cast<LineJoin>(b.ub(2));
+        shared.hasFill = b.flag();
+        shared.noHScale = b.flag();
+        shared.noVScale = b.flag();
+        b.ub(1); // pixel hinting
+        b.ub(5); // reserved
+        b.ub(1); // no close
+        shared.endCap = static_cast<LineCap>(b.ub(2));
+    }
+    if (shared.join == LineJoin::Miter) {
+        shared.miterLimit = r.fixed8LE();
+    }
+    for (LineStyle& l : out) {
+        const int width = l.width;
+        l = shared;
+        l.width = width;
+    }
+    if (!shared.hasFill) {
+        for (LineStyle& l : out) {
+            l.color = readRgba(r);
+        }
+        return;
+    }
+    FillStyle fills[2];
+    const FillStyles fill(fills, out.size());
+    readFillStyle(r, shapeVersion, fill);
+    if (out.size() > 1) {
+        // A filled morph line: only its colors are used.
+        if (fills[0].kind != FillKind::Solid) {
+            throw ReadError("morph line fill other than solid");
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i].color = fills[i].color;
+            out[i].hasFill = false;
+        }
+        return;
+    }
+    out[0].fill = fills[0];
+    out[0].color = fills[0].kind == FillKind::Solid ? fills[0].color : QColor(Qt::black);
+}
+
+// One edge record, after its type flag: a straight or curved edge from `from`.
+Edge readEdge(BitReader& b, QPointF from) {
+    const bool straight = b.flag();
+    const unsigned n = b.ub(4) + 2;
+    Edge e;
+    e.from = from;
+    if (straight) {
+        double dx = 0, dy = 0;
+        if (b.flag()) {
+            dx = b.sb(n);
+            dy = b.sb(n);
+        } else if (b.flag()) {
+            dy = b.sb(n);
+        } else {
+            dx = b.sb(n);
+        }
+        e.to = from + QPointF(dx, dy);
+        e.control = (e.from + e.to) / 2;
+    } else {
+        const double cx = from.x() + b.sb(n), cy = from.y() + b.sb(n);
+        const double x = cx + b.sb(n), y = cy + b.sb(n);
+        e.control = QPointF(cx, cy);
+        e.to = QPointF(x, y);
+        e.curve = true;
+    }
+    return e;
 }
 
 // Shape records -> edges in absolute twips. When `stylesAllowed`, layers[0] already holds the
@@ -350,35 +520,12 @@ void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<Shape
     std::size_t edgeCount = 0;
     for (;;) {
         if (b.flag()) {
-            const bool straight = b.flag();
-            const unsigned n = b.ub(4) + 2;
-            Edge e;
-            e.from = QPointF(x, y);
+            Edge e = readEdge(b, QPointF(x, y));
             e.fill0 = fill0;
             e.fill1 = fill1;
             e.line = line;
-            if (straight) {
-                double dx = 0, dy = 0;
-                if (b.flag()) {
-                    dx = b.sb(n);
-                    dy = b.sb(n);
-                } else if (b.flag()) {
-                    dy = b.sb(n);
-                } else {
-                    dx = b.sb(n);
-                }
-                x += dx;
-                y += dy;
-                e.to = QPointF(x, y);
-                e.control = (e.from + e.to) / 2;
-            } else {
-                const double cx = x + b.sb(n), cy = y + b.sb(n);
-                x = cx + b.sb(n);
-                y = cy + b.sb(n);
-                e.control = QPointF(cx, cy);
-                e.to = QPointF(x, y);
-                e.curve = true;
-            }
+            x = e.to.x();
+            y = e.to.y();
             if (++edgeCount > kMaxShapeEdges) {
                 throw ReadError("shape has more than " + std::to_string(kMaxShapeEdges) + " edges");
             }
@@ -389,22 +536,23 @@ void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<Shape
         if (flags == 0) {
             break;
         }
-        if (flags & 0x01) {
+        if (flags & shapeRecord::kMoveTo) {
             const unsigned n = b.ub(5);
             x = b.sb(n);
             y = b.sb(n);
         }
-        const bool newStyles = (flags & 0x10) && stylesAllowed && shapeVersion >= 2;
+        const bool newStyles =
+            (flags & shapeRecord::kNewStyles) && stylesAllowed && shapeVersion >= 2;
         if (newStyles) {
             fill0 = fill1 = line = 0;
         }
-        if (flags & 0x02) {
+        if (flags & shapeRecord::kFill0) {
             fill0 = static_cast<int>(b.ub(fillBits));
         }
-        if (flags & 0x04) {
+        if (flags & shapeRecord::kFill1) {
             fill1 = static_cast<int>(b.ub(fillBits));
         }
-        if (flags & 0x08) {
+        if (flags & shapeRecord::kLine) {
             line = static_cast<int>(b.ub(lineBits));
         }
         if (newStyles) {
@@ -415,7 +563,7 @@ void Reader::readShapeRecords(ByteReader& r, int shapeVersion, std::vector<Shape
             layers.push_back(std::move(layer));
             fillBits = b.ub(4);
             lineBits = b.ub(4);
-        } else if (flags & 0x10) {
+        } else if (flags & shapeRecord::kNewStyles) {
             throw ReadError("new styles where none are allowed");
         }
     }
@@ -428,7 +576,7 @@ void Reader::readShape(ByteReader& t, int version) {
     if (version == 4) {
         readRect(t); // edge bounds
         const int flags = t.u8();
-        shape->nonZero = (flags & 0x04) != 0;
+        shape->nonZero = (flags & shape4::kFillWindingRule) != 0;
     }
     ShapeLayer first;
     first.fills = readFillStyles(t, version);
@@ -438,15 +586,29 @@ void Reader::readShape(ByteReader& t, int version) {
     m_.shapes[id] = std::move(shape);
 }
 
+// Pairs a morph's end edges with its start edges. A count that differs is warned about; missing
+// end edges stay where they start.
+void pairMorphEdges(MorphShape& morph) {
+    morph.endEdges.resize(morph.startEdges.size());
+    for (std::size_t i = 0; i < morph.endEdges.size(); ++i) {
+        if (morph.endEdges[i].to == QPointF() && morph.endEdges[i].from == QPointF()) {
+            morph.endEdges[i] = morph.startEdges[i];
+        }
+    }
+}
+
 void Reader::readMorph(ByteReader& t, int version) {
+    // Morph styles are read as those of the shape version with the same fields: RGBA colors,
+    // and DefineMorphShape2's line flags as in DefineShape4.
+    const int shapeVersion = version == 2 ? 4 : 3;
     const std::uint16_t id = t.u16LE();
     auto morph = std::make_shared<MorphShape>();
     morph->startBounds = readRect(t);
     morph->endBounds = readRect(t);
     if (version == 2) {
-        readRect(t);
-        readRect(t);
-        t.u8();
+        readRect(t); // start edge bounds
+        readRect(t); // end edge bounds
+        t.u8();      // stroke scaling flags
     }
     const std::uint32_t offset = t.u32LE();
     if (offset > t.remaining()) {
@@ -455,110 +617,10 @@ void Reader::readMorph(ByteReader& t, int version) {
     ByteReader startPart = t.sub(offset);
     ByteReader& endPart = t;
 
-    std::size_t fillCount = startPart.u8();
-    if (fillCount == 0xFF) {
-        fillCount = startPart.u16LE();
-    }
-    if (fillCount > startPart.remaining()) {
-        throw ReadError("morph fill style count exceeds the tag");
-    }
-    for (std::size_t i = 0; i < fillCount; ++i) {
-        MorphFillStyle f;
-        const int type = startPart.u8();
-        if (type == 0x00) {
-            f.start.color = readRgba(startPart);
-            f.end.color = readRgba(startPart);
-        } else if (type == 0x10 || type == 0x12 || type == 0x13) {
-            const FillKind kind = type == 0x10   ? FillKind::LinearGradient
-                                  : type == 0x12 ? FillKind::RadialGradient
-                                                 : FillKind::FocalGradient;
-            f.start.kind = f.end.kind = kind;
-            f.start.matrix = readMatrix(startPart);
-            f.end.matrix = readMatrix(startPart);
-            std::size_t count;
-            {
-                BitReader b(startPart);
-                f.start.spread = f.end.spread = static_cast<int>(b.ub(2));
-                f.start.interpolation = f.end.interpolation = static_cast<int>(b.ub(2));
-                count = b.ub(4);
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                GradientStop s, e;
-                s.ratio = startPart.u8();
-                s.color = readRgba(startPart);
-                e.ratio = startPart.u8();
-                e.color = readRgba(startPart);
-                f.start.stops.push_back(s);
-                f.end.stops.push_back(e);
-            }
-            if (type == 0x13) {
-                f.start.focal = std::clamp(startPart.fixed8LE(), -1.0, 1.0);
-                f.end.focal = std::clamp(startPart.fixed8LE(), -1.0, 1.0);
-            }
-        } else if (type >= 0x40 && type <= 0x43) {
-            f.start.kind = f.end.kind = FillKind::Bitmap;
-            f.start.bitmapId = f.end.bitmapId = startPart.u16LE();
-            f.start.matrix = readMatrix(startPart);
-            f.end.matrix = readMatrix(startPart);
-            f.start.repeat = f.end.repeat = type == 0x40 || type == 0x42;
-            f.start.smooth = f.end.smooth = type == 0x40 || type == 0x41 || m_.version < 8;
-        } else {
-            throw ReadError("unknown morph fill style type " + std::to_string(type));
-        }
-        morph->fills.push_back(std::move(f));
-    }
-
-    std::size_t lineCount = startPart.u8();
-    if (lineCount == 0xFF) {
-        lineCount = startPart.u16LE();
-    }
-    if (lineCount > startPart.remaining()) {
-        throw ReadError("morph line style count exceeds the tag");
-    }
-    for (std::size_t i = 0; i < lineCount; ++i) {
-        MorphLineStyle l;
-        l.start.width = startPart.u16LE();
-        l.end.width = startPart.u16LE();
-        if (version == 2) {
-            {
-                BitReader b(startPart);
-                l.start.startCap = static_cast<int>(b.ub(2));
-                l.start.join = static_cast<int>(b.ub(2));
-                l.start.hasFill = b.flag();
-                l.start.noHScale = b.flag();
-                l.start.noVScale = b.flag();
-                b.ub(1);
-                b.ub(5);
-                b.ub(1);
-                l.start.endCap = static_cast<int>(b.ub(2));
-            }
-            if (l.start.join == 2) {
-                l.start.miterLimit = startPart.fixed8LE();
-            }
-            if (l.start.hasFill) {
-                // A filled morph line: only its colors are used.
-                const int type = startPart.u8();
-                if (type != 0x00) {
-                    throw ReadError("morph line fill other than solid");
-                }
-                l.start.color = readRgba(startPart);
-                l.end.color = readRgba(startPart);
-                l.start.hasFill = false;
-            } else {
-                l.start.color = readRgba(startPart);
-                l.end.color = readRgba(startPart);
-            }
-            const int w = l.end.width;
-            const QColor c = l.end.color;
-            l.end = l.start;
-            l.end.width = w;
-            l.end.color = c;
-        } else {
-            l.start.color = readRgba(startPart);
-            l.end.color = readRgba(startPart);
-        }
-        morph->lines.push_back(l);
-    }
+    morph->fills = readStyleTable<MorphFillStyle>(startPart, shapeVersion, "morph fill style", 1,
+                                                  &Reader::readFillStyle);
+    morph->lines = readStyleTable<MorphLineStyle>(startPart, shapeVersion, "morph line style", 5,
+                                                  &Reader::readLineStyle);
 
     std::vector<ShapeLayer> start, end;
     readShapeRecords(startPart, 3, start, false);
@@ -574,12 +636,7 @@ void Reader::readMorph(ByteReader& t, int version) {
         warn("DefineMorphShape " + std::to_string(id) + ": " +
              std::to_string(morph->startEdges.size()) + " start edges, " +
              std::to_string(morph->endEdges.size()) + " end edges");
-        morph->endEdges.resize(morph->startEdges.size());
-        for (std::size_t i = 0; i < morph->endEdges.size(); ++i) {
-            if (morph->endEdges[i].to == QPointF() && morph->endEdges[i].from == QPointF()) {
-                morph->endEdges[i] = morph->startEdges[i];
-            }
-        }
+        pairMorphEdges(*morph);
     }
     m_.morphs[id] = std::move(morph);
 }
@@ -589,32 +646,32 @@ std::vector<Filter> readFilters(ByteReader& t) {
     const int count = t.u8();
     for (int i = 0; i < count; ++i) {
         Filter f;
-        f.type = t.u8();
+        f.type = static_cast<FilterType>(t.u8());
         switch (f.type) {
-        case 0:
-        case 2: {
+        case FilterType::DropShadow:
+        case FilterType::Glow: {
             f.color = readRgba(t);
             f.blurX = t.fixed16LE();
             f.blurY = t.fixed16LE();
-            if (f.type == 0) {
+            if (f.type == FilterType::DropShadow) {
                 f.angle = t.fixed16LE();
                 f.distance = t.fixed16LE();
             }
             f.strength = t.fixed8LE();
             const int flags = t.u8();
-            f.inner = flags & 0x80;
-            f.knockout = flags & 0x40;
-            f.compositeSource = flags & 0x20;
-            f.passes = flags & 0x1F;
+            f.inner = flags & filter::kInner;
+            f.knockout = flags & filter::kKnockout;
+            f.compositeSource = flags & filter::kCompositeSource;
+            f.passes = flags & filter::kShadowPasses;
             break;
         }
-        case 1: {
+        case FilterType::Blur: {
             f.blurX = t.fixed16LE();
             f.blurY = t.fixed16LE();
-            f.passes = t.u8() >> 3;
+            f.passes = t.u8() >> filter::kBlurPassesShift;
             break;
         }
-        case 3: {
+        case FilterType::Bevel: {
             f.color = readRgba(t);
             f.highlight = readRgba(t);
             f.blurX = t.fixed16LE();
@@ -623,31 +680,39 @@ std::vector<Filter> readFilters(ByteReader& t) {
             f.distance = t.fixed16LE();
             f.strength = t.fixed8LE();
             const int flags = t.u8();
-            f.inner = flags & 0x80;
-            f.knockout = flags & 0x40;
-            f.compositeSource = flags & 0x20;
-            f.onTop = flags & 0x10;
-            f.passes = flags & 0x0F;
+            f.inner = flags & filter::kInner;
+            f.knockout = flags & filter::kKnockout;
+            f.compositeSource = flags & filter::kCompositeSource;
+            f.onTop = flags & filter::kOnTop;
+            f.passes = flags & filter::kBevelPasses;
             break;
         }
-        case 4:
-        case 7: {
+        case FilterType::GradientGlow:
+        case FilterType::GradientBevel: {
+            // Not drawn: skipped whole. Each color is an RGBA and a ratio byte; then come blur
+            // x and y, angle and distance (4 bytes each), strength (2) and the flags (1).
+            constexpr std::size_t kColorBytes = 4 + 1;
+            constexpr std::size_t kTailBytes = 4 * 4 + 2 + 1;
             const int colors = t.u8();
-            t.skip(std::size_t(colors) * 5 + 19);
+            t.skip(std::size_t(colors) * kColorBytes + kTailBytes);
             break;
         }
-        case 5: {
+        case FilterType::Convolution: {
+            // Not drawn: skipped whole. Divisor and bias (floats), the matrix (floats), then
+            // the default color (RGBA) and the flags byte.
+            constexpr std::size_t kHeadBytes = 4 + 4;
+            constexpr std::size_t kTailBytes = 4 + 1;
             const int mx = t.u8(), my = t.u8();
-            t.skip(8 + std::size_t(mx) * my * 4 + 5);
+            t.skip(kHeadBytes + std::size_t(mx) * my * sizeof(float) + kTailBytes);
             break;
         }
-        case 6:
+        case FilterType::ColorMatrix:
             for (float& m : f.matrix) {
                 m = t.f32LE();
             }
             break;
         default:
-            throw ReadError("unknown filter type " + std::to_string(f.type));
+            throw ReadError("unknown filter type " + std::to_string(static_cast<int>(f.type)));
         }
         out.push_back(f);
     }
@@ -672,44 +737,66 @@ void Reader::readPlace(ByteReader& t, Frame& f, int version) {
         flags2 = t.u8();
     }
     c.depth = t.u16LE();
-    c.move = flags & 0x01;
-    if (version == 3 && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02)))) {
+    c.move = flags & place::kMove;
+    if (version == 3 && ((flags2 & place::kHasClassName) ||
+                         ((flags2 & place::kHasImage) && (flags & place::kHasCharacter)))) {
         t.cString(); // class name
     }
-    if (flags & 0x02) {
+    if (flags & place::kHasCharacter) {
         c.characterId = t.u16LE();
     }
-    if (flags & 0x04) {
+    if (flags & place::kHasMatrix) {
         c.matrix = readMatrix(t);
     }
-    if (flags & 0x08) {
+    if (flags & place::kHasCxform) {
         c.cxform = readCxform(t, true);
     }
-    if (flags & 0x10) {
+    if (flags & place::kHasRatio) {
         c.ratio = t.u16LE();
     }
-    if (flags & 0x20) {
+    if (flags & place::kHasName) {
         c.name = decodeString(t.cString(), m_.version);
     }
-    if (flags & 0x40) {
+    if (flags & place::kHasClipDepth) {
         c.clipDepth = t.u16LE();
     }
     if (version == 3) {
-        if (flags2 & 0x01) {
+        if (flags2 & place::kHasFilters) {
             c.filters = readFilters(t);
         }
-        if (flags2 & 0x02) {
-            c.blendMode = t.u8();
+        if (flags2 & place::kHasBlendMode) {
+            c.blendMode = static_cast<BlendMode>(t.u8());
         }
     }
-    // Clip actions (flags & 0x80) belong to the scripting layer and are not kept.
+    // Clip actions (the top flag bit) belong to the scripting layer and are not kept.
     f.commands.push_back(c);
 }
 
-void Reader::readFont1(ByteReader& t) {
+// The glyphs of a font: glyph i's shape records lie in `table` from offsets[i] up to
+// offsets[i + 1]. DefineFont2 and 3 may give a glyph no records at all (an empty outline).
+void Reader::readGlyphs(ByteReader table, const std::vector<std::size_t>& offsets,
+                        bool emptyGlyphsAllowed, Font& font) {
+    for (std::size_t i = 0; i + 1 < offsets.size(); ++i) {
+        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > table.size()) {
+            throw ReadError("glyph offsets out of order");
+        }
+        ByteReader g(table.current() + offsets[i], offsets[i + 1] - offsets[i]);
+        Glyph glyph;
+        std::vector<ShapeLayer> layers(1);
+        layers[0].fills.resize(1);
+        if (g.remaining() > 0 || !emptyGlyphsAllowed) {
+            readShapeRecords(g, 1, layers, false);
+        }
+        glyph.shape.layers = std::move(layers);
+        font.glyphs.push_back(std::move(glyph));
+    }
+}
+
+void Reader::readFont(ByteReader& t, int) {
     const std::uint16_t id = t.u16LE();
     auto font = std::make_shared<Font>();
     const std::size_t tableStart = t.position();
+    // The first offset is also the offset table's length: 2 bytes a glyph.
     const std::size_t first = t.u16LE();
     const std::size_t count = first / 2;
     if (first > t.remaining() + 2) {
@@ -721,29 +808,18 @@ void Reader::readFont1(ByteReader& t) {
     }
     const std::size_t tableLength = t.size() - tableStart;
     offsets.push_back(tableLength);
-    ByteReader whole(t.current() - (t.position() - tableStart), tableLength);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > tableLength) {
-            throw ReadError("glyph offsets out of order");
-        }
-        ByteReader g(whole.current() + offsets[i], offsets[i + 1] - offsets[i]);
-        Glyph glyph;
-        std::vector<ShapeLayer> layers(1);
-        layers[0].fills.resize(1);
-        readShapeRecords(g, 1, layers, false);
-        glyph.shape.layers = std::move(layers);
-        font->glyphs.push_back(std::move(glyph));
-    }
+    readGlyphs(ByteReader(t.current() - (t.position() - tableStart), tableLength), offsets, false,
+               *font);
     t.skip(t.remaining());
     m_.fonts[id] = std::move(font);
 }
 
-void Reader::readFontInfo(ByteReader& t, bool v2) {
+void Reader::readFontInfo(ByteReader& t, int version) {
     const std::uint16_t id = t.u16LE();
     const int nameLength = t.u8();
     const QByteArray name = t.bytes(nameLength);
     const int flags = t.u8();
-    if (v2) {
+    if (version == 2) {
         t.u8(); // language
     }
     auto it = m_.fonts.find(id);
@@ -752,11 +828,11 @@ void Reader::readFontInfo(ByteReader& t, bool v2) {
     }
     Font& font = *it->second;
     font.name = decodeString(name, m_.version).remove(QChar(0));
-    font.bold = flags & 0x02;
-    font.italic = flags & 0x04;
+    font.bold = flags & fontInfo::kBold;
+    font.italic = flags & fontInfo::kItalic;
     font.codes.clear();
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-        font.codes.push_back((flags & 0x01) ? t.u16LE() : t.u8());
+        font.codes.push_back((flags & fontInfo::kWideCodes) ? t.u16LE() : t.u8());
     }
 }
 
@@ -767,12 +843,12 @@ void Reader::readFont23(ByteReader& t, int version) {
     t.u8(); // language
     const int nameLength = t.u8();
     font->name = decodeString(t.bytes(nameLength), m_.version).remove(QChar(0));
-    font->hasLayout = flags & 0x80;
-    font->italic = flags & 0x02;
-    font->bold = flags & 0x01;
+    font->hasLayout = flags & font2::kHasLayout;
+    font->italic = flags & font2::kItalic;
+    font->bold = flags & font2::kBold;
     font->unitsPerEm = version == 3 ? 20480 : 1024;
-    const bool wideOffsets = flags & 0x08;
-    const bool wideCodes = flags & 0x04;
+    const bool wideOffsets = flags & font2::kWideOffsets;
+    const bool wideCodes = flags & font2::kWideCodes;
     const std::size_t count = t.u16LE();
     const std::size_t tableStart = t.position();
     const std::size_t offsetSize = wideOffsets ? 4 : 2;
@@ -788,21 +864,8 @@ void Reader::readFont23(ByteReader& t, int version) {
         offsets.push_back(wideOffsets ? t.u32LE() : t.u16LE());
     }
     const std::size_t tableLength = t.size() - tableStart;
-    const std::uint8_t* table = t.current() - (t.position() - tableStart);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (offsets[i] > offsets[i + 1] || offsets[i + 1] > tableLength) {
-            throw ReadError("glyph offsets out of order");
-        }
-        ByteReader g(table + offsets[i], offsets[i + 1] - offsets[i]);
-        Glyph glyph;
-        std::vector<ShapeLayer> layers(1);
-        layers[0].fills.resize(1);
-        if (g.remaining() > 0) {
-            readShapeRecords(g, 1, layers, false);
-        }
-        glyph.shape.layers = std::move(layers);
-        font->glyphs.push_back(std::move(glyph));
-    }
+    readGlyphs(ByteReader(t.current() - (t.position() - tableStart), tableLength), offsets, true,
+               *font);
     if (count > 0) {
         const std::size_t codeTable = offsets[count];
         if (codeTable < t.position() - tableStart) {
@@ -839,21 +902,21 @@ void Reader::readText(ByteReader& t, int version) {
             break;
         }
         TextRecord rec;
-        if (flags & 0x08) {
+        if (flags & textRecord::kHasFont) {
             rec.fontId = t.u16LE();
             rec.hasFont = true;
         }
-        if (flags & 0x04) {
+        if (flags & textRecord::kHasColor) {
             rec.color = version == 2 ? readRgba(t) : readRgb(t);
             rec.hasColor = true;
         }
-        if (flags & 0x01) {
+        if (flags & textRecord::kHasX) {
             rec.x = t.s16LE();
         }
-        if (flags & 0x02) {
+        if (flags & textRecord::kHasY) {
             rec.y = t.s16LE();
         }
-        if (flags & 0x08) {
+        if (flags & textRecord::kHasFont) {
             rec.height = t.u16LE();
         }
         const std::size_t count = t.u8();
@@ -869,44 +932,45 @@ void Reader::readText(ByteReader& t, int version) {
     m_.texts[id] = std::move(text);
 }
 
-void Reader::readEditText(ByteReader& t) {
+void Reader::readEditText(ByteReader& t, int) {
     const std::uint16_t id = t.u16LE();
     auto e = std::make_shared<EditText>();
     e->bounds = readRect(t);
     const int f1 = t.u8();
     const int f2 = t.u8();
-    e->wordWrap = f1 & 0x40;
-    e->multiline = f1 & 0x20;
-    e->html = f2 & 0x02;
-    e->border = f2 & 0x08;
-    e->useOutlines = f2 & 0x01;
-    e->noSelect = f2 & 0x10;
-    if (f1 & 0x01) {
+    using namespace editText;
+    e->wordWrap = f1 & kWordWrap;
+    e->multiline = f1 & kMultiline;
+    e->html = f2 & kHtml;
+    e->border = f2 & kBorder;
+    e->useOutlines = f2 & kUseOutlines;
+    e->noSelect = f2 & kNoSelect;
+    if (f1 & kHasFont) {
         e->fontId = t.u16LE();
         e->hasFont = true;
     }
-    if (f2 & 0x80) {
+    if (f2 & kHasFontClass) {
         t.cString(); // font class
     }
-    if (f1 & 0x01 || f2 & 0x80) {
+    if (f1 & kHasFont || f2 & kHasFontClass) {
         e->height = t.u16LE();
     }
-    if (f1 & 0x04) {
+    if (f1 & kHasColor) {
         e->color = readRgba(t);
         e->hasColor = true;
     }
-    if (f1 & 0x02) {
+    if (f1 & kHasMaxLength) {
         t.u16LE(); // max length
     }
-    if (f2 & 0x20) {
-        e->align = t.u8();
+    if (f2 & kHasLayout) {
+        e->align = static_cast<TextAlign>(t.u8());
         e->leftMargin = t.u16LE();
         e->rightMargin = t.u16LE();
         e->indent = t.u16LE();
         e->leading = t.s16LE();
     }
     e->variableName = decodeString(t.cString(), m_.version);
-    if (f1 & 0x80) {
+    if (f1 & kHasText) {
         e->initialText = decodeString(t.cString(), m_.version);
     }
     m_.editTexts[id] = std::move(e);
@@ -918,7 +982,7 @@ void Reader::readButton(ByteReader& t, int version) {
     std::size_t actionOffset = 0;
     std::size_t afterOffsetField = 0;
     if (version == 2) {
-        button->trackAsMenu = t.u8() & 0x01;
+        button->trackAsMenu = t.u8() & button::kTrackAsMenu;
         afterOffsetField = t.position();
         actionOffset = t.u16LE();
     }
@@ -928,23 +992,23 @@ void Reader::readButton(ByteReader& t, int version) {
             break;
         }
         ButtonRecord rec;
-        rec.up = flags & 0x01;
-        rec.over = flags & 0x02;
-        rec.down = flags & 0x04;
-        rec.hit = flags & 0x08;
+        rec.up = flags & button::kUp;
+        rec.over = flags & button::kOver;
+        rec.down = flags & button::kDown;
+        rec.hit = flags & button::kHit;
         rec.characterId = t.u16LE();
         rec.depth = t.u16LE();
         rec.matrix = readMatrix(t);
         if (version == 2) {
             rec.cxform = readCxform(t, true);
-            if (flags & 0x10) {
+            if (flags & button::kHasFilters) {
                 const int count = t.u8();
                 if (count > 0) {
                     throw ReadError("button record filters are not supported");
                 }
             }
-            if (flags & 0x20) {
-                t.u8();
+            if (flags & button::kHasBlendMode) {
+                t.u8(); // blend mode
             }
         }
         button->records.push_back(rec);
@@ -977,13 +1041,14 @@ void Reader::readBitmapLossless(ByteReader& t, int version) {
     const std::uint16_t id = t.u16LE();
     auto b = std::make_shared<Bitmap>();
     b->kind = version == 2 ? Bitmap::Kind::Lossless2 : Bitmap::Kind::Lossless;
-    b->format = t.u8();
+    const int format = t.u8();
+    b->format = static_cast<LosslessFormat>(format);
     b->width = t.u16LE();
     b->height = t.u16LE();
-    if (b->format == 3) {
-        b->colorTableSize = t.u8() + 1;
-    } else if (b->format != 4 && b->format != 5) {
-        throw ReadError("unknown lossless bitmap format " + std::to_string(b->format));
+    if (b->format == LosslessFormat::ColorMapped) {
+        b->colorTableSize = t.u8() + 1; // the byte holds the last index
+    } else if (b->format != LosslessFormat::Rgb15 && b->format != LosslessFormat::Rgb32) {
+        throw ReadError("unknown lossless bitmap format " + std::to_string(format));
     }
     b->data = t.rest();
     m_.bitmaps[id] = std::move(b);
@@ -997,73 +1062,116 @@ void Reader::readSprite(ByteReader& t, int spriteDepth) {
     m_.sprites[id] = std::move(sprite);
 }
 
-void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
+void Reader::readRemove(ByteReader& t, Frame& f, int version) {
+    PlaceCommand c;
+    c.kind = PlaceCommand::Kind::Remove;
+    if (version == 1) {
+        c.characterId = t.u16LE();
+    }
+    c.depth = t.u16LE();
+    f.commands.push_back(c);
+}
+
+void Reader::readJpeg(ByteReader& t, int version) {
+    const std::uint16_t id = t.u16LE();
+    auto b = std::make_shared<Bitmap>();
+    b->kind = version == 1   ? Bitmap::Kind::JpegWithTables
+              : version == 2 ? Bitmap::Kind::Jpeg
+                             : Bitmap::Kind::Jpeg3;
+    if (version >= 3) {
+        const std::uint32_t alphaOffset = t.u32LE();
+        if (version == 4) {
+            t.u16LE(); // deblocking
+        }
+        b->data = t.bytes(alphaOffset);
+        b->alpha = t.rest();
+    } else {
+        b->data = t.rest();
+    }
+    m_.bitmaps[id] = std::move(b);
+}
+
+void Reader::readButtonCxform(ByteReader& t, int) {
+    const std::uint16_t id = t.u16LE();
+    const ColorTransform c = readCxform(t, false);
+    auto it = m_.buttons.find(id);
+    if (it != m_.buttons.end()) {
+        for (ButtonRecord& r : it->second->records) {
+            r.cxform = c;
+        }
+    }
+}
+
+// The tags that change a timeline, in the root or a sprite. False for any other tag.
+bool Reader::readControlTag(int code, ByteReader& t, Timeline& timeline) {
     Frame& frame = timeline.frames.back();
-    const bool inSprite = spriteDepth > 0;
     switch (code) {
     case ShowFrame:
         timeline.frames.emplace_back();
-        return;
+        return true;
     case PlaceObject:
-        readPlace(t, frame, 1);
-        return;
     case PlaceObject2:
-        readPlace(t, frame, 2);
-        return;
     case PlaceObject3:
-        readPlace(t, frame, 3);
-        return;
-    case RemoveObject: {
-        PlaceCommand c;
-        c.kind = PlaceCommand::Kind::Remove;
-        c.characterId = t.u16LE();
-        c.depth = t.u16LE();
-        frame.commands.push_back(c);
-        return;
-    }
-    case RemoveObject2: {
-        PlaceCommand c;
-        c.kind = PlaceCommand::Kind::Remove;
-        c.depth = t.u16LE();
-        frame.commands.push_back(c);
-        return;
-    }
+        readPlace(t, frame, code == PlaceObject ? 1 : code == PlaceObject2 ? 2 : 3);
+        return true;
+    case RemoveObject:
+    case RemoveObject2:
+        readRemove(t, frame, code == RemoveObject ? 1 : 2);
+        return true;
     case FrameLabel:
         frame.label = decodeString(t.cString(), m_.version);
         t.skip(t.remaining()); // an optional named-anchor flag
-        return;
+        return true;
     case DoAction:
         frame.actions.push_back(t.rest());
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (inSprite) {
-        // Inside a sprite only control tags belong; definitions there are ignored.
-        t.skip(t.remaining());
-        return;
+}
+
+// The definition tags read through one reader each: all but the few readDefinitionTag reads.
+const Reader::Definition* Reader::definition(int code) {
+    static constexpr Definition table[] = {
+        {DefineShape, &Reader::readShape, 1},
+        {DefineShape2, &Reader::readShape, 2},
+        {DefineShape3, &Reader::readShape, 3},
+        {DefineShape4, &Reader::readShape, 4},
+        {DefineMorphShape, &Reader::readMorph, 1},
+        {DefineMorphShape2, &Reader::readMorph, 2},
+        {DefineBits, &Reader::readJpeg, 1},
+        {DefineBitsJPEG2, &Reader::readJpeg, 2},
+        {DefineBitsJPEG3, &Reader::readJpeg, 3},
+        {DefineBitsJPEG4, &Reader::readJpeg, 4},
+        {DefineBitsLossless, &Reader::readBitmapLossless, 1},
+        {DefineBitsLossless2, &Reader::readBitmapLossless, 2},
+        {DefineFont, &Reader::readFont, 1},
+        {DefineFontInfo, &Reader::readFontInfo, 1},
+        {DefineFontInfo2, &Reader::readFontInfo, 2},
+        {DefineFont2, &Reader::readFont23, 2},
+        {DefineFont3, &Reader::readFont23, 3},
+        {DefineText, &Reader::readText, 1},
+        {DefineText2, &Reader::readText, 2},
+        {DefineEditText, &Reader::readEditText, 1},
+        {DefineButton, &Reader::readButton, 1},
+        {DefineButton2, &Reader::readButton, 2},
+        {DefineButtonCxform, &Reader::readButtonCxform, 1},
+    };
+    for (const Definition& d : table) {
+        if (d.code == code) {
+            return &d;
+        }
     }
+    return nullptr;
+}
+
+void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
     switch (code) {
     case SetBackgroundColor:
         m_.background = readRgb(t);
         return;
-    case DefineShape:
-        readShape(t, 1);
-        return;
-    case DefineShape2:
-        readShape(t, 2);
-        return;
-    case DefineShape3:
-        readShape(t, 3);
-        return;
-    case DefineShape4:
-        readShape(t, 4);
-        return;
-    case DefineMorphShape:
-        readMorph(t, 1);
-        return;
-    case DefineMorphShape2:
-        readMorph(t, 2);
+    case JPEGTables:
+        m_.jpegTables = t.rest();
         return;
     case DefineSprite:
         if (spriteDepth >= kMaxSpriteDepth) {
@@ -1071,83 +1179,27 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
         }
         readSprite(t, spriteDepth);
         return;
-    case JPEGTables:
-        m_.jpegTables = t.rest();
-        return;
-    case DefineBits:
-    case DefineBitsJPEG2:
-    case DefineBitsJPEG3:
-    case DefineBitsJPEG4: {
-        const std::uint16_t id = t.u16LE();
-        auto b = std::make_shared<Bitmap>();
-        b->kind = code == DefineBits        ? Bitmap::Kind::JpegWithTables
-                  : code == DefineBitsJPEG2 ? Bitmap::Kind::Jpeg
-                                            : Bitmap::Kind::Jpeg3;
-        if (code == DefineBitsJPEG3 || code == DefineBitsJPEG4) {
-            const std::uint32_t alphaOffset = t.u32LE();
-            if (code == DefineBitsJPEG4) {
-                t.u16LE(); // deblocking
-            }
-            b->data = t.bytes(alphaOffset);
-            b->alpha = t.rest();
-        } else {
-            b->data = t.rest();
-        }
-        m_.bitmaps[id] = std::move(b);
-        return;
-    }
-    case DefineBitsLossless:
-        readBitmapLossless(t, 1);
-        return;
-    case DefineBitsLossless2:
-        readBitmapLossless(t, 2);
-        return;
-    case DefineFont:
-        readFont1(t);
-        return;
-    case DefineFontInfo:
-        readFontInfo(t, false);
-        return;
-    case DefineFontInfo2:
-        readFontInfo(t, true);
-        return;
-    case DefineFont2:
-        readFont23(t, 2);
-        return;
-    case DefineFont3:
-        readFont23(t, 3);
-        return;
-    case DefineText:
-        readText(t, 1);
-        return;
-    case DefineText2:
-        readText(t, 2);
-        return;
-    case DefineEditText:
-        readEditText(t);
-        return;
-    case DefineButton:
-        readButton(t, 1);
-        return;
-    case DefineButton2:
-        readButton(t, 2);
-        return;
-    case DefineButtonCxform: {
-        const std::uint16_t id = t.u16LE();
-        const ColorTransform c = readCxform(t, false);
-        auto it = m_.buttons.find(id);
-        if (it != m_.buttons.end()) {
-            for (ButtonRecord& r : it->second->records) {
-                r.cxform = c;
-            }
-        }
-        return;
-    }
     default:
-        // Sound, scripts, metadata, file attributes, protection and anything unknown: skipped.
+        break;
+    }
+    if (const Definition* d = definition(code)) {
+        (this->*d->read)(t, d->version);
+        return;
+    }
+    // Sound, scripts, metadata, file attributes, protection and anything unknown: skipped.
+    t.skip(t.remaining());
+}
+
+void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDepth) {
+    if (readControlTag(code, t, timeline)) {
+        return;
+    }
+    if (spriteDepth > 0) {
+        // Inside a sprite only control tags belong; definitions there are ignored.
         t.skip(t.remaining());
         return;
     }
+    readDefinitionTag(code, t, spriteDepth);
 }
 
 void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
@@ -1158,9 +1210,9 @@ void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
             break;
         }
         const std::uint16_t codeAndLength = r.u16LE();
-        const int code = codeAndLength >> 6;
-        std::size_t length = codeAndLength & 0x3F;
-        if (length == 0x3F) {
+        const int code = codeAndLength >> 6; // above the 6 bits of the length
+        std::size_t length = codeAndLength & kTagLengthMask;
+        if (length == kLongTagLength) {
             if (r.remaining() < 4) {
                 warn(tagName(code) + ": long length truncated; the movie ends here");
                 break;

@@ -161,7 +161,8 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             DisplayObject& reused = it->second;
             reused.matrix = {};
             reused.cxform = {};
-            reused.ratio = reused.clipDepth = reused.blendMode = 0;
+            reused.ratio = reused.clipDepth = 0;
+            reused.blendMode = BlendMode::Normal;
             reused.filters.clear();
             reused.name.clear();
         } else {
@@ -565,16 +566,16 @@ bool Player::updateButtons(int target) {
     return changed;
 }
 
-bool Player::pointer(const QPointF* at, int press) {
+bool Player::pointer(const QPointF* at, Press press) {
     ++round_;
     roundJumps_ = 0;
     const int target = at ? buttonAt(root_, QTransform(), *at, 0) : 0;
     bool changed = updateButtons(target);
-    if (press > 0 && !pressed_) {
+    if (press == Press::Down && !pressed_) {
         pressed_ = true;
         captured_ = target;
         changed = updateButtons(target) || changed;
-    } else if (press < 0 && pressed_) {
+    } else if (press == Press::Up && pressed_) {
         pressed_ = false;
         changed = updateButtons(target) || changed;
         captured_ = 0;
@@ -587,19 +588,19 @@ bool Player::pointer(const QPointF* at, int press) {
 }
 
 bool Player::pointerMove(QPointF at) {
-    return pointer(&at, 0);
+    return pointer(&at, Press::None);
 }
 
 bool Player::pointerPress(QPointF at) {
-    return pointer(&at, 1);
+    return pointer(&at, Press::Down);
 }
 
 bool Player::pointerRelease(QPointF at) {
-    return pointer(&at, -1);
+    return pointer(&at, Press::Up);
 }
 
 bool Player::pointerLeave() {
-    return pointer(nullptr, 0);
+    return pointer(nullptr, Press::None);
 }
 
 bool Player::pointerOverButton() {

@@ -24,7 +24,7 @@ struct DisplayObject {
     ColorTransform cxform;
     int ratio = 0;
     int clipDepth = 0;
-    int blendMode = 0;
+    BlendMode blendMode = BlendMode::Normal;
     std::vector<Filter> filters;
     QString name;
     std::unique_ptr<TimelineState> sprite; // when the character is a sprite
@@ -125,7 +125,8 @@ private:
     void obey(TimelineState& state, const QByteArray& block);
     void runQueue();
 
-    bool pointer(const QPointF* at, int press); // press: 1 down, -1 up, 0 neither
+    enum class Press { None, Down, Up };
+    bool pointer(const QPointF* at, Press press);
     bool updateButtons(int target);
     int buttonAt(const TimelineState& state, const QTransform& world, QPointF at, int nesting);
     bool hits(std::uint16_t id, const QTransform& world, QPointF at, int nesting);

@@ -52,7 +52,7 @@ QGradientStops gradientStops(const FillStyle& fill, const ColorTransform& cx) {
     for (const GradientStop& s : fill.stops) {
         colors.push_back(cx.apply(s.color));
     }
-    const bool linear = fill.interpolation == 1;
+    const bool linear = fill.interpolation == Interpolation::LinearRgb;
     QColor table[256];
     int filled = -1; // invariant: table[0..filled] are set
     for (int i = 0; i < fill.stops.front().ratio; ++i) {
@@ -182,40 +182,52 @@ QImage applyToImage(const QImage& source, const ColorTransform& cx) {
     return out;
 }
 
-// The QPainter mode for a PlaceObject3 blend mode, drawn through a layer of its own. Layer (2)
-// groups the object's children; alpha (11) and erase (12) act on the enclosing layer only.
-QPainter::CompositionMode compositionFor(int blend, bool inLayer, bool* layered) {
+// Invert: white where the object covers, so difference inverts what is behind.
+void whiten(QImage& layer) {
+    for (int y = 0; y < layer.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x) {
+            const int a = qAlpha(row[x]);
+            row[x] = qRgba(a, a, a, a);
+        }
+    }
+}
+
+// The QPainter mode for a PlaceObject3 blend mode, drawn through a layer of its own. Layer
+// groups the object's children; alpha and erase act on the enclosing layer only. Normal,
+// subtract and unknown modes draw straight, without a layer.
+QPainter::CompositionMode compositionFor(BlendMode blend, bool inLayer, bool* layered) {
     *layered = true;
     switch (blend) {
-    case 2:
+    case BlendMode::Layer:
         return QPainter::CompositionMode_SourceOver;
-    case 10:
+    case BlendMode::Invert:
         return QPainter::CompositionMode_Difference; // with the layer made white
-    case 11:
+    case BlendMode::Alpha:
         if (inLayer) {
             return QPainter::CompositionMode_DestinationIn;
         }
         break;
-    case 12:
+    case BlendMode::Erase:
         if (inLayer) {
             return QPainter::CompositionMode_DestinationOut;
         }
         break;
-    case 3:
+    case BlendMode::Multiply:
         return QPainter::CompositionMode_Multiply;
-    case 4:
+    case BlendMode::Screen:
         return QPainter::CompositionMode_Screen;
-    case 5:
+    case BlendMode::Lighten:
         return QPainter::CompositionMode_Lighten;
-    case 6:
+    case BlendMode::Darken:
         return QPainter::CompositionMode_Darken;
-    case 7:
+    case BlendMode::Difference:
         return QPainter::CompositionMode_Difference;
-    case 8:
+    case BlendMode::Add:
         return QPainter::CompositionMode_Plus;
-    case 13:
+    case BlendMode::Overlay:
         return QPainter::CompositionMode_Overlay;
-    case 14:
+    case BlendMode::HardLight:
         return QPainter::CompositionMode_HardLight;
     default:
         break;
@@ -237,7 +249,8 @@ void measure(const std::vector<ShapeLayer>& layers, const std::vector<LayerPaths
             r = r.united(path.controlPointRect());
             const LineStyle& line = layers[i].lines[style - 1];
             // Square caps reach sqrt(2) half widths out; miter joins their limit's worth.
-            const double factor = line.join == 2 ? std::max(1.5, line.miterLimit) : 1.5;
+            const double factor =
+                line.join == LineJoin::Miter ? std::max(1.5, line.miterLimit) : 1.5;
             if (line.noHScale || line.noVScale) {
                 *noScaleLine = std::max(*noScaleLine, line.width * factor);
             }
@@ -344,9 +357,10 @@ QBrush Renderer::makeBrush(const FillStyle& fill, const ColorTransform& cx,
         } else {
             g = QRadialGradient(QPointF(0, 0), 16384, QPointF(fill.focal * 16384, 0));
         }
-        g.setSpread(fill.spread == 1   ? QGradient::ReflectSpread
-                    : fill.spread == 2 ? QGradient::RepeatSpread
-                                       : QGradient::PadSpread);
+        // An unknown spread pads.
+        g.setSpread(fill.spread == Spread::Reflect  ? QGradient::ReflectSpread
+                    : fill.spread == Spread::Repeat ? QGradient::RepeatSpread
+                                                    : QGradient::PadSpread);
         g.setStops(gradientStops(fill, cx));
         QBrush b(g);
         b.setTransform(fill.matrix * world);
@@ -434,14 +448,14 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             QBrush brush =
                 line.hasFill ? makeBrush(line.fill, cx, world) : QBrush(cx.apply(line.color));
             QPen pen(brush, width);
-            auto cap = [](int c) {
-                return c == 1 ? Qt::FlatCap : c == 2 ? Qt::SquareCap : Qt::RoundCap;
-            };
-            pen.setCapStyle(cap(line.startCap));
-            pen.setJoinStyle(line.join == 1   ? Qt::BevelJoin
-                             : line.join == 2 ? Qt::MiterJoin
-                                              : Qt::RoundJoin);
-            if (line.join == 2) {
+            // Unknown caps and joins are round.
+            pen.setCapStyle(line.startCap == LineCap::None     ? Qt::FlatCap
+                            : line.startCap == LineCap::Square ? Qt::SquareCap
+                                                               : Qt::RoundCap);
+            pen.setJoinStyle(line.join == LineJoin::Bevel   ? Qt::BevelJoin
+                             : line.join == LineJoin::Miter ? Qt::MiterJoin
+                                                            : Qt::RoundJoin);
+            if (line.join == LineJoin::Miter) {
                 pen.setMiterLimit(line.miterLimit);
             }
             p.strokePath(world.map(path), pen);
@@ -498,93 +512,126 @@ void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
     textImages_.draw(p, text, world, cx, drawGlyphs, bounds);
 }
 
-void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
-                            const ColorTransform& cx) {
-    if (e.border) {
-        p.fillPath(world.map([&] {
-            QPainterPath r;
-            r.addRect(e.bounds);
-            return r;
-        }()),
-                   cx.apply(Qt::white));
-        // Flash draws the border one pixel wide through the pixel centres just inside the
-        // field's left and top edges and just outside its right and bottom ones.
-        QPen pen(cx.apply(Qt::black), 1);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map([&] {
-            QPainterPath r;
-            r.addRect(e.bounds);
-            return r;
-        }()),
-                     pen);
-    }
-    QString text = e.html ? stripHtml(e.initialText) : e.initialText;
-    text.replace(u'\r', u'\n');
-    if (text.isEmpty()) {
-        return;
-    }
-    const QColor color = cx.apply(e.hasColor ? e.color : QColor(Qt::black));
-    const Font* font = nullptr;
-    if (e.hasFont) {
-        auto it = movie_->fonts.find(e.fontId);
-        if (it != movie_->fonts.end() && !it->second->glyphs.empty() &&
-            !it->second->codes.empty()) {
-            font = it->second.get();
-        }
-    }
-    // Flash keeps a 2-pixel gutter inside the field's bounds.
-    constexpr double kGutter = 40;
-    const double left = e.bounds.left() + kGutter + e.leftMargin;
-    const double right = e.bounds.right() - kGutter - e.rightMargin;
-    const double height = e.height;
+namespace {
 
-    struct Item {
-        int glyph;
-        QChar ch;
-        double advance;
-    };
-    std::vector<std::vector<Item>> lines(1);
-    double ascent, lineHeight;
+// A white field with a one-pixel black border.
+void drawEditTextBorder(QPainter& p, const EditText& e, const QTransform& world,
+                        const ColorTransform& cx) {
+    QPainterPath r;
+    r.addRect(e.bounds);
+    p.fillPath(world.map(r), cx.apply(Qt::white));
+    // Flash draws the border one pixel wide through the pixel centres just inside the
+    // field's left and top edges and just outside its right and bottom ones.
+    QPen pen(cx.apply(Qt::black), 1);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map(r), pen);
+}
+
+// What an edit text is drawn with: the movie's glyphs of its font, or a device font when the
+// movie has none for it.
+struct TextFace {
+    const Font* font = nullptr; // the movie's font, when it has glyphs and codes
+    double scale = 1;           // font units -> twips
     QFont deviceFont;
-    std::unique_ptr<QFontMetricsF> metrics;
-    double scale = 1;
-    if (font) {
-        scale = height / font->unitsPerEm;
-        ascent = font->hasLayout && font->ascent > 0 ? font->ascent * scale : height * 0.8;
-        const double descent =
-            font->hasLayout && font->descent > 0 ? font->descent * scale : height * 0.2;
-        lineHeight = ascent + descent + e.leading;
-    } else {
-        // Flash Player on Windows draws _sans, _serif and _typewriter with Arial, Times New
-        // Roman and Courier New; fontconfig maps those names to metric-compatible faces.
-        QString family = QStringLiteral("Arial");
-        if (e.hasFont) {
-            auto it = movie_->fonts.find(e.fontId);
-            if (it != movie_->fonts.end()) {
-                const QString name = it->second->name;
-                if (name == u"_serif") {
-                    family = QStringLiteral("Times New Roman");
-                } else if (name == u"_typewriter") {
-                    family = QStringLiteral("Courier New");
-                } else if (!name.startsWith(u'_') && !name.isEmpty()) {
-                    family = name;
-                }
-                deviceFont.setBold(it->second->bold);
-                deviceFont.setItalic(it->second->italic);
-            }
+    std::unique_ptr<QFontMetricsF> metrics; // of the device font
+    double ascent = 0, lineHeight = 0;      // twips
+};
+
+TextFace faceFor(const EditText& e, const Movie& movie, bool aliased) {
+    TextFace face;
+    const double height = e.height;
+    if (e.hasFont) {
+        auto it = movie.fonts.find(e.fontId);
+        if (it != movie.fonts.end() && !it->second->glyphs.empty() && !it->second->codes.empty()) {
+            face.font = it->second.get();
         }
-        deviceFont.setFamily(family);
-        deviceFont.setPixelSize(std::max(1, qRound(height)));
-        if (quality_ == Quality::Low) {
-            // Low quality leaves device text aliased too.
-            deviceFont.setStyleStrategy(QFont::NoAntialias);
-        }
-        metrics = std::make_unique<QFontMetricsF>(deviceFont);
-        ascent = metrics->ascent();
-        lineHeight = metrics->ascent() + metrics->descent() + e.leading;
     }
+    if (const Font* font = face.font) {
+        face.scale = height / font->unitsPerEm;
+        face.ascent =
+            font->hasLayout && font->ascent > 0 ? font->ascent * face.scale : height * 0.8;
+        const double descent =
+            font->hasLayout && font->descent > 0 ? font->descent * face.scale : height * 0.2;
+        face.lineHeight = face.ascent + descent + e.leading;
+        return face;
+    }
+    // Flash Player on Windows draws _sans, _serif and _typewriter with Arial, Times New
+    // Roman and Courier New; fontconfig maps those names to metric-compatible faces.
+    QString family = QStringLiteral("Arial");
+    if (e.hasFont) {
+        auto it = movie.fonts.find(e.fontId);
+        if (it != movie.fonts.end()) {
+            const QString name = it->second->name;
+            if (name == u"_serif") {
+                family = QStringLiteral("Times New Roman");
+            } else if (name == u"_typewriter") {
+                family = QStringLiteral("Courier New");
+            } else if (!name.startsWith(u'_') && !name.isEmpty()) {
+                family = name;
+            }
+            face.deviceFont.setBold(it->second->bold);
+            face.deviceFont.setItalic(it->second->italic);
+        }
+    }
+    face.deviceFont.setFamily(family);
+    face.deviceFont.setPixelSize(std::max(1, qRound(height)));
+    if (aliased) {
+        // Low quality leaves device text aliased too.
+        face.deviceFont.setStyleStrategy(QFont::NoAntialias);
+    }
+    face.metrics = std::make_unique<QFontMetricsF>(face.deviceFont);
+    face.ascent = face.metrics->ascent();
+    face.lineHeight = face.metrics->ascent() + face.metrics->descent() + e.leading;
+    return face;
+}
+
+// One character of an edit text and the glyph that draws it (-1: none, or the device font's).
+struct TextItem {
+    int glyph;
+    QChar ch;
+    double advance;
+};
+
+// An edit text's lines, each with its width (the sum of its advances).
+struct TextLayout {
+    std::vector<std::vector<TextItem>> lines{1};
+    std::vector<double> widths{0};
+};
+
+// `glyphRight(index)` is the right edge of a glyph's outline, in font units.
+template <class GlyphRight>
+TextItem itemFor(QChar ch, const TextFace& face, double height, GlyphRight glyphRight) {
+    TextItem item{-1, ch, 0};
+    const Font* font = face.font;
+    if (!font) {
+        item.advance = face.metrics->horizontalAdvance(ch);
+        return item;
+    }
+    for (std::size_t g = 0; g < font->codes.size(); ++g) {
+        if (font->codes[g] == ch.unicode()) {
+            item.glyph = static_cast<int>(g);
+            break;
+        }
+    }
+    if (item.glyph >= 0 && font->hasLayout) {
+        item.advance = font->glyphs[item.glyph].advance * face.scale;
+    } else if (item.glyph >= 0) {
+        item.advance = glyphRight(item.glyph) * face.scale + height * 0.1;
+    } else {
+        item.advance = height * 0.3;
+    }
+    return item;
+}
+
+// Breaks an edit text into lines at its line breaks (in multiline or wrapping fields) and, in
+// wrapping ones, where a line would pass `available` twips.
+template <class GlyphRight>
+TextLayout layOut(const QString& text, const EditText& e, const TextFace& face, double available,
+                  GlyphRight glyphRight) {
+    TextLayout layout;
+    auto& lines = layout.lines;
+    auto& widths = layout.widths;
     double lineWidth = 0;
-    std::vector<double> widths(1, 0);
     for (const QChar ch : text) {
         if (ch == u'\n') {
             if (!e.multiline && !e.wordWrap) {
@@ -597,30 +644,11 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
             lineWidth = 0;
             continue;
         }
-        Item item{-1, ch, 0};
-        if (font) {
-            for (std::size_t g = 0; g < font->codes.size(); ++g) {
-                if (font->codes[g] == ch.unicode()) {
-                    item.glyph = static_cast<int>(g);
-                    break;
-                }
-            }
-            if (item.glyph >= 0 && font->hasLayout) {
-                item.advance = font->glyphs[item.glyph].advance * scale;
-            } else if (item.glyph >= 0) {
-                item.advance =
-                    glyph(e.fontId, item.glyph).boundingRect().right() * scale + height * 0.1;
-            } else {
-                item.advance = height * 0.3;
-            }
-        } else {
-            item.advance = metrics->horizontalAdvance(ch);
-        }
+        const TextItem item = itemFor(ch, face, e.height, glyphRight);
         // A line breaks when a glyph's ink, not its advance, would pass the right edge.
-        const double ink = font && item.glyph >= 0
-                               ? glyph(e.fontId, item.glyph).boundingRect().right() * scale
-                               : item.advance;
-        if (e.wordWrap && lineWidth + ink > right - left && !lines.back().empty()) {
+        const double ink =
+            face.font && item.glyph >= 0 ? glyphRight(item.glyph) * face.scale : item.advance;
+        if (e.wordWrap && lineWidth + ink > available && !lines.back().empty()) {
             // Break after the last space of the line, or before this character.
             auto& current = lines.back();
             std::size_t cut = current.size();
@@ -630,16 +658,16 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
                     break;
                 }
             }
-            std::vector<Item> carried(current.begin() + cut, current.end());
+            std::vector<TextItem> carried(current.begin() + cut, current.end());
             current.resize(cut);
             double w = 0;
-            for (const Item& it : current) {
+            for (const TextItem& it : current) {
                 w += it.advance;
             }
             widths.back() = w;
             lines.push_back(std::move(carried));
             lineWidth = 0;
-            for (const Item& it : lines.back()) {
+            for (const TextItem& it : lines.back()) {
                 lineWidth += it.advance;
             }
             widths.push_back(0);
@@ -648,41 +676,66 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
         lineWidth += item.advance;
     }
     widths.back() = lineWidth;
+    return layout;
+}
+
+} // namespace
+
+void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& world,
+                            const ColorTransform& cx) {
+    if (e.border) {
+        drawEditTextBorder(p, e, world, cx);
+    }
+    QString text = e.html ? stripHtml(e.initialText) : e.initialText;
+    text.replace(u'\r', u'\n');
+    if (text.isEmpty()) {
+        return;
+    }
+    const QColor color = cx.apply(e.hasColor ? e.color : QColor(Qt::black));
+    const TextFace face = faceFor(e, *movie_, quality_ == Quality::Low);
+    // Flash keeps a 2-pixel gutter inside the field's bounds.
+    constexpr double kGutter = 40;
+    const double left = e.bounds.left() + kGutter + e.leftMargin;
+    const double right = e.bounds.right() - kGutter - e.rightMargin;
+    const TextLayout layout = layOut(text, e, face, right - left, [&](int index) {
+        return glyph(e.fontId, index).boundingRect().right();
+    });
 
     p.save();
     QPainterPath clip;
     clip.addRect(e.bounds);
     p.setClipPath(world.map(clip), Qt::IntersectClip);
-    double baseline = e.bounds.top() + kGutter + ascent;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
+    double baseline = e.bounds.top() + kGutter + face.ascent;
+    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
         double x = left + (l == 0 ? e.indent : 0);
-        if (e.align == 1) {
-            x = right - widths[l];
-        } else if (e.align == 2) {
-            x = left + (right - left - widths[l]) / 2;
+        if (e.align == TextAlign::Right) {
+            x = right - layout.widths[l];
+        } else if (e.align == TextAlign::Center) {
+            x = left + (right - left - layout.widths[l]) / 2;
         }
-        if (font) {
-            for (const Item& it : lines[l]) {
+        if (face.font) {
+            for (const TextItem& it : layout.lines[l]) {
                 if (it.glyph >= 0) {
                     const QPainterPath& path = glyph(e.fontId, it.glyph);
-                    const QTransform t = QTransform(scale, 0, 0, scale, x, baseline) * world;
+                    const QTransform t =
+                        QTransform(face.scale, 0, 0, face.scale, x, baseline) * world;
                     p.fillPath(t.map(path), color);
                 }
                 x += it.advance;
             }
         } else {
             QString s;
-            for (const Item& it : lines[l]) {
+            for (const TextItem& it : layout.lines[l]) {
                 s += it.ch;
             }
             p.save();
             p.setTransform(world);
-            p.setFont(deviceFont);
+            p.setFont(face.deviceFont);
             p.setPen(color);
             p.drawText(QPointF(x, baseline), s);
             p.restore();
         }
-        baseline += lineHeight;
+        baseline += face.lineHeight;
     }
     p.restore();
 }
@@ -867,6 +920,59 @@ void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sp
     --nesting_;
 }
 
+// Draws an object through a layer of its own: filtered, then composited with `mode`.
+void Renderer::drawLayered(QPainter& p, const DisplayObject& object, const QTransform& objectWorld,
+                           const ColorTransform& objectCx, QPainter::CompositionMode mode) {
+    // The layer covers only what the object and its filters can reach on the target.
+    // Aliased, Flash Player places a filtered object's picture on the half-pixel grid
+    // at or above and left of the object's position.
+    QTransform placed = objectWorld;
+    if (!object.filters.empty() && quality_ == Quality::Low) {
+        auto down = [](double v) {
+            return std::floor(2 * (v + kLowQualityShift) + 1e-6) / 2 - kLowQualityShift;
+        };
+        placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
+                         down(placed.dx()), down(placed.dy()), 1);
+    }
+    const QRect area = layerRect(p, object, placed);
+    if (area.isEmpty()) {
+        if (mode == QPainter::CompositionMode_DestinationIn) {
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
+        }
+        return;
+    }
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHints(p.renderHints());
+        // A filtered object is drawn as it is and filtered; its color transform then
+        // applies to the picture, the filters' shadows and glows included.
+        drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
+                   placed * QTransform::fromTranslate(-area.x(), -area.y()),
+                   object.filters.empty() ? objectCx : ColorTransform{}, true, object.buttonState);
+    }
+    if (!object.filters.empty()) {
+        applyFilters(layer, object.filters, stageScale_, &filterBudget_);
+        if (!objectCx.isIdentity()) {
+            layer = applyToImage(layer, objectCx);
+        }
+    }
+    if (object.blendMode == BlendMode::Invert) {
+        whiten(layer);
+    }
+    p.setCompositionMode(mode);
+    p.drawImage(area.topLeft(), layer);
+    if (mode == QPainter::CompositionMode_DestinationIn) {
+        // Alpha keeps what is behind only where the object is: clear the rest.
+        p.setClipRegion(QRegion(0, 0, p.device()->width(), p.device()->height()) - QRegion(area),
+                        Qt::IntersectClip);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
+    }
+}
+
 void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
                         const QTransform& world, const ColorTransform& cx, bool inLayer) {
     struct Mask {
@@ -888,7 +994,8 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             continue;
         }
         const ColorTransform objectCx = cx.after(object.cxform);
-        if ((object.blendMode == 11 || object.blendMode == 12) && !inLayer) {
+        if ((object.blendMode == BlendMode::Alpha || object.blendMode == BlendMode::Erase) &&
+            !inLayer) {
             // Alpha and erase with no enclosing layer: Flash Player draws nothing for them.
             continue;
         }
@@ -900,65 +1007,7 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
         }
         layered = layered || !object.filters.empty();
         if (layered && p.device()) {
-            // The layer covers only what the object and its filters can reach on the target.
-            // Aliased, Flash Player places a filtered object's picture on the half-pixel grid
-            // at or above and left of the object's position.
-            QTransform placed = objectWorld;
-            if (!object.filters.empty() && quality_ == Quality::Low) {
-                auto down = [](double v) {
-                    return std::floor(2 * (v + kLowQualityShift) + 1e-6) / 2 - kLowQualityShift;
-                };
-                placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
-                                 down(placed.dx()), down(placed.dy()), 1);
-            }
-            const QRect area = layerRect(p, object, placed);
-            if (area.isEmpty()) {
-                if (mode == QPainter::CompositionMode_DestinationIn) {
-                    p.setCompositionMode(QPainter::CompositionMode_Clear);
-                    p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()),
-                               Qt::transparent);
-                }
-                p.restore();
-                continue;
-            }
-            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-            {
-                QPainter lp(&layer);
-                lp.setRenderHints(p.renderHints());
-                // A filtered object is drawn as it is and filtered; its color transform then
-                // applies to the picture, the filters' shadows and glows included.
-                drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
-                           placed * QTransform::fromTranslate(-area.x(), -area.y()),
-                           object.filters.empty() ? objectCx : ColorTransform{}, true,
-                           object.buttonState);
-            }
-            if (!object.filters.empty()) {
-                applyFilters(layer, object.filters, stageScale_, &filterBudget_);
-                if (!objectCx.isIdentity()) {
-                    layer = applyToImage(layer, objectCx);
-                }
-            }
-            if (object.blendMode == 10) {
-                // Invert: white where the object covers, so difference inverts what is behind.
-                for (int y = 0; y < layer.height(); ++y) {
-                    auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-                    for (int x = 0; x < layer.width(); ++x) {
-                        const int a = qAlpha(row[x]);
-                        row[x] = qRgba(a, a, a, a);
-                    }
-                }
-            }
-            p.setCompositionMode(mode);
-            p.drawImage(area.topLeft(), layer);
-            if (mode == QPainter::CompositionMode_DestinationIn) {
-                // Alpha keeps what is behind only where the object is: clear the rest.
-                p.setClipRegion(QRegion(0, 0, p.device()->width(), p.device()->height()) -
-                                    QRegion(area),
-                                Qt::IntersectClip);
-                p.setCompositionMode(QPainter::CompositionMode_Clear);
-                p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::transparent);
-            }
+            drawLayered(p, object, objectWorld, objectCx, mode);
         } else {
             drawObject(p, object.characterId, object.sprite.get(), object.ratio, objectWorld,
                        objectCx, inLayer, object.buttonState);

@@ -57,6 +57,8 @@ private:
 
     void drawList(QPainter& p, const std::map<int, DisplayObject>& list, const QTransform& world,
                   const ColorTransform& cx, bool inLayer);
+    void drawLayered(QPainter& p, const DisplayObject& object, const QTransform& objectWorld,
+                     const ColorTransform& objectCx, QPainter::CompositionMode mode);
     void drawObject(QPainter& p, std::uint16_t id, const TimelineState* sprite, int ratio,
                     const QTransform& world, const ColorTransform& cx, bool inLayer,
                     ButtonState buttonState = ButtonState::Up);

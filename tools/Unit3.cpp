@@ -4,13 +4,12 @@
 #include "Binding.h"
 #include "Int32Arithmetic.h"
 #include "IntegerText.h"
+#include "Operands.h"
 #include "RealOutput.h"
 #include "RealQuotient.h"
 #include "Text.h"
 #include "Unit2.h"
 #include "ui_Unit3.h"
-
-#include <cstdint>
 
 TForm3* Form3 = nullptr;
 
@@ -33,26 +32,22 @@ TForm3::~TForm3() = default;
 // both conversions and the operation have succeeded; a failure leaves the result as it was.
 
 void TForm3::Button1Click(QObject*) {
-    const std::int32_t a = rt::parseInteger(toRuntime(ui->Edit1->text()));
-    const std::int32_t b = rt::parseInteger(toRuntime(ui->Edit2->text()));
+    const auto [a, b] = parseOperands(ui->Edit1->text(), ui->Edit2->text());
     ui->Edit3->setText(fromRuntime(rt::formatInteger(rt::wrappingAdd(a, b))));
 }
 
 void TForm3::Button2Click(QObject*) {
-    const std::int32_t a = rt::parseInteger(toRuntime(ui->Edit1->text()));
-    const std::int32_t b = rt::parseInteger(toRuntime(ui->Edit2->text()));
+    const auto [a, b] = parseOperands(ui->Edit1->text(), ui->Edit2->text());
     ui->Edit3->setText(fromRuntime(rt::formatInteger(rt::wrappingSub(a, b))));
 }
 
 void TForm3::Button3Click(QObject*) {
-    const std::int32_t a = rt::parseInteger(toRuntime(ui->Edit1->text()));
-    const std::int32_t b = rt::parseInteger(toRuntime(ui->Edit2->text()));
+    const auto [a, b] = parseOperands(ui->Edit1->text(), ui->Edit2->text());
     ui->Edit3->setText(fromRuntime(rt::formatInteger(rt::wrappingMul(a, b))));
 }
 
 void TForm3::Button4Click(QObject*) {
-    const std::int32_t a = rt::parseInteger(toRuntime(ui->Edit1->text()));
-    const std::int32_t b = rt::parseInteger(toRuntime(ui->Edit2->text()));
+    const auto [a, b] = parseOperands(ui->Edit1->text(), ui->Edit2->text());
     ui->Edit3->setText(fromRuntime(rt::formatReal(rt::realQuotient(a, b))));
 }
 
@@ -63,8 +58,7 @@ void TForm3::Button5Click(QObject*) {
 }
 
 void TForm3::Button6Click(QObject*) {
-    Application::instance().hide(Form3);
-    Application::instance().show(Form2);
+    returnToHub(Form3);
 }
 
 void TForm3::Button7Click(QObject*) {

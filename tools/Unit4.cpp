@@ -34,8 +34,7 @@ void TForm4::Edit2Change(QObject*) {
 }
 
 void TForm4::Button1Click(QObject*) {
-    Application::instance().hide(Form4);
-    Application::instance().show(Form2);
+    returnToHub(Form4);
 }
 
 void TForm4::Button2Click(QObject*) {

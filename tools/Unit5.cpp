@@ -4,22 +4,20 @@
 #include "Binding.h"
 #include "Int32Arithmetic.h"
 #include "IntegerText.h"
+#include "Operands.h"
 #include "RealOutput.h"
 #include "RealQuotient.h"
 #include "Text.h"
 #include "Unit2.h"
 #include "ui_Unit5.h"
 
-#include <cstdint>
-
 TForm5* Form5 = nullptr;
 
 namespace {
 // The display text as it stood when an operator key was last pressed, unconverted.
 QString StoredOperand;
-// The last operator key's code, its symbol written twice: "++", "--", "**" or "//". Empty
-// until the first operator key.
-QString StoredOperator;
+// The last operator key; none until the first operator key.
+TForm5::Operation StoredOperation = TForm5::Operation::None;
 } // namespace
 
 TForm5::TForm5(QWidget* parent) : Form(parent), ui(std::make_unique<Ui::TForm5>()) {
@@ -54,10 +52,10 @@ void TForm5::appendDigit(const QString& digit) {
 }
 
 // An operator key straight after another parks the now empty display and replaces the code.
-void TForm5::parkOperand(const QString& code) {
+void TForm5::parkOperand(Operation operation) {
     StoredOperand = ui->Edit1->text();
     ui->Edit1->setText(QString());
-    StoredOperator = code;
+    StoredOperation = operation;
 }
 
 void TForm5::Button1Click(QObject*) {
@@ -101,44 +99,44 @@ void TForm5::Button10Click(QObject*) {
 }
 
 void TForm5::Button11Click(QObject*) {
-    parkOperand(QStringLiteral("++"));
+    parkOperand(Operation::Add);
 }
 
 void TForm5::Button12Click(QObject*) {
-    parkOperand(QStringLiteral("--"));
+    parkOperand(Operation::Subtract);
 }
 
 void TForm5::Button13Click(QObject*) {
-    parkOperand(QStringLiteral("**"));
+    parkOperand(Operation::Multiply);
 }
 
 void TForm5::Button14Click(QObject*) {
-    parkOperand(QStringLiteral("//"));
+    parkOperand(Operation::Divide);
 }
 
 // The display is converted before the parked operand, so when both are bad the failure names
-// the display. Neither stored text changes, so a further "=" repeats the operation on the new
-// display; with no operator parked yet nothing happens.
+// the display. Neither the parked operand nor the operation changes, so a further "=" repeats
+// the operation on the new display; with no operator parked yet nothing happens.
 void TForm5::Button15Click(QObject*) {
-    if (StoredOperator == u"++") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+    if (StoredOperation == Operation::None) {
+        return;
+    }
+    const auto [d, s] = parseOperands(ui->Edit1->text(), StoredOperand);
+    switch (StoredOperation) {
+    case Operation::None:
+        break;
+    case Operation::Add:
         ui->Edit1->setText(fromRuntime(rt::formatInteger(rt::wrappingAdd(d, s))));
-    }
-    if (StoredOperator == u"--") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+        break;
+    case Operation::Subtract:
         ui->Edit1->setText(fromRuntime(rt::formatInteger(rt::wrappingSub(s, d))));
-    }
-    if (StoredOperator == u"**") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+        break;
+    case Operation::Multiply:
         ui->Edit1->setText(fromRuntime(rt::formatInteger(rt::wrappingMul(d, s))));
-    }
-    if (StoredOperator == u"//") {
-        const std::int32_t d = rt::parseInteger(toRuntime(ui->Edit1->text()));
-        const std::int32_t s = rt::parseInteger(toRuntime(StoredOperand));
+        break;
+    case Operation::Divide:
         ui->Edit1->setText(fromRuntime(rt::formatReal(rt::realQuotient(s, d))));
+        break;
     }
 }
 
@@ -147,8 +145,7 @@ void TForm5::Button16Click(QObject*) {
 }
 
 void TForm5::Button17Click(QObject*) {
-    Application::instance().hide(Form5);
-    Application::instance().show(Form2);
+    returnToHub(Form5);
 }
 
 void TForm5::Button18Click(QObject*) {

@@ -15,6 +15,9 @@ class TForm5;
 class TForm5 final : public Form {
     Q_OBJECT
 public:
+    // The operation an operator key parks for "=".
+    enum class Operation { None, Add, Subtract, Multiply, Divide };
+
     explicit TForm5(QWidget* parent = nullptr);
     ~TForm5() override;
 
@@ -39,7 +42,7 @@ public:
 
 private:
     void appendDigit(const QString& digit);
-    void parkOperand(const QString& code);
+    void parkOperand(Operation operation);
 
     std::unique_ptr<Ui::TForm5> ui;
 };

@@ -2,12 +2,9 @@
 
 #include "Application.h"
 #include "Binding.h"
-#include "IntegerText.h"
-#include "Text.h"
+#include "Operands.h"
 #include "Unit2.h"
 #include "ui_Unit6.h"
-
-#include <cstdint>
 
 TForm6* Form6 = nullptr;
 
@@ -26,8 +23,7 @@ TForm6::~TForm6() = default;
 // a is converted before b; the phrase is written before the sign, and neither is written
 // unless both numbers converted.
 void TForm6::Button1Click(QObject*) {
-    const std::int32_t a = rt::parseInteger(toRuntime(ui->Edit1->text()));
-    const std::int32_t b = rt::parseInteger(toRuntime(ui->Edit3->text()));
+    const auto [a, b] = parseOperands(ui->Edit1->text(), ui->Edit3->text());
     if (a > b) {
         ui->Edit4->setText(QStringLiteral("比較大"));
         ui->Edit2->setText(QStringLiteral(">"));
@@ -41,8 +37,7 @@ void TForm6::Button1Click(QObject*) {
 }
 
 void TForm6::Button2Click(QObject*) {
-    Application::instance().hide(Form6);
-    Application::instance().show(Form2);
+    returnToHub(Form6);
 }
 
 void TForm6::Button3Click(QObject*) {

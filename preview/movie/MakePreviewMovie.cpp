@@ -158,6 +158,107 @@ double eased(double t) {
     return 0.5 - 0.5 * std::cos(M_PI * t);
 }
 
+// The width of one line of `text` at `height` twips, each advance rounded as the text tag has it.
+int textWidth(const QList<Glyph>& glyphs, const QString& text, int height) {
+    int width = 0;
+    for (const QChar c : text) {
+        const auto g = std::find_if(glyphs.begin(), glyphs.end(),
+                                    [c](const Glyph& x) { return x.code == c.unicode(); });
+        width += static_cast<int>(std::lround(double(g->advance) * height / 1024));
+    }
+    return width;
+}
+
+// What the frames place: the characters defined and the widths of the texts among them.
+struct Cast {
+    std::uint16_t sky = 0, glow = 0, morph = 0, greeting = 0;
+    int greetingWidth = 0;
+    QList<std::uint16_t> tools;
+    QList<int> toolWidths;
+};
+
+Cast defineCast(MovieWriter& movie, QSize stage, const QString& greeting,
+                const QStringList& tools) {
+    Cast cast;
+    Shape sky;
+    sky.fills = {linear(
+        QRect(QPoint(0, 0), stage),
+        {{0, QColor(18, 52, 96)}, {160, QColor(28, 96, 128)}, {255, QColor(12, 32, 60)}}, true)};
+    sky.areas = {{rectangle(QRect(QPoint(0, 0), stage)), 1, 0}};
+    cast.sky = movie.defineShape(sky);
+
+    Shape glow;
+    glow.fills = {
+        radial(60 * twips, {{0, QColor(255, 255, 255, 150)}, {255, QColor(255, 255, 255, 0)}})};
+    glow.areas = {{circle(60 * twips), 1, 0}};
+    cast.glow = movie.defineShape(glow);
+
+    Shape round, box;
+    round.fills = {{QColor(255, 196, 64), {}}};
+    round.lines = {{2 * twips, QColor(255, 255, 255)}};
+    round.areas = {{circle(26 * twips), 1, 1}};
+    box.fills = {{QColor(96, 200, 255), {}}};
+    box.lines = {{2 * twips, QColor(255, 255, 255)}};
+    box.areas = {{square(22 * twips), 1, 1}};
+    cast.morph = movie.defineMorphShape(round, box);
+
+    const QList<Glyph> glyphs = glyphsFor(greeting + tools.join(QString()));
+    const auto fontId = movie.defineFont(QStringLiteral("AR PL UKai TW"), glyphs);
+    const int greetingHeight = 36 * twips;
+    cast.greeting =
+        movie.defineText(fontId, glyphs, greeting, greetingHeight, QColor(255, 255, 255));
+    cast.greetingWidth = textWidth(glyphs, greeting, greetingHeight);
+    for (const QString& tool : tools) {
+        cast.tools.append(
+            movie.defineText(fontId, glyphs, tool, 26 * twips, QColor(255, 236, 160)));
+        cast.toolWidths.append(textWidth(glyphs, tool, 26 * twips));
+    }
+    return cast;
+}
+
+void animate(MovieWriter& movie, const Cast& cast) {
+    const int framesPerTool = frameCount / static_cast<int>(cast.tools.size());
+    for (int frame = 0; frame < frameCount; ++frame) {
+        const double t = double(frame) / frameCount;
+        const bool first = frame == 0;
+
+        if (first) {
+            movie.place(1, {cast.sky, {}, {}, -1});
+        }
+        // The glow drifts across the strip and back.
+        MovieWriter::Placement drift{first ? cast.glow : std::uint16_t(0), {}, {}, -1};
+        drift.matrix.translate(stripLeft + (stripRight - stripLeft) * eased(2 * std::min(t, 1 - t)),
+                               150 * twips);
+        movie.place(2, drift);
+
+        // The shape turns from a circle into a square and back, wandering a little.
+        MovieWriter::Placement morph{first ? cast.morph : std::uint16_t(0), {}, {}, 0};
+        morph.ratio = static_cast<int>(std::lround(65535 * eased(2 * std::min(t, 1 - t))));
+        morph.matrix.translate(stripRight - 48 * twips, 150 * twips);
+        morph.matrix.rotate(360.0 * t);
+        movie.place(3, morph);
+
+        // The greeting fades in over the first second, then stays.
+        MovieWriter::Placement hello{first ? cast.greeting : std::uint16_t(0), {}, {}, -1};
+        hello.matrix.translate(stripCentre - cast.greetingWidth / 2, 70 * twips);
+        hello.color.multiply[3] = static_cast<int>(std::lround(256 * std::min(1.0, frame / 12.0)));
+        movie.place(4, hello);
+
+        // The tools take turns: each slides in from the right and fades as it leaves.
+        const int tool = frame / framesPerTool;
+        const int step = frame % framesPerTool;
+        MovieWriter::Placement name{step == 0 ? cast.tools[tool] : std::uint16_t(0), {}, {}, -1};
+        const double slide = eased(std::min(1.0, step / 6.0));
+        name.matrix.translate(stripCentre - cast.toolWidths[tool] / 2 + (1 - slide) * 120 * twips,
+                              230 * twips);
+        const double fade = step < framesPerTool - 4 ? slide : (framesPerTool - step) / 4.0;
+        name.color.multiply[3] = static_cast<int>(std::lround(256 * fade));
+        movie.place(5, name, step == 0 && tool > 0);
+
+        movie.showFrame();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,94 +272,8 @@ int main(int argc, char** argv) {
     const QStringList tools = {QStringLiteral("四則運算"), QStringLiteral("字串相加"),
                                QStringLiteral("簡易計算機"), QStringLiteral("判斷大小")};
     const QSize stage(689 * twips, 264 * twips);
-    Movie movie(stage, 12, QColor(16, 40, 72));
-
-    Shape sky;
-    sky.fills = {linear(
-        QRect(QPoint(0, 0), stage),
-        {{0, QColor(18, 52, 96)}, {160, QColor(28, 96, 128)}, {255, QColor(12, 32, 60)}}, true)};
-    sky.areas = {{rectangle(QRect(QPoint(0, 0), stage)), 1, 0}};
-    const auto skyId = movie.defineShape(sky);
-
-    Shape glow;
-    glow.fills = {
-        radial(60 * twips, {{0, QColor(255, 255, 255, 150)}, {255, QColor(255, 255, 255, 0)}})};
-    glow.areas = {{circle(60 * twips), 1, 0}};
-    const auto glowId = movie.defineShape(glow);
-
-    Shape round, box;
-    round.fills = {{QColor(255, 196, 64), {}}};
-    round.lines = {{2 * twips, QColor(255, 255, 255)}};
-    round.areas = {{circle(26 * twips), 1, 1}};
-    box.fills = {{QColor(96, 200, 255), {}}};
-    box.lines = {{2 * twips, QColor(255, 255, 255)}};
-    box.areas = {{square(22 * twips), 1, 1}};
-    const auto morphId = movie.defineMorphShape(round, box);
-
-    const QList<Glyph> glyphs = glyphsFor(greeting + tools.join(QString()));
-    const auto fontId = movie.defineFont(QStringLiteral("AR PL UKai TW"), glyphs);
-    const int greetingHeight = 36 * twips;
-    const auto greetingId =
-        movie.defineText(fontId, glyphs, greeting, greetingHeight, QColor(255, 255, 255));
-    QList<std::uint16_t> toolIds;
-    QList<int> toolWidths;
-    for (const QString& tool : tools) {
-        toolIds.append(movie.defineText(fontId, glyphs, tool, 26 * twips, QColor(255, 236, 160)));
-        int width = 0;
-        for (const QChar c : tool) {
-            const auto g = std::find_if(glyphs.begin(), glyphs.end(),
-                                        [c](const Glyph& x) { return x.code == c.unicode(); });
-            width += static_cast<int>(std::lround(double(g->advance) * 26 * twips / 1024));
-        }
-        toolWidths.append(width);
-    }
-    int greetingWidth = 0;
-    for (const QChar c : greeting) {
-        const auto g = std::find_if(glyphs.begin(), glyphs.end(),
-                                    [c](const Glyph& x) { return x.code == c.unicode(); });
-        greetingWidth += static_cast<int>(std::lround(double(g->advance) * greetingHeight / 1024));
-    }
-
-    const int framesPerTool = frameCount / static_cast<int>(tools.size());
-    for (int frame = 0; frame < frameCount; ++frame) {
-        const double t = double(frame) / frameCount;
-        const bool first = frame == 0;
-
-        if (first) {
-            movie.place(1, {skyId, {}, {}, -1});
-        }
-        // The glow drifts across the strip and back.
-        Movie::Placement drift{first ? glowId : std::uint16_t(0), {}, {}, -1};
-        drift.matrix.translate(stripLeft + (stripRight - stripLeft) * eased(2 * std::min(t, 1 - t)),
-                               150 * twips);
-        movie.place(2, drift);
-
-        // The shape turns from a circle into a square and back, wandering a little.
-        Movie::Placement morph{first ? morphId : std::uint16_t(0), {}, {}, 0};
-        morph.ratio = static_cast<int>(std::lround(65535 * eased(2 * std::min(t, 1 - t))));
-        morph.matrix.translate(stripRight - 48 * twips, 150 * twips);
-        morph.matrix.rotate(360.0 * t);
-        movie.place(3, morph);
-
-        // The greeting fades in over the first second, then stays.
-        Movie::Placement hello{first ? greetingId : std::uint16_t(0), {}, {}, -1};
-        hello.matrix.translate(stripCentre - greetingWidth / 2, 70 * twips);
-        hello.color.multiply[3] = static_cast<int>(std::lround(256 * std::min(1.0, frame / 12.0)));
-        movie.place(4, hello);
-
-        // The tools take turns: each slides in from the right and fades as it leaves.
-        const int tool = frame / framesPerTool;
-        const int step = frame % framesPerTool;
-        Movie::Placement name{step == 0 ? toolIds[tool] : std::uint16_t(0), {}, {}, -1};
-        const double slide = eased(std::min(1.0, step / 6.0));
-        name.matrix.translate(stripCentre - toolWidths[tool] / 2 + (1 - slide) * 120 * twips,
-                              230 * twips);
-        const double fade = step < framesPerTool - 4 ? slide : (framesPerTool - step) / 4.0;
-        name.color.multiply[3] = static_cast<int>(std::lround(256 * fade));
-        movie.place(5, name, step == 0 && tool > 0);
-
-        movie.showFrame();
-    }
+    MovieWriter movie(stage, 12, QColor(16, 40, 72));
+    animate(movie, defineCast(movie, stage, greeting, tools));
 
     QFile out(QString::fromLocal8Bit(argv[1]));
     if (!out.open(QIODevice::WriteOnly) || out.write(movie.finish()) < 0) {

@@ -127,7 +127,7 @@ void matrix(QByteArray& out, const QTransform& m) {
     out.append(w.bytes());
 }
 
-void colorTransform(QByteArray& out, const ColorTransform& c) {
+void colorTransform(QByteArray& out, const Cxform& c) {
     const bool add = std::any_of(std::begin(c.add), std::end(c.add), [](int v) { return v != 0; });
     const bool mult =
         std::any_of(std::begin(c.multiply), std::end(c.multiply), [](int v) { return v != 256; });
@@ -243,7 +243,7 @@ QRect Path::bounds() const {
     return r;
 }
 
-Movie::Movie(QSize stageTwips, int framesPerSecond, QColor background)
+MovieWriter::MovieWriter(QSize stageTwips, int framesPerSecond, QColor background)
     : stage_(stageTwips), rate_(framesPerSecond) {
     QByteArray attributes;
     u32(attributes, 0);  // no network access, no ActionScript 3
@@ -255,7 +255,7 @@ Movie::Movie(QSize stageTwips, int framesPerSecond, QColor background)
     tag(9, body); // SetBackgroundColor
 }
 
-void Movie::tag(int code, const QByteArray& body) {
+void MovieWriter::tag(int code, const QByteArray& body) {
     if (body.size() < 0x3F) {
         u16(tags_, (code << 6) | static_cast<int>(body.size()));
     } else {
@@ -265,7 +265,7 @@ void Movie::tag(int code, const QByteArray& body) {
     tags_.append(body);
 }
 
-std::uint16_t Movie::defineShape(const Shape& shape) {
+std::uint16_t MovieWriter::defineShape(const Shape& shape) {
     const std::uint16_t id = nextId_++;
     QByteArray body;
     u16(body, id);
@@ -297,7 +297,7 @@ std::uint16_t Movie::defineShape(const Shape& shape) {
     return id;
 }
 
-std::uint16_t Movie::defineMorphShape(const Shape& start, const Shape& end) {
+std::uint16_t MovieWriter::defineMorphShape(const Shape& start, const Shape& end) {
     const std::uint16_t id = nextId_++;
     QByteArray body;
     u16(body, id);
@@ -352,7 +352,7 @@ std::uint16_t Movie::defineMorphShape(const Shape& start, const Shape& end) {
     return id;
 }
 
-std::uint16_t Movie::defineFont(const QString& name, const QList<Glyph>& glyphs) {
+std::uint16_t MovieWriter::defineFont(const QString& name, const QList<Glyph>& glyphs) {
     const std::uint16_t id = nextId_++;
     QList<QByteArray> shapes;
     for (const Glyph& g : glyphs) {
@@ -391,8 +391,8 @@ std::uint16_t Movie::defineFont(const QString& name, const QList<Glyph>& glyphs)
     return id;
 }
 
-std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs, const QString& text,
-                                int height, QColor color) {
+std::uint16_t MovieWriter::defineText(std::uint16_t font, const QList<Glyph>& glyphs,
+                                      const QString& text, int height, QColor color) {
     const std::uint16_t id = nextId_++;
     QList<QPair<int, int>> entries; // glyph index, advance in twips
     int width = 0;
@@ -432,7 +432,7 @@ std::uint16_t Movie::defineText(std::uint16_t font, const QList<Glyph>& glyphs, 
     return id;
 }
 
-void Movie::place(int depth, const Placement& p, bool replace) {
+void MovieWriter::place(int depth, const Placement& p, bool replace) {
     QByteArray body;
     const bool hasColor =
         std::any_of(std::begin(p.color.multiply), std::end(p.color.multiply),
@@ -466,18 +466,18 @@ void Movie::place(int depth, const Placement& p, bool replace) {
     tag(26, body); // PlaceObject2
 }
 
-void Movie::remove(int depth) {
+void MovieWriter::remove(int depth) {
     QByteArray body;
     u16(body, depth);
     tag(28, body); // RemoveObject2
 }
 
-void Movie::showFrame() {
+void MovieWriter::showFrame() {
     tag(1, {});
     ++frames_;
 }
 
-QByteArray Movie::finish() {
+QByteArray MovieWriter::finish() {
     tag(0, {});
     QByteArray file("FWS");
     u8(file, 8);

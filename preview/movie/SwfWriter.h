@@ -68,14 +68,15 @@ struct Glyph {
     int advance = 0;
 };
 
-struct ColorTransform {
+// A color transform as PlaceObject2 writes it: c * multiply / 256 + add.
+struct Cxform {
     int multiply[4] = {256, 256, 256, 256}; // r, g, b, a in 8.8
     int add[4] = {0, 0, 0, 0};
 };
 
-class Movie {
+class MovieWriter {
 public:
-    Movie(QSize stageTwips, int framesPerSecond, QColor background);
+    MovieWriter(QSize stageTwips, int framesPerSecond, QColor background);
 
     std::uint16_t defineShape(const Shape& shape);
     // Start and end must have the same areas with the same segment counts.
@@ -89,7 +90,7 @@ public:
     struct Placement {
         std::uint16_t character = 0; // 0 moves what stands at the depth
         QTransform matrix;
-        ColorTransform color;
+        Cxform color;
         int ratio = -1; // morph ratio 0..65535, -1 for none
     };
     void place(int depth, const Placement& placement, bool replace = false);

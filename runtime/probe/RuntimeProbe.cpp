@@ -34,6 +34,7 @@
 #include "IntegerText.h"
 #include "RealOutput.h"
 #include "RealQuotient.h"
+#include "Utf.h"
 
 #include <charconv>
 #include <cstdint>
@@ -73,16 +74,6 @@ std::optional<std::uint64_t> hexField(std::string_view text, std::size_t at, std
         value = value << 4 | static_cast<std::uint64_t>(digit);
     }
     return value;
-}
-
-void appendCodePoint(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(c);
-    }
 }
 
 // Decodes escaped TEXT with raw UTF-8 between the escapes; no value when malformed.
@@ -128,33 +119,16 @@ std::optional<std::u16string> unescape(std::string_view text) {
             if (!value || *value > 0x10FFFF) {
                 return std::nullopt;
             }
-            appendCodePoint(out, static_cast<char32_t>(*value));
+            rt::appendUtf16(out, static_cast<char32_t>(*value));
             i += digits;
             continue;
         }
         // Raw UTF-8: shortest form only, no surrogates, nothing past U+10FFFF.
-        const int extra = b < 0x80             ? 0
-                          : (b & 0xE0) == 0xC0 ? 1
-                          : (b & 0xF0) == 0xE0 ? 2
-                          : (b & 0xF8) == 0xF0 ? 3
-                                               : -1;
-        if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) {
+        const std::optional<char32_t> c = rt::nextUtf8(text, i);
+        if (!c) {
             return std::nullopt;
         }
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((t & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            c = c << 6 | (t & 0x3F);
-        }
-        static constexpr char32_t shortest[] = {0, 0x80, 0x800, 0x10000};
-        if (c < shortest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            return std::nullopt;
-        }
-        appendCodePoint(out, c);
-        i += static_cast<std::size_t>(extra) + 1;
+        rt::appendUtf16(out, *c);
     }
     return out;
 }
@@ -167,8 +141,9 @@ void appendHex(std::string& out, std::uint32_t value, int digits) {
 }
 
 void appendEscaped(std::string& out, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char32_t c = rt::nextCodePoint(text, i);
         if (c == u'\\') {
             out += "\\\\";
         } else if (c == u'\t') {
@@ -182,11 +157,9 @@ void appendEscaped(std::string& out, std::u16string_view text) {
             appendHex(out, c, 2);
         } else if (c < 0x7F) {
             out += static_cast<char>(c);
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                   text[i + 1] <= 0xDFFF) {
+        } else if (c >= 0x10000) {
             out += "\\U";
-            appendHex(out, 0x10000 + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u), 8);
-            ++i;
+            appendHex(out, c, 8);
         } else {
             out += "\\u";
             appendHex(out, c, 4);

@@ -1,6 +1,7 @@
 #include "IntegerText.h"
 #include "Exception.h"
 #include "TestSupport.h"
+#include "Utf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Exception.h"
+#include "Utf.h"
 
 #include <gtest/gtest.h>
 

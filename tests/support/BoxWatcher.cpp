@@ -2,6 +2,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QTextDocument>
+
+namespace {
+
+// A label draws rich text, and selectable text, through a text document of its own; other
+// text it draws as the characters stand.
+QString shownText(const QLabel* label) {
+    if (const auto* document = label->findChild<QTextDocument*>()) {
+        return document->toPlainText();
+    }
+    return label->text();
+}
+
+} // namespace
 
 BoxWatcher::BoxWatcher(QObject* parent) : QObject(parent) {
     timer_.setInterval(5);
@@ -34,6 +49,11 @@ void BoxWatcher::poll() {
         Box seen;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.textFormat = box->textFormat();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen.shownText = shownText(label);
+            seen.labelFormat = label->textFormat();
+        }
         seen.font = box->font();
         seen.icon = box->icon();
         for (QAbstractButton* b : box->buttons()) {

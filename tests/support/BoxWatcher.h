@@ -16,6 +16,11 @@ public:
     struct Box {
         QString title;
         QString text;
+        Qt::TextFormat textFormat = Qt::AutoText; // as the box was told
+        // What the box's text label lays out and draws, read back as plain text, and the
+        // label's own format.
+        QString shownText;
+        Qt::TextFormat labelFormat = Qt::AutoText;
         QFont font;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QList<QMessageBox::StandardButton> buttons;

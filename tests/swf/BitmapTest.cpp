@@ -23,7 +23,8 @@ QByteArray deflate(const QByteArray& data) {
 struct LosslessCase {
     const char* name;
     swf::Bitmap::Kind kind;
-    int format, width, height, tableSize;
+    swf::LosslessFormat format;
+    int width, height, tableSize;
     QByteArray pixels;          // before compression
     std::vector<QRgb> expected; // premultiplied, row by row
 };
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Two RGB table entries; rows of 3 indices padded to 4 bytes.
         LosslessCase{"color_mapped_rows_padded",
                      swf::Bitmap::Kind::Lossless,
-                     3,
+                     swf::LosslessFormat::ColorMapped,
                      3,
                      2,
                      2,
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         // RGBA table (premultiplied already) in a Lossless2 bitmap.
         LosslessCase{"color_mapped_alpha",
                      swf::Bitmap::Kind::Lossless2,
-                     3,
+                     swf::LosslessFormat::ColorMapped,
                      1,
                      1,
                      1,
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 15-bit: 0RRRRRGG GGGBBBBB, big-endian in each pixel; one pixel, padded to 4 bytes.
         LosslessCase{"pix15_padded",
                      swf::Bitmap::Kind::Lossless,
-                     4,
+                     swf::LosslessFormat::Rgb15,
                      1,
                      2,
                      0,
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 32-bit: the first byte of XRGB is padding, ignored.
         LosslessCase{"xrgb",
                      swf::Bitmap::Kind::Lossless,
-                     5,
+                     swf::LosslessFormat::Rgb32,
                      2,
                      1,
                      0,
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Premultiplied ARGB; a color above its alpha is clamped to it.
         LosslessCase{"argb_premultiplied",
                      swf::Bitmap::Kind::Lossless2,
-                     5,
+                     swf::LosslessFormat::Rgb32,
                      2,
                      1,
                      0,
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SwfLossless, ShortOrOversizedDataIsAnError) {
     swf::Bitmap b;
     b.kind = swf::Bitmap::Kind::Lossless;
-    b.format = 5;
+    b.format = swf::LosslessFormat::Rgb32;
     b.width = 4;
     b.height = 4;
     b.data = deflate(QByteArray(60, '\x7F')); // 64 bytes needed

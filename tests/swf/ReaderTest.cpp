@@ -139,7 +139,7 @@ TEST(SwfContainer, TheThreeContainersReadTheSameMovie) {
     const QByteArray lzma = QByteArray("ZWS") + u8(13) + plain.mid(4, 4) + swfLzma(body);
     for (const QByteArray& file : {plain, zlib, lzma}) {
         const swf::Movie m = swf::readMovie(file);
-        EXPECT_EQ(m.compression, file[0]);
+        EXPECT_EQ(static_cast<char>(m.compression), file[0]);
         EXPECT_TRUE(m.warnings.empty()) << m.warnings.front();
         EXPECT_EQ(m.shapes.size(), 1u);
         ASSERT_EQ(m.root.frames.size(), 1u);
@@ -325,6 +325,90 @@ TEST(SwfShapes, EdgesAreAbsoluteWithTheirStyles) {
         EXPECT_EQ(e.line, 1);
         EXPECT_FALSE(e.curve);
     }
+}
+
+// A morph style holds a start and an end value for each field that changes along the morph, in
+// turn; the rest (fill type, gradient spread and stop count, bitmap, line flags) holds for both.
+TEST(SwfMorphShapes, StylesReadAsStartAndEndPairs) {
+    const QByteArray edges = Bits().put(0, 4).put(0, 4).put(0, 6).bytes(); // no styles, end
+    const QByteArray gradient = u8(0x10) + translate(100, 0) + translate(200, 0) +
+                                u8(0x52) + // reflect, linear RGB, 2 stops
+                                bytes({0, 255, 0, 0, 255, 10, 0, 0, 255, 255}) +
+                                bytes({255, 0, 255, 0, 255, 245, 255, 255, 255, 255});
+    const QByteArray bitmap = u8(0x41) + u16(7) + translate(5, 0) + translate(6, 0);
+    // Widths 20 -> 60; square start cap, miter join, a fill, no vertical scaling; no end cap;
+    // miter limit 2.5; a solid fill from (1,2,3,4) to (5,6,7,8).
+    const QByteArray line =
+        u16(20) + u16(60) + bytes({0xAA, 0x01, 0x80, 0x02, 0x00, 1, 2, 3, 4, 5, 6, 7, 8});
+    const QByteArray styles = u8(2) + gradient + bitmap + u8(1) + line;
+    const QByteArray body = u16(1) + rect(0, 100, 0, 100) + rect(0, 200, 0, 200) +
+                            rect(0, 100, 0, 100) + rect(0, 200, 0, 200) + u8(0) +
+                            u32(static_cast<std::uint32_t>(styles.size() + edges.size())) + styles +
+                            edges + edges;
+    const swf::Movie m = swf::readMovie(movie(tag(84, body) + showFrame() + end()));
+    ASSERT_TRUE(m.warnings.empty()) << m.warnings.front();
+    ASSERT_EQ(m.morphs.count(1), 1u);
+    const swf::MorphShape& morph = *m.morphs.at(1);
+    ASSERT_EQ(morph.fills.size(), 2u);
+    ASSERT_EQ(morph.lines.size(), 1u);
+
+    const swf::MorphFillStyle& g = morph.fills[0];
+    for (const swf::FillStyle* f : {&g.start, &g.end}) {
+        EXPECT_EQ(f->kind, swf::FillKind::LinearGradient);
+        EXPECT_EQ(f->spread, swf::Spread::Reflect);
+        EXPECT_EQ(f->interpolation, swf::Interpolation::LinearRgb);
+        ASSERT_EQ(f->stops.size(), 2u);
+    }
+    EXPECT_EQ(g.start.matrix.dx(), 100);
+    EXPECT_EQ(g.end.matrix.dx(), 200);
+    EXPECT_EQ(g.start.stops[0].ratio, 0);
+    EXPECT_EQ(g.start.stops[0].color, QColor(255, 0, 0));
+    EXPECT_EQ(g.end.stops[0].ratio, 10);
+    EXPECT_EQ(g.end.stops[0].color, QColor(0, 0, 255));
+    EXPECT_EQ(g.start.stops[1].ratio, 255);
+    EXPECT_EQ(g.start.stops[1].color, QColor(0, 255, 0));
+    EXPECT_EQ(g.end.stops[1].ratio, 245);
+    EXPECT_EQ(g.end.stops[1].color, QColor(255, 255, 255));
+
+    const swf::MorphFillStyle& b = morph.fills[1];
+    for (const swf::FillStyle* f : {&b.start, &b.end}) {
+        EXPECT_EQ(f->kind, swf::FillKind::Bitmap);
+        EXPECT_EQ(f->bitmapId, 7);
+        EXPECT_FALSE(f->repeat);
+        EXPECT_TRUE(f->smooth);
+    }
+    EXPECT_EQ(b.start.matrix.dx(), 5);
+    EXPECT_EQ(b.end.matrix.dx(), 6);
+
+    const swf::MorphLineStyle& l = morph.lines[0];
+    EXPECT_EQ(l.start.width, 20);
+    EXPECT_EQ(l.end.width, 60);
+    EXPECT_EQ(l.start.color, QColor(1, 2, 3, 4));
+    EXPECT_EQ(l.end.color, QColor(5, 6, 7, 8));
+    for (const swf::LineStyle* s : {&l.start, &l.end}) {
+        EXPECT_EQ(s->startCap, swf::LineCap::Square);
+        EXPECT_EQ(s->endCap, swf::LineCap::None);
+        EXPECT_EQ(s->join, swf::LineJoin::Miter);
+        EXPECT_EQ(s->miterLimit, 2.5);
+        EXPECT_FALSE(s->noHScale);
+        EXPECT_TRUE(s->noVScale);
+        EXPECT_FALSE(s->hasFill); // a filled morph line keeps only its colors
+    }
+}
+
+TEST(SwfMorphShapes, AMorphLineFillOtherThanSolidSkipsTheTag) {
+    const QByteArray edges = Bits().put(0, 4).put(0, 4).put(0, 6).bytes();
+    const QByteArray line = u16(20) + u16(60) + bytes({0x08, 0x00}) + u8(0x10) + translate(0, 0) +
+                            translate(0, 0) + u8(0) + u8(0);
+    const QByteArray styles = u8(0) + u8(1) + line;
+    const QByteArray body = u16(1) + rect(0, 100, 0, 100) + rect(0, 200, 0, 200) +
+                            rect(0, 100, 0, 100) + rect(0, 200, 0, 200) + u8(0) +
+                            u32(static_cast<std::uint32_t>(styles.size() + edges.size())) + styles +
+                            edges + edges;
+    const swf::Movie m = swf::readMovie(movie(tag(84, body) + showFrame() + end()));
+    EXPECT_TRUE(m.morphs.empty());
+    EXPECT_TRUE(
+        anyWarningContains(m, "DefineMorphShape2 skipped: morph line fill other than solid"));
 }
 
 TEST(SwfPlace, PlaceObject2FieldsAndRemove) {

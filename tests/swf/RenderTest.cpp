@@ -333,7 +333,7 @@ TEST(SwfFilters, TheColorMatrixClampsEveryResult) {
     };
     for (const Case& c : cases) {
         swf::Filter f;
-        f.type = 6;
+        f.type = swf::FilterType::ColorMatrix;
         for (int k = 0; k < 4; ++k) {
             f.matrix[5 * k + k] = 1;
             f.matrix[5 * k + 4] = c.offset[k];
@@ -353,7 +353,7 @@ TEST(SwfFilters, FiltersStopWhereTheirBudgetEnds) {
         layer.fill(Qt::transparent);
         layer.setPixel(20, 20, qRgba(255, 255, 255, 255));
         swf::Filter blur;
-        blur.type = 1;
+        blur.type = swf::FilterType::Blur;
         blur.blurX = blur.blurY = 5;
         blur.passes = 2;
         swf::applyFilters(layer, std::vector<swf::Filter>(filters, blur), 1, budget);
