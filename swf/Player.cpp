@@ -1,6 +1,7 @@
 #include "Player.h"
 
-#include "Actions.h"
+#include "ScriptClip.h"
+#include "avm1/Vm.h"
 
 #include <QPainterPathStroker>
 
@@ -79,22 +80,6 @@ int conditionFor(Phase from, Phase to) {
     return 0;
 }
 
-// Flash Player matches frame labels ignoring the case of ASCII letters.
-bool sameLabel(const QString& a, const QString& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    auto fold = [](QChar c) {
-        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
-    };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 TimelineState::~TimelineState() {
@@ -105,10 +90,18 @@ TimelineState::~TimelineState() {
 
 Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
     root_.timeline = &movie_->root;
+    initScripts();
 }
 
 void Player::forget(const TimelineState* state) {
     --liveSprites_;
+    if (state->script) {
+        state->script->lastName = state->object ? state->object->name : QString();
+        state->script->state = nullptr;
+    }
+    if (drag_.state == state) {
+        drag_ = {};
+    }
     if (state->queued == 0) {
         return;
     }
@@ -130,18 +123,13 @@ void Player::startSprite(DisplayObject& object, int nesting) {
     if (it == movie_->sprites.end() || nesting > kMaxNesting || liveSprites_ >= kMaxLiveSprites) {
         return;
     }
-    object.sprite = std::make_unique<TimelineState>();
-    object.sprite->timeline = &it->second->timeline;
-    object.sprite->nesting = nesting;
-    object.sprite->player = this;
-    ++liveSprites_;
-    enterFrame(*object.sprite, 0);
+    startTimeline(object, &it->second->timeline, nesting);
 }
 
 void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
                  std::map<int, DisplayObject>* previous) {
     if (c.kind == PlaceCommand::Kind::Remove) {
-        state.displayList.erase(c.depth);
+        removeObject(state, c.depth);
         return;
     }
     auto it = state.displayList.find(c.depth);
@@ -165,15 +153,21 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             reused.blendMode = BlendMode::Normal;
             reused.filters.clear();
             reused.name.clear();
+            reused.visible = true;
         } else {
             DisplayObject fresh;
             fresh.characterId = *c.characterId;
             fresh.placedAt = frame;
             fresh.instance = ++instances_;
+            fresh.clipActions = c.clipActions.empty() ? nullptr : &c.clipActions;
+            if (c.name) {
+                fresh.name = *c.name; // known to the clip's first scripts
+            }
             it = state.displayList.emplace(c.depth, std::move(fresh)).first;
             startSprite(it->second, state.nesting + 1);
         }
         object = &it->second;
+        adopt(state, *object, c.depth);
     } else {
         if (it == state.displayList.end()) {
             return;
@@ -225,6 +219,12 @@ void Player::runCommands(TimelineState& state, int frame, std::map<int, DisplayO
 void Player::queueActions(TimelineState& state, int frame) {
     const std::vector<Frame>& frames = state.timeline->frames;
     if (frame < static_cast<int>(frames.size())) {
+        for (const auto& [sprite, block] : frames[frame].initActions) {
+            if (initialized_.insert(sprite).second) {
+                queue_.push_back({&state, &block, nullptr, true});
+                ++state.queued;
+            }
+        }
         for (const QByteArray& block : frames[frame].actions) {
             enqueue(state, block);
         }
@@ -249,6 +249,7 @@ void Player::rewind(TimelineState& state, int frame) {
     state.frame = frame;
     queueActions(state, frame);
     runCommands(state, frame, &previous);
+    keepDynamic(state, previous);
 }
 
 void Player::goTo(TimelineState& state, int frame, bool stop) {
@@ -280,53 +281,6 @@ void Player::goTo(TimelineState& state, int frame, bool stop) {
     enterFrame(state, frame);
 }
 
-int Player::frameOfLabel(const TimelineState& state, const std::string& label) const {
-    // Labels are stored in the file's text encoding, as frame labels are.
-    const QByteArray bytes = QByteArray::fromStdString(label);
-    const QString wanted =
-        movie_->version >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
-    const std::vector<Frame>& frames = state.timeline->frames;
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        if (!frames[f].label.isEmpty() && sameLabel(frames[f].label, wanted)) {
-            return static_cast<int>(f);
-        }
-    }
-    return -1;
-}
-
-// Go-to actions stop the timeline unless a play follows (gotoAndPlay is a go-to, then a play);
-// next and previous frame stop it too.
-void Player::obey(TimelineState& state, const QByteArray& block) {
-    const auto actions = simpleActions(block);
-    if (!actions) {
-        return;
-    }
-    for (const TimelineAction& a : *actions) {
-        switch (a.kind) {
-        case TimelineAction::Stop:
-            state.stopped = true;
-            break;
-        case TimelineAction::Play:
-            state.stopped = false;
-            break;
-        case TimelineAction::NextFrame:
-            goTo(state, state.frame + 1, true);
-            break;
-        case TimelineAction::PreviousFrame:
-            goTo(state, state.frame - 1, true);
-            break;
-        case TimelineAction::GoToFrame:
-            goTo(state, a.frame, true);
-            break;
-        case TimelineAction::GoToLabel:
-            if (const int frame = frameOfLabel(state, a.label); frame >= 0) {
-                goTo(state, frame, true);
-            }
-            break;
-        }
-    }
-}
-
 void Player::runQueue() {
     // Obeying may queue more (the frames jumped to) and drop entries (sprites removed).
     int budget = kMaxBlocksPerRound;
@@ -335,7 +289,7 @@ void Player::runQueue() {
         if (q.state) {
             --q.state->queued;
             if (budget-- > 0) {
-                obey(*q.state, *q.block);
+                runEntry(q);
             }
         }
     }
@@ -346,6 +300,7 @@ void Player::advanceChildren(TimelineState& state) {
     for (auto& [depth, object] : state.displayList) {
         if (object.sprite) {
             advanceChildren(*object.sprite);
+            queueEnterFrames(*object.sprite);
             advance(*object.sprite);
         }
     }
@@ -371,9 +326,13 @@ void Player::tick() {
         enterFrame(root_, 0);
     } else {
         advanceChildren(root_);
+        queueEnterFrames(root_);
         advance(root_);
     }
     runQueue();
+    vm_->runTimers(clockMs());
+    runQueue();
+    vm_->maybeCollect();
     ++ticks_;
 }
 
@@ -395,7 +354,8 @@ bool timelineIsStill(const TimelineState& state, bool holdsAtEnd) {
 } // namespace
 
 bool Player::isStill() const {
-    return ticks_ > 0 && timelineIsStill(root_, !looping_);
+    return ticks_ > 0 && timelineIsStill(root_, !looping_) && !vm_->hasTimers() &&
+           !hasScriptsRunning(root_);
 }
 
 // The pointer.
@@ -569,8 +529,12 @@ bool Player::updateButtons(int target) {
 bool Player::pointer(const QPointF* at, Press press) {
     ++round_;
     roundJumps_ = 0;
+    if (at) {
+        pointerAt_ = *at;
+        dragTo(*at);
+    }
     const int target = at ? buttonAt(root_, QTransform(), *at, 0) : 0;
-    bool changed = updateButtons(target);
+    bool changed = updateButtons(target) || drag_.state;
     if (press == Press::Down && !pressed_) {
         pressed_ = true;
         captured_ = target;

@@ -171,6 +171,7 @@ public:
     void removeTimer(int id);
     // Runs the timers due by `now` (ms on the movie clock), in order of due time.
     void runTimers(double now);
+    bool hasTimers() const { return !timers_.empty(); }
 
     // The collector. Called between scripts only (nothing is on a script stack then).
     void collect();
