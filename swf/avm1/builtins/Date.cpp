@@ -2,7 +2,7 @@
 // written in UTC or in the local time of the system's time zone (daylight saving included).
 // The calendar is the proleptic Gregorian one of ECMAScript, so year 1 and negative times work.
 //   new Date(0).toString() -> "Thu Jan 1 00:00:00 GMT+0000 1970" in a UTC zone
-//   new Date(2001, 1, 3) -> local midnight of 3 February 2001 (years 0..99 mean 1900..1999)
+//   new Date(2001, 1, 3) -> local midnight of 3 February 2001 (years below 100 count from 1900)
 //   Date.UTC(1983, 5, 25) -> 425347200000; Date.UTC(1983) -> undefined (a month is needed)
 //   new Date(5.5).getTime() -> 5.5 (the time value keeps its fraction; getMilliseconds() 5)
 // Each setter takes the fields it names and the smaller ones after them, keeps the others, and
@@ -26,6 +26,12 @@ public:
     DateObject(Object* proto, double t) : Object(proto), time(t) {}
     double time;
 };
+
+// Any finite time value names a day: there is no range limit, so 8.7e18 is in the year
+// 276447232. NaN and the infinities print as "Invalid Date" and read as NaN.
+bool valid(double t) {
+    return std::isfinite(t);
+}
 
 double day(double t) {
     return std::floor(t / kMsPerDay);
@@ -54,10 +60,12 @@ double dayFromYear(double y) {
 double yearFromTime(double t) {
     const double d = day(t);
     double y = std::floor(d / 365.2425) + 1970;
-    while (dayFromYear(y) > d) {
+    // The estimate is off by at most one or two years; past 2^53 days the arithmetic itself is
+    // inexact, so the correction is bounded rather than run until it settles.
+    for (int i = 0; i < 4 && dayFromYear(y) > d; ++i) {
         --y;
     }
-    while (dayFromYear(y + 1) <= d) {
+    for (int i = 0; i < 4 && dayFromYear(y + 1) <= d; ++i) {
         ++y;
     }
     return y;
@@ -109,6 +117,9 @@ double makeDay(double year, double month, double date) {
     }
     year = std::trunc(year);
     month = std::trunc(month);
+    if (std::fabs(year) > 1e12 || std::fabs(month) > 1e13) {
+        return NAN; // far past any day a double counts exactly
+    }
     const double y = year + std::floor(month / 12);
     const int m = static_cast<int>(month - std::floor(month / 12) * 12);
     return dayFromYear(y) + monthStart(m, leap(y)) + std::trunc(date) - 1;
@@ -163,19 +174,22 @@ double now() {
 }
 
 QString format(double t) {
-    if (std::isnan(t)) {
+    if (!valid(t)) {
         return QStringLiteral("Invalid Date");
     }
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const double offset = zoneOffset(t);
+    if (!valid(t + offset)) {
+        return QStringLiteral("Invalid Date");
+    }
     const Fields f = split(t + offset);
     const int minutes = static_cast<int>(std::lround(std::fabs(offset) / 60000.0));
     return QStringLiteral("%1 %2 %3 %4:%5:%6 GMT%7%8%9 %10")
         .arg(QLatin1String(kDays[static_cast<int>(f.weekDay)]))
         .arg(QLatin1String(kMonths[static_cast<int>(f.month)]))
-        .arg(static_cast<int>(f.date))
+        .arg(numberToString(f.date))
         .arg(static_cast<int>(f.hours), 2, 10, QLatin1Char('0'))
         .arg(static_cast<int>(f.minutes), 2, 10, QLatin1Char('0'))
         .arg(static_cast<int>(f.seconds), 2, 10, QLatin1Char('0'))
@@ -189,10 +203,11 @@ DateObject* self(Call& c) {
     return dynamic_cast<DateObject*>(c.self.object());
 }
 
-// Years 0..99 given to the constructor and to Date.UTC mean 1900..1999.
+// A year below 100 given to the constructor, to Date.UTC or to setYear counts from 1900:
+// 83 -> 1983, 0 -> 1900, -100 -> 1800; 100 and later are taken as they are.
 double fullYear(double y) {
     const double whole = std::trunc(y);
-    return whole >= 0 && whole <= 99 ? 1900 + whole : y;
+    return whole < 100 ? 1900 + whole : whole;
 }
 
 // Fields from arguments, for the constructor and Date.UTC: year, month, then date (1 when
@@ -240,7 +255,7 @@ Value getter(Call& c) {
     if (!d) {
         return {};
     }
-    if (std::isnan(d->time)) {
+    if (!valid(d->time)) {
         return NAN;
     }
     const Fields f = split(Utc ? d->time : toLocal(d->time));
@@ -268,7 +283,7 @@ Value getTimezoneOffset(Call& c) {
     if (!d) {
         return {};
     }
-    return std::isnan(d->time) ? NAN : -zoneOffset(d->time) / 60000.0;
+    return !valid(d->time) ? NAN : -zoneOffset(d->time) / 60000.0;
 }
 
 Value toString(Call& c) {
@@ -281,7 +296,8 @@ Value setTime(Call& c) {
     if (!d) {
         return {};
     }
-    d->time = c.args.empty() ? NAN : c.vm.toNumber(c.arg(0));
+    // setTime drops the fraction (toward zero), unlike the constructor.
+    d->time = c.args.empty() ? NAN : std::trunc(c.vm.toNumber(c.arg(0)));
     return d->time;
 }
 
@@ -295,7 +311,7 @@ Value setter(Call& c) {
     }
     const bool year = F == Field::Year || F == Field::FullYear;
     double t = d->time;
-    if (std::isnan(t)) {
+    if (!valid(t)) {
         if (!year) {
             return NAN;
         }
