@@ -110,6 +110,8 @@ void Player::initScripts() {
     host_ = std::make_unique<PlayerHost>(*this, events_);
     vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get());
     vm_->movieBytes = movie_->declaredFileLength;
+    vm_->stageWidth = movie_->frameRect.width() / 20;
+    vm_->stageHeight = movie_->frameRect.height() / 20;
     emptyTimeline_.declaredFrameCount = 1;
     emptyTimeline_.frames.emplace_back();
     root_.object = &rootObject_;

@@ -153,6 +153,8 @@ public:
     Clip* root = nullptr;
     // The file's size: every byte counts as loaded.
     double movieBytes = 0;
+    // The movie's stage in pixels (Stage.width and Stage.height), from its header.
+    double stageWidth = 550, stageHeight = 400;
     // Object.registerClass: linkage name -> constructor, for attachMovie.
     std::map<QString, Object*> registeredClasses;
     // Clips of the display list, found by the player (roots of the collector).

@@ -30,11 +30,11 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerXml(vm, global);
     registerLoadVars(vm, global);
     registerTextFormat(vm, global);
+    registerAsBroadcaster(vm, global); // before the classes that broadcast
     registerKey(vm, global);
     registerMouse(vm, global);
     registerStage(vm, global);
     registerColor(vm, global);
-    registerAsBroadcaster(vm, global);
     registerSystem(vm, global);
     registerSelection(vm, global);
 }

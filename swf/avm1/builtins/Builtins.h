@@ -1,5 +1,9 @@
 #pragma once
 
+#include "../Value.h"
+
+#include <span>
+
 namespace swf::avm1 {
 
 class Vm;
@@ -29,5 +33,21 @@ void registerColor(Vm& vm, Object* global);
 void registerAsBroadcaster(Vm& vm, Object* global);
 void registerSystem(Vm& vm, Object* global);
 void registerSelection(Vm& vm, Object* global);
+
+// AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,
+// addListener, removeListener and broadcastMessage. Needs registerAsBroadcaster to have run.
+void initializeBroadcaster(Vm& vm, Object* o);
+// The player's own objects (Key, Mouse, Stage...) hold their members hidden, permanent and
+// read-only; makeConstant marks every property `o` holds so.
+inline constexpr std::uint16_t DontEnumFlag = 0x01, DontDeleteFlag = 0x02;
+inline constexpr std::uint16_t kConstant = 0x01 | 0x02 | 0x04;
+void makeConstant(Object* o);
+// A property answered by native functions, as addProperty makes one; `set` may be null for a
+// property scripts cannot change.
+using NativeGetter = Value (*)(struct Call&);
+void nativeProperty(Vm& vm, Object* on, const char* name, NativeGetter get, NativeGetter set,
+                    std::uint16_t flags = DontEnumFlag | DontDeleteFlag);
+// broadcastMessage(name, args...) on a broadcaster, from the player (Key.onKeyDown...).
+void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args);
 
 } // namespace swf::avm1
