@@ -96,7 +96,7 @@ Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
 void Player::forget(const TimelineState* state) {
     --liveSprites_;
     if (state->script) {
-        state->script->lastName = state->object ? state->object->name : QString();
+        state->script->lastPath = pathOf(*state, false);
         state->script->state = nullptr;
     }
     if (drag_.state == state) {

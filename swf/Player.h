@@ -176,6 +176,7 @@ private:
     QRectF boundsOf(const TimelineState& state, int nesting = 0) const;
     QRectF characterBounds(std::uint16_t id, int nesting) const;
     QTransform worldOf(const TimelineState& state) const;
+    QString pathOf(const TimelineState& state, bool slash) const;
     void dragTo(QPointF at);
 
     enum class Press { None, Down, Up };

@@ -210,7 +210,6 @@ void Player::removeObject(TimelineState& parent, int depth) {
             if (fn.object() && fn.object()->isFunction()) {
                 vm_->callHandler(fn, avm1::Value(s->script), {});
             }
-            s->script->lastName = it->second.name;
         }
     }
     parent.displayList.erase(depth);
@@ -248,7 +247,7 @@ void Player::runEntry(const Queued& q) {
         }
     } catch (const avm1::ScriptAbort& e) {
         // Only a failure outside any script reaches here (the heap cap as a clip is made).
-        vm_->warnOnce("abort", std::string("a script was stopped: ") + e.what());
+        vm_->stopScripts(e);
     }
 }
 
@@ -275,26 +274,40 @@ avm1::Clip* ScriptClip::child(const QString& name) {
     return nullptr;
 }
 
+QString Player::pathOf(const TimelineState& state, bool slash) const {
+    QStringList names;
+    for (const TimelineState* s = &state; s && s->parent; s = s->parent) {
+        names.prepend(s->object ? s->object->name : QString());
+    }
+    if (slash) {
+        return u'/' + names.join(u'/');
+    }
+    names.prepend(QStringLiteral("_level0"));
+    return names.join(u'.');
+}
+
+avm1::Clip* ScriptClip::live() {
+    if (state) {
+        return this;
+    }
+    // The names after "_level0", each a child of the one before.
+    const QStringList names = lastPath.split(u'.');
+    avm1::Clip* at = player->clipOf(player->root_);
+    for (qsizetype i = 1; i < names.size() && at; ++i) {
+        at = at->child(names[i]);
+    }
+    return at;
+}
+
 QString ScriptClip::dotPath() {
-    if (!state) {
-        return lastName;
-    }
-    if (!state->parent) {
-        return QStringLiteral("_level0");
-    }
-    return static_cast<ScriptClip*>(parentClip())->dotPath() + u'.' + state->object->name;
+    return state ? player->pathOf(*state, false) : lastPath;
 }
 
 QString ScriptClip::slashPath() {
     if (!state) {
-        return lastName;
+        return {};
     }
-    if (!state->parent) {
-        return QStringLiteral("/");
-    }
-    const QString parentPath = static_cast<ScriptClip*>(parentClip())->slashPath();
-    return (parentPath == QStringLiteral("/") ? QString() : parentPath) + u'/' +
-           state->object->name;
+    return player->pathOf(*state, true);
 }
 
 int ScriptClip::currentFrame() {

@@ -111,10 +111,14 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     f.size = code.end;
     f.pool = code.pool;
     f.version = code.version;
-    f.self = self;
     f.callee = fn;
     auto* clip = dynamic_cast<Clip*>(fn->target);
     f.target = f.original = clip ? clip : vm_.root;
+    // A SWF 5 function called on a clip runs on that clip's timeline.
+    if (auto* on = dynamic_cast<Clip*>(self.object()); on && code.version < 6) {
+        f.target = f.original = on;
+    }
+    f.self = self;
     for (Object* o : fn->scope) {
         f.scope.push_back({o, ScopeKind::Target});
     }
@@ -162,9 +166,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
             ++reg;
         };
         if (code.flags & PreloadThis) {
-            preload(self);
+            // A preloaded `this` of a call on nothing is the clip the function runs on.
+            preload(f.self.isUndefined() && f.target ? Value(f.target) : f.self);
         } else if (!(code.flags & SuppressThis)) {
-            f.activation->put(vm_.key(kThis), kThis, self, DontEnum);
+            f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
         }
         if (code.flags & PreloadArguments) {
             preload(makeArguments());
@@ -199,7 +204,7 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         }
     } else {
         f.registers.resize(kGlobalRegisters);
-        f.activation->put(vm_.key(kThis), kThis, self, DontEnum);
+        f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
         f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
                           makeArguments(), DontEnum);
         f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
@@ -368,7 +373,8 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
     }
-    if (vm_.sameName(name, QStringLiteral("this"))) {
+    // In a function `this` is a local of its activation (unless DefineFunction2 suppresses it).
+    if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
         return f.self;
     }
     if (vm_.sameName(name, QStringLiteral("_root"))) {
@@ -415,7 +421,7 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
 
 Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
     if (auto* c = dynamic_cast<Clip*>(target.object())) {
-        return c;
+        return c->live();
     }
     const QString path = vm_.toString(target);
     if (path.isEmpty()) {
@@ -486,8 +492,13 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
 }
 
 FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> code) {
+    // A function keeps the scope chain it was made in; before SWF 6 there are no closures, and
+    // a function sees only the global object and its timeline.
     std::vector<Object*> scope;
     for (const Scope& s : f.scope) {
+        if (f.version < 6 && s.kind != ScopeKind::Global && s.kind != ScopeKind::Target) {
+            continue;
+        }
         scope.push_back(s.kind == ScopeKind::Target && f.target ? f.target : s.object);
     }
     auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
@@ -1120,8 +1131,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
         }
+        // A function called by name runs with the current target clip as `this`.
         const Value fn = getVariable(f, name);
-        push(vm.call(fn, Value(), args));
+        push(vm.call(fn, f.target ? Value(f.target) : Value(), args));
         break;
     }
     case 0x52:   // CallMethod

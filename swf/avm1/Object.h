@@ -87,6 +87,7 @@ public:
     // Interfaces a class's prototype implements (implementsOp), for instanceof.
     std::vector<Object*> interfaces;
     bool marked = false;
+    bool isClip = false; // a Clip, whose reads and writes go to the clip now at its path
 
 private:
     void reindex();

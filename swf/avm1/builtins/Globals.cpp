@@ -183,7 +183,7 @@ Value parseFloat(Call& c) {
     if (number.endsWith(u'.')) {
         number.chop(1);
     }
-    return stringToNumber(number, 7);
+    return stringToNumber(number, 5); // decimal only, as SWF 5 reads numbers
 }
 
 Value isNaN(Call& c) {
