@@ -29,9 +29,9 @@ constexpr std::size_t kMaxStack = 1u << 20;
 // Registers of timeline code and of DefineFunction; DefineFunction2 asks for up to 255.
 constexpr int kGlobalRegisters = 4;
 
-Value boolResult(Vm& vm, bool b) {
-    // SWF 4's logical and comparison actions push 1 or 0, later versions a boolean.
-    return vm.version() >= 5 ? Value(b) : Value(b ? 1.0 : 0.0);
+// The logical and comparison actions push a boolean; SWF 4 prints it as 1 or 0.
+Value boolResult(Vm&, bool b) {
+    return b;
 }
 
 } // namespace
@@ -110,7 +110,8 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     f.data = reinterpret_cast<const std::uint8_t*>(code.bytes->constData());
     f.size = code.end;
     f.pool = code.pool;
-    f.version = code.version;
+    // A function's body follows the rules of SWF 5 at least, even in a SWF 4 movie.
+    f.version = std::max(code.version, 5);
     f.callee = fn;
     auto* clip = dynamic_cast<Clip*>(fn->target);
     f.target = f.original = clip ? clip : vm_.root;
@@ -665,7 +666,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
             push(a - b);
         } else if (code == 0x0C) {
             push(a * b);
-        } else if (b == 0 && vm.version() < 5) {
+        } else if (b == 0 && f.version < 5) {
             push(QStringLiteral("#ERROR#"));
         } else {
             push(a / b);

@@ -432,7 +432,8 @@ bool Vm::strictEquals(const Value& a, const Value& b) {
     case Value::Type::Boolean:
         return a.boolean() == b.boolean();
     case Value::Type::Number:
-        return a.number() == b.number();
+        // Unlike ECMAScript, NaN equals NaN.
+        return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
     case Value::Type::String:
         return a.string() == b.string();
     case Value::Type::Object:
@@ -460,7 +461,7 @@ bool Vm::equals(const Value& a, const Value& b) {
     }
     if ((a.type() == T::Number && b.type() == T::String) ||
         (a.type() == T::String && b.type() == T::Number)) {
-        return toNumber(a) == toNumber(b);
+        return strictEquals(toNumber(a), toNumber(b));
     }
     if (a.isObject()) {
         const Value p = toPrimitive(a, Hint::None);

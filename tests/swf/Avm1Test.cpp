@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "false\nfalse"},
         // SWF 4's actions: numbers in, 1 and 0 out, #ERROR# for a division by zero.
         VersionCase{"OldAddIsNumeric", 4, "push '2', '3'; add; trace", "5"},
-        VersionCase{"OldLessPushesNumber4", 4, "push 1, 2; less; trace", "1"},
+        VersionCase{"OldLessPrintsAsNumber4", 4, "push 1, 2; less; trace; push 2, 1; less; typeof; trace",
+                    "1\nboolean"},
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
@@ -253,7 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"BooleanEqualsNumber", 6, "push true, 1; equals2; trace", "true"},
         VersionCase{"NullNotZero", 6, "push null, 0; equals2; trace", "false"},
         VersionCase{"StrictKeepsTypes", 6, "push '1', 1; strictequals; trace", "false"},
-        VersionCase{"NaNNotEqual", 6, "push nan, nan; equals2; trace", "false"},
+        VersionCase{"NaNEqualsNaN", 6,
+                    "push nan, nan; equals2; trace; push nan, nan; strictequals; trace; push 'x', "
+                    "nan; equals2; trace",
+                    "true\ntrue\ntrue"},
         VersionCase{"LessWithNaNIsUndefined", 6, "push nan, 1; less2; trace", "undefined"},
         VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
         VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
