@@ -117,13 +117,14 @@ void Player::enqueue(TimelineState& state, const QByteArray& block) {
     ++state.queued;
 }
 
-void Player::startSprite(DisplayObject& object, int nesting) {
+void Player::startSprite(TimelineState& parent, DisplayObject& object, int depth) {
+    const int nesting = parent.nesting + 1;
     object.sprite.reset();
     auto it = movie_->sprites.find(object.characterId);
     if (it == movie_->sprites.end() || nesting > kMaxNesting || liveSprites_ >= kMaxLiveSprites) {
         return;
     }
-    startTimeline(object, &it->second->timeline, nesting);
+    startTimeline(parent, object, depth, &it->second->timeline);
 }
 
 void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
@@ -152,7 +153,6 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             reused.ratio = reused.clipDepth = 0;
             reused.blendMode = BlendMode::Normal;
             reused.filters.clear();
-            reused.name.clear();
             reused.visible = true;
         } else {
             DisplayObject fresh;
@@ -160,11 +160,10 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             fresh.placedAt = frame;
             fresh.instance = ++instances_;
             fresh.clipActions = c.clipActions.empty() ? nullptr : &c.clipActions;
-            if (c.name) {
-                fresh.name = *c.name; // known to the clip's first scripts
-            }
+            // An object placed without a name is "instanceN", N counting such objects.
+            fresh.name = c.name ? *c.name : QStringLiteral("instance%1").arg(++unnamed_);
             it = state.displayList.emplace(c.depth, std::move(fresh)).first;
-            startSprite(it->second, state.nesting + 1);
+            startSprite(state, it->second, c.depth);
         }
         object = &it->second;
         adopt(state, *object, c.depth);
@@ -181,7 +180,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
         if (c.characterId && *c.characterId != object->characterId &&
             !interactive(*c.characterId) && !interactive(object->characterId)) {
             object->characterId = *c.characterId;
-            startSprite(*object, state.nesting + 1);
+            startSprite(state, *object, c.depth);
         }
     }
     if (c.matrix) {
@@ -288,9 +287,9 @@ void Player::runQueue() {
         const Queued q = queue_[i];
         if (q.state) {
             --q.state->queued;
-            if (budget-- > 0) {
-                runEntry(q);
-            }
+        }
+        if ((q.state || q.gone) && budget-- > 0) {
+            runEntry(q);
         }
     }
     queue_.clear();

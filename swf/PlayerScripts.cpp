@@ -147,13 +147,23 @@ void Player::adopt(TimelineState& parent, DisplayObject& object, int depth) {
     }
 }
 
-void Player::startTimeline(DisplayObject& object, const Timeline* timeline, int nesting) {
+void Player::startTimeline(TimelineState& parent, DisplayObject& object, int depth,
+                           const Timeline* timeline) {
     object.sprite = std::make_unique<TimelineState>();
     object.sprite->timeline = timeline;
-    object.sprite->nesting = nesting;
+    object.sprite->nesting = parent.nesting + 1;
+    adopt(parent, object, depth);
     object.sprite->player = this;
     ++liveSprites_;
-    queueEvent(*object.sprite, ClipAction::Initialize | ClipAction::Construct);
+    // Initialize and construct handlers run at once, before anything of the clip is queued.
+    if (object.clipActions) {
+        for (const ClipAction& a : *object.clipActions) {
+            if (a.events & (ClipAction::Initialize | ClipAction::Construct)) {
+                vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
+                                clipOf(*object.sprite));
+            }
+        }
+    }
     enterFrame(*object.sprite, 0);
     queueEvent(*object.sprite, ClipAction::Load);
 }
@@ -196,20 +206,18 @@ void Player::removeObject(TimelineState& parent, int depth) {
         return;
     }
     if (TimelineState* s = it->second.sprite.get()) {
-        // Unload handlers run as the clip goes, while it can still be read.
+        // Unload handlers run after the scripts already queued, on the clip as it was.
+        bool handlers = s->script != nullptr;
         if (s->object && s->object->clipActions) {
             for (const ClipAction& a : *s->object->clipActions) {
                 if (a.events & ClipAction::Unload) {
-                    vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
-                                    clipOf(*s));
+                    handlers = true;
+                    queue_.push_back({nullptr, &a.actions, nullptr, false, clipOf(*s)});
                 }
             }
         }
-        if (s->script) {
-            const avm1::Value fn = vm_->get(s->script, QStringLiteral("onUnload"));
-            if (fn.object() && fn.object()->isFunction()) {
-                vm_->callHandler(fn, avm1::Value(s->script), {});
-            }
+        if (handlers) {
+            queue_.push_back({nullptr, nullptr, "onUnload", false, clipOf(*s)});
         }
     }
     parent.displayList.erase(depth);
@@ -236,7 +244,16 @@ bool Player::hasScriptsRunning(const TimelineState& state) const {
 
 void Player::runEntry(const Queued& q) {
     try {
-        if (q.block) {
+        if (q.gone) {
+            if (q.block) {
+                vm_->runActions(std::shared_ptr<const QByteArray>(movie_, q.block), q.gone);
+            } else {
+                const avm1::Value fn = vm_->get(q.gone, QString::fromLatin1(q.method));
+                if (fn.object() && fn.object()->isFunction()) {
+                    vm_->callHandler(fn, avm1::Value(q.gone), {});
+                }
+            }
+        } else if (q.block) {
             ScriptClip* clip = clipOf(q.initAction ? root_ : *q.state);
             vm_->runActions(std::shared_ptr<const QByteArray>(movie_, q.block), clip);
         } else if (q.method && q.state->script) {
@@ -659,10 +676,10 @@ avm1::Clip* Player::placeByScript(TimelineState& parent, DisplayObject object, c
     DisplayObject& placed = parent.displayList.emplace(key, std::move(object)).first->second;
     if (empty) {
         if (parent.nesting + 1 <= 32 && liveSprites_ < 20000) {
-            startTimeline(placed, &emptyTimeline_, parent.nesting + 1);
+            startTimeline(parent, placed, key, &emptyTimeline_);
         }
     } else {
-        startSprite(placed, parent.nesting + 1);
+        startSprite(parent, placed, key);
     }
     adopt(parent, placed, key);
     if (!placed.sprite) {
