@@ -295,13 +295,24 @@ void Player::runQueue() {
     queue_.clear();
 }
 
+// Children go from the highest depth down, as Flash Player runs them. The depths are taken
+// first: a clip's handlers may add or remove its siblings as it advances.
 void Player::advanceChildren(TimelineState& state) {
-    for (auto& [depth, object] : state.displayList) {
+    std::vector<int> depths;
+    for (const auto& [depth, object] : state.displayList) {
         if (object.sprite) {
-            advanceChildren(*object.sprite);
-            queueEnterFrames(*object.sprite);
-            advance(*object.sprite);
+            depths.push_back(depth);
         }
+    }
+    for (auto d = depths.rbegin(); d != depths.rend(); ++d) {
+        auto it = state.displayList.find(*d);
+        if (it == state.displayList.end() || !it->second.sprite) {
+            continue;
+        }
+        TimelineState& child = *it->second.sprite;
+        advanceChildren(child);
+        queueEnterFrames(child);
+        advance(child);
     }
 }
 
