@@ -283,7 +283,8 @@ struct Frame {
 struct Timeline {
     int declaredFrameCount = 0;
     std::vector<Frame> frames; // one for each ShowFrame (plus a trailing unfinished one, if any)
-    // Length of the timeline as played: the declared count, or the frames found when it is 0.
+    // Length of the timeline as played: the frames found, whatever the header declares (as
+    // Flash Player plays a movie whose header counts more or fewer frames than it holds).
     int length() const;
 };
 

@@ -1302,7 +1302,7 @@ std::string tagName(int code) {
 }
 
 int Timeline::length() const {
-    return declaredFrameCount > 0 ? declaredFrameCount : static_cast<int>(frames.size());
+    return frames.empty() ? declaredFrameCount : static_cast<int>(frames.size());
 }
 
 Movie readMovie(const QByteArray& file) {

@@ -96,7 +96,7 @@ Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
 void Player::forget(const TimelineState* state) {
     --liveSprites_;
     if (state->script) {
-        state->script->lastName = state->object ? state->object->name : QString();
+        state->script->lastPath = pathOf(*state, false);
         state->script->state = nullptr;
     }
     if (drag_.state == state) {
@@ -117,13 +117,14 @@ void Player::enqueue(TimelineState& state, const QByteArray& block) {
     ++state.queued;
 }
 
-void Player::startSprite(DisplayObject& object, int nesting) {
+void Player::startSprite(TimelineState& parent, DisplayObject& object, int depth) {
+    const int nesting = parent.nesting + 1;
     object.sprite.reset();
     auto it = movie_->sprites.find(object.characterId);
     if (it == movie_->sprites.end() || nesting > kMaxNesting || liveSprites_ >= kMaxLiveSprites) {
         return;
     }
-    startTimeline(object, &it->second->timeline, nesting);
+    startTimeline(parent, object, depth, &it->second->timeline);
 }
 
 void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
@@ -152,7 +153,6 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             reused.ratio = reused.clipDepth = 0;
             reused.blendMode = BlendMode::Normal;
             reused.filters.clear();
-            reused.name.clear();
             reused.visible = true;
         } else {
             DisplayObject fresh;
@@ -160,11 +160,10 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             fresh.placedAt = frame;
             fresh.instance = ++instances_;
             fresh.clipActions = c.clipActions.empty() ? nullptr : &c.clipActions;
-            if (c.name) {
-                fresh.name = *c.name; // known to the clip's first scripts
-            }
+            // An object placed without a name is "instanceN", N counting such objects.
+            fresh.name = c.name ? *c.name : QStringLiteral("instance%1").arg(++unnamed_);
             it = state.displayList.emplace(c.depth, std::move(fresh)).first;
-            startSprite(it->second, state.nesting + 1);
+            startSprite(state, it->second, c.depth);
         }
         object = &it->second;
         adopt(state, *object, c.depth);
@@ -181,7 +180,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
         if (c.characterId && *c.characterId != object->characterId &&
             !interactive(*c.characterId) && !interactive(object->characterId)) {
             object->characterId = *c.characterId;
-            startSprite(*object, state.nesting + 1);
+            startSprite(state, *object, c.depth);
         }
     }
     if (c.matrix) {
@@ -288,21 +287,32 @@ void Player::runQueue() {
         const Queued q = queue_[i];
         if (q.state) {
             --q.state->queued;
-            if (budget-- > 0) {
-                runEntry(q);
-            }
+        }
+        if ((q.state || q.gone) && budget-- > 0) {
+            runEntry(q);
         }
     }
     queue_.clear();
 }
 
+// Children go from the highest depth down, as Flash Player runs them. The depths are taken
+// first: a clip's handlers may add or remove its siblings as it advances.
 void Player::advanceChildren(TimelineState& state) {
-    for (auto& [depth, object] : state.displayList) {
+    std::vector<int> depths;
+    for (const auto& [depth, object] : state.displayList) {
         if (object.sprite) {
-            advanceChildren(*object.sprite);
-            queueEnterFrames(*object.sprite);
-            advance(*object.sprite);
+            depths.push_back(depth);
         }
+    }
+    for (auto d = depths.rbegin(); d != depths.rend(); ++d) {
+        auto it = state.displayList.find(*d);
+        if (it == state.displayList.end() || !it->second.sprite) {
+            continue;
+        }
+        TimelineState& child = *it->second.sprite;
+        advanceChildren(child);
+        queueEnterFrames(child);
+        advance(child);
     }
 }
 

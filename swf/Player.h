@@ -142,6 +142,7 @@ private:
         const QByteArray* block; // null for an event handler property
         const char* method = nullptr;
         bool initAction = false; // DoInitAction: runs on the root
+        ScriptClip* gone = nullptr; // an unload handler of a clip already removed
     };
     struct Found {
         DisplayObject* object = nullptr;
@@ -156,7 +157,7 @@ private:
     void runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void run(TimelineState& state, const PlaceCommand& c, int frame,
              std::map<int, DisplayObject>* previous);
-    void startSprite(DisplayObject& object, int nesting);
+    void startSprite(TimelineState& parent, DisplayObject& object, int depth);
     void rewind(TimelineState& state, int frame);
     void goTo(TimelineState& state, int frame, bool stop);
     void runQueue();
@@ -168,7 +169,8 @@ private:
     void queueEnterFrames(TimelineState& state);
     void keepDynamic(TimelineState& state, std::map<int, DisplayObject>& previous);
     void adopt(TimelineState& parent, DisplayObject& object, int depth);
-    void startTimeline(DisplayObject& object, const Timeline* timeline, int nesting);
+    void startTimeline(TimelineState& parent, DisplayObject& object, int depth,
+                       const Timeline* timeline);
     void removeObject(TimelineState& parent, int depth);
     bool hasScriptsRunning(const TimelineState& state) const;
     avm1::Clip* placeByScript(TimelineState& parent, DisplayObject object, const QString& name,
@@ -176,6 +178,7 @@ private:
     QRectF boundsOf(const TimelineState& state, int nesting = 0) const;
     QRectF characterBounds(std::uint16_t id, int nesting) const;
     QTransform worldOf(const TimelineState& state) const;
+    QString pathOf(const TimelineState& state, bool slash) const;
     void dragTo(QPointF at);
 
     enum class Press { None, Down, Up };
@@ -191,6 +194,7 @@ private:
     std::map<std::uint16_t, std::vector<QPainterPath>> hitAreas_;
     int liveSprites_ = 0;
     int instances_ = 0;
+    int unnamed_ = 0; // objects the timeline placed without a name
     int round_ = 0;
     int roundJumps_ = 0;
     bool looping_ = true;

@@ -149,13 +149,23 @@ void Player::adopt(TimelineState& parent, DisplayObject& object, int depth) {
     }
 }
 
-void Player::startTimeline(DisplayObject& object, const Timeline* timeline, int nesting) {
+void Player::startTimeline(TimelineState& parent, DisplayObject& object, int depth,
+                           const Timeline* timeline) {
     object.sprite = std::make_unique<TimelineState>();
     object.sprite->timeline = timeline;
-    object.sprite->nesting = nesting;
+    object.sprite->nesting = parent.nesting + 1;
+    adopt(parent, object, depth);
     object.sprite->player = this;
     ++liveSprites_;
-    queueEvent(*object.sprite, ClipAction::Initialize | ClipAction::Construct);
+    // Initialize and construct handlers run at once, before anything of the clip is queued.
+    if (object.clipActions) {
+        for (const ClipAction& a : *object.clipActions) {
+            if (a.events & (ClipAction::Initialize | ClipAction::Construct)) {
+                vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
+                                clipOf(*object.sprite));
+            }
+        }
+    }
     enterFrame(*object.sprite, 0);
     queueEvent(*object.sprite, ClipAction::Load);
 }
@@ -198,21 +208,18 @@ void Player::removeObject(TimelineState& parent, int depth) {
         return;
     }
     if (TimelineState* s = it->second.sprite.get()) {
-        // Unload handlers run as the clip goes, while it can still be read.
+        // Unload handlers run after the scripts already queued, on the clip as it was.
+        bool handlers = s->script != nullptr;
         if (s->object && s->object->clipActions) {
             for (const ClipAction& a : *s->object->clipActions) {
                 if (a.events & ClipAction::Unload) {
-                    vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
-                                    clipOf(*s));
+                    handlers = true;
+                    queue_.push_back({nullptr, &a.actions, nullptr, false, clipOf(*s)});
                 }
             }
         }
-        if (s->script) {
-            const avm1::Value fn = vm_->get(s->script, QStringLiteral("onUnload"));
-            if (fn.object() && fn.object()->isFunction()) {
-                vm_->callHandler(fn, avm1::Value(s->script), {});
-            }
-            s->script->lastName = it->second.name;
+        if (handlers) {
+            queue_.push_back({nullptr, nullptr, "onUnload", false, clipOf(*s)});
         }
     }
     parent.displayList.erase(depth);
@@ -239,7 +246,16 @@ bool Player::hasScriptsRunning(const TimelineState& state) const {
 
 void Player::runEntry(const Queued& q) {
     try {
-        if (q.block) {
+        if (q.gone) {
+            if (q.block) {
+                vm_->runActions(std::shared_ptr<const QByteArray>(movie_, q.block), q.gone);
+            } else {
+                const avm1::Value fn = vm_->get(q.gone, QString::fromLatin1(q.method));
+                if (fn.object() && fn.object()->isFunction()) {
+                    vm_->callHandler(fn, avm1::Value(q.gone), {});
+                }
+            }
+        } else if (q.block) {
             ScriptClip* clip = clipOf(q.initAction ? root_ : *q.state);
             vm_->runActions(std::shared_ptr<const QByteArray>(movie_, q.block), clip);
         } else if (q.method && q.state->script) {
@@ -250,7 +266,7 @@ void Player::runEntry(const Queued& q) {
         }
     } catch (const avm1::ScriptAbort& e) {
         // Only a failure outside any script reaches here (the heap cap as a clip is made).
-        vm_->warnOnce("abort", std::string("a script was stopped: ") + e.what());
+        vm_->stopScripts(e);
     }
 }
 
@@ -277,26 +293,40 @@ avm1::Clip* ScriptClip::child(const QString& name) {
     return nullptr;
 }
 
+QString Player::pathOf(const TimelineState& state, bool slash) const {
+    QStringList names;
+    for (const TimelineState* s = &state; s && s->parent; s = s->parent) {
+        names.prepend(s->object ? s->object->name : QString());
+    }
+    if (slash) {
+        return u'/' + names.join(u'/');
+    }
+    names.prepend(QStringLiteral("_level0"));
+    return names.join(u'.');
+}
+
+avm1::Clip* ScriptClip::live() {
+    if (state) {
+        return this;
+    }
+    // The names after "_level0", each a child of the one before.
+    const QStringList names = lastPath.split(u'.');
+    avm1::Clip* at = player->clipOf(player->root_);
+    for (qsizetype i = 1; i < names.size() && at; ++i) {
+        at = at->child(names[i]);
+    }
+    return at;
+}
+
 QString ScriptClip::dotPath() {
-    if (!state) {
-        return lastName;
-    }
-    if (!state->parent) {
-        return QStringLiteral("_level0");
-    }
-    return static_cast<ScriptClip*>(parentClip())->dotPath() + u'.' + state->object->name;
+    return state ? player->pathOf(*state, false) : lastPath;
 }
 
 QString ScriptClip::slashPath() {
     if (!state) {
-        return lastName;
+        return {};
     }
-    if (!state->parent) {
-        return QStringLiteral("/");
-    }
-    const QString parentPath = static_cast<ScriptClip*>(parentClip())->slashPath();
-    return (parentPath == QStringLiteral("/") ? QString() : parentPath) + u'/' +
-           state->object->name;
+    return player->pathOf(*state, true);
 }
 
 int ScriptClip::currentFrame() {
@@ -648,10 +678,10 @@ avm1::Clip* Player::placeByScript(TimelineState& parent, DisplayObject object, c
     DisplayObject& placed = parent.displayList.emplace(key, std::move(object)).first->second;
     if (empty) {
         if (parent.nesting + 1 <= 32 && liveSprites_ < 20000) {
-            startTimeline(placed, &emptyTimeline_, parent.nesting + 1);
+            startTimeline(parent, placed, key, &emptyTimeline_);
         }
     } else {
-        startSprite(placed, parent.nesting + 1);
+        startSprite(parent, placed, key);
     }
     adopt(parent, placed, key);
     if (!placed.sprite) {

@@ -13,6 +13,7 @@ public:
         : Clip(proto), player(player), state(state) {}
 
     bool removed() const override { return state == nullptr; }
+    Clip* live() override;
     Clip* parentClip() override;
     Clip* rootClip() override;
     Clip* child(const QString& name) override;
@@ -41,8 +42,8 @@ public:
 
     Player* player;
     TimelineState* state;
-    // The name a removed clip answers with.
-    QString lastName;
+    // The dot path a removed clip had, by which it finds the clip now there.
+    QString lastPath;
 };
 
 } // namespace swf

@@ -28,13 +28,17 @@ int clipPropertyIndex(const QString& name) {
     return -1;
 }
 
-// A clip answers its display properties, _parent and _root, then its children by name.
+bool Clip::displayProperty(Vm& vm, const QString& name, Value& out) {
+    if (const int i = clipPropertyIndex(name); i >= 0) {
+        out = property(vm, static_cast<ClipProperty>(i));
+        return true;
+    }
+    return false;
+}
+
+// After its own properties a clip answers _parent, _root and its children by name.
 bool Clip::getSpecial(Vm& vm, const QString& name, Value& out) {
     if (name.startsWith(u'_')) {
-        if (const int i = clipPropertyIndex(name); i >= 0) {
-            out = property(vm, static_cast<ClipProperty>(i));
-            return true;
-        }
         if (vm.sameName(name, QStringLiteral("_parent"))) {
             Clip* parent = parentClip();
             out = parent ? Value(parent) : Value();

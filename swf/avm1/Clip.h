@@ -23,8 +23,12 @@ int clipPropertyIndex(const QString& name);
 // A clip whose display object has gone stays an object but answers as removed.
 class Clip : public Object {
 public:
-    using Object::Object;
+    explicit Clip(Object* proto) : Object(proto) { isClip = true; }
     const char* typeName() const override { return "movieclip"; }
+
+    // A reference to a clip is a reference to its path: once the clip has gone, the clip now
+    // at the same path answers for it (null when there is none).
+    virtual Clip* live() = 0;
 
     virtual bool removed() const = 0;
     virtual Clip* parentClip() = 0;
@@ -62,6 +66,8 @@ public:
     virtual void startDrag(bool lockCenter, const double* rect) = 0;
     virtual void stopDrag() = 0;
 
+    // The display properties (_x ... _ymouse, in any letter case) come before any property.
+    bool displayProperty(Vm& vm, const QString& name, Value& out);
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
 };

@@ -29,9 +29,9 @@ constexpr std::size_t kMaxStack = 1u << 20;
 // Registers of timeline code and of DefineFunction; DefineFunction2 asks for up to 255.
 constexpr int kGlobalRegisters = 4;
 
-Value boolResult(Vm& vm, bool b) {
-    // SWF 4's logical and comparison actions push 1 or 0, later versions a boolean.
-    return vm.version() >= 5 ? Value(b) : Value(b ? 1.0 : 0.0);
+// The logical and comparison actions push a boolean; SWF 4 prints it as 1 or 0.
+Value boolResult(Vm&, bool b) {
+    return b;
 }
 
 } // namespace
@@ -110,11 +110,16 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     f.data = reinterpret_cast<const std::uint8_t*>(code.bytes->constData());
     f.size = code.end;
     f.pool = code.pool;
-    f.version = code.version;
-    f.self = self;
+    // A function's body follows the rules of SWF 5 at least, even in a SWF 4 movie.
+    f.version = std::max(code.version, 5);
     f.callee = fn;
     auto* clip = dynamic_cast<Clip*>(fn->target);
     f.target = f.original = clip ? clip : vm_.root;
+    // A SWF 5 function called on a clip runs on that clip's timeline.
+    if (auto* on = dynamic_cast<Clip*>(self.object()); on && code.version < 6) {
+        f.target = f.original = on;
+    }
+    f.self = self;
     for (Object* o : fn->scope) {
         f.scope.push_back({o, ScopeKind::Target});
     }
@@ -162,9 +167,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
             ++reg;
         };
         if (code.flags & PreloadThis) {
-            preload(self);
+            // A preloaded `this` of a call on nothing is the clip the function runs on.
+            preload(f.self.isUndefined() && f.target ? Value(f.target) : f.self);
         } else if (!(code.flags & SuppressThis)) {
-            f.activation->put(vm_.key(kThis), kThis, self, DontEnum);
+            f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
         }
         if (code.flags & PreloadArguments) {
             preload(makeArguments());
@@ -199,7 +205,7 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         }
     } else {
         f.registers.resize(kGlobalRegisters);
-        f.activation->put(vm_.key(kThis), kThis, self, DontEnum);
+        f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
         f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
                           makeArguments(), DontEnum);
         f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
@@ -368,7 +374,8 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
     }
-    if (vm_.sameName(name, QStringLiteral("this"))) {
+    // In a function `this` is a local of its activation (unless DefineFunction2 suppresses it).
+    if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
         return f.self;
     }
     if (vm_.sameName(name, QStringLiteral("_root"))) {
@@ -415,7 +422,7 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
 
 Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
     if (auto* c = dynamic_cast<Clip*>(target.object())) {
-        return c;
+        return c->live();
     }
     const QString path = vm_.toString(target);
     if (path.isEmpty()) {
@@ -486,8 +493,13 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
 }
 
 FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> code) {
+    // A function keeps the scope chain it was made in; before SWF 6 there are no closures, and
+    // a function sees only the global object and its timeline.
     std::vector<Object*> scope;
     for (const Scope& s : f.scope) {
+        if (f.version < 6 && s.kind != ScopeKind::Global && s.kind != ScopeKind::Target) {
+            continue;
+        }
         scope.push_back(s.kind == ScopeKind::Target && f.target ? f.target : s.object);
     }
     auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
@@ -654,7 +666,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
             push(a - b);
         } else if (code == 0x0C) {
             push(a * b);
-        } else if (b == 0 && vm.version() < 5) {
+        } else if (b == 0 && f.version < 5) {
             push(QStringLiteral("#ERROR#"));
         } else {
             push(a / b);
@@ -1120,8 +1132,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
         }
+        // A function called by name runs with the current target clip as `this`.
         const Value fn = getVariable(f, name);
-        push(vm.call(fn, Value(), args));
+        push(vm.call(fn, f.target ? Value(f.target) : Value(), args));
         break;
     }
     case 0x52:   // CallMethod

@@ -27,6 +27,9 @@ bool visibleIn(std::uint16_t flags, int version) {
     if ((flags & Version9Up) && version < 9) {
         return false;
     }
+    if ((flags & Version10Up) && version < 10) {
+        return false;
+    }
     return true;
 }
 

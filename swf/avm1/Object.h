@@ -29,6 +29,7 @@ enum PropertyFlag : std::uint16_t {
     Version7Up = 0x400,
     Version8Up = 0x1000,
     Version9Up = 0x2000,
+    Version10Up = 0x4000,
 };
 
 // Whether a property with these flags exists for a movie of `version`.
@@ -87,6 +88,7 @@ public:
     // Interfaces a class's prototype implements (implementsOp), for instanceof.
     std::vector<Object*> interfaces;
     bool marked = false;
+    bool isClip = false; // a Clip, whose reads and writes go to the clip now at its path
 
 private:
     void reindex();

@@ -1,5 +1,6 @@
 #include "Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -106,47 +107,34 @@ int hexDigit(char16_t c) {
 
 } // namespace
 
-double stringToNumber(const QString& s, int /*version*/) {
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
-    const char16_t* end = p + s.size();
-    while (p < end && isSpace(*p)) {
-        ++p;
-    }
-    if (p == end) {
-        return NAN;
-    }
-    if (end - p > 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
-        std::uint32_t value = 0;
-        for (const char16_t* q = p + 2; q < end; ++q) {
-            const int d = hexDigit(*q);
-            if (d < 0) {
-                return NAN;
-            }
-            value = (value << 4) | static_cast<std::uint32_t>(d);
-        }
-        return static_cast<std::int32_t>(value);
-    }
-    // Decimal: [sign] digits [. digits] [e [sign] digits], at least one digit in the mantissa.
-    std::string text;
+namespace {
+
+// Reads [sign] digits [. digits] [e [sign] digits] from p: the end of the longest number there,
+// or p when there is none (no digit in the mantissa).
+const char16_t* scanDecimal(const char16_t* p, const char16_t* end, std::string& text) {
     const char16_t* q = p;
+    std::string out;
     if (q < end && (*q == u'+' || *q == u'-')) {
-        text += static_cast<char>(*q++);
+        if (*q == u'-') {
+            out += '-';
+        }
+        ++q;
     }
-    int mantissaDigits = 0;
+    int digits = 0;
     while (q < end && *q >= u'0' && *q <= u'9') {
-        text += static_cast<char>(*q++);
-        ++mantissaDigits;
+        out += static_cast<char>(*q++);
+        ++digits;
     }
     if (q < end && *q == u'.') {
-        text += '.';
+        out += '.';
         ++q;
         while (q < end && *q >= u'0' && *q <= u'9') {
-            text += static_cast<char>(*q++);
-            ++mantissaDigits;
+            out += static_cast<char>(*q++);
+            ++digits;
         }
     }
-    if (mantissaDigits == 0) {
-        return NAN;
+    if (digits == 0) {
+        return p;
     }
     if (q < end && (*q == u'e' || *q == u'E')) {
         std::string exponent = "e";
@@ -159,17 +147,21 @@ double stringToNumber(const QString& s, int /*version*/) {
             exponent += static_cast<char>(*r++);
             ++expDigits;
         }
-        if (expDigits == 0) {
-            return NAN;
+        if (expDigits > 0) {
+            out += exponent;
+            q = r;
         }
-        text += exponent;
-        q = r;
     }
-    if (q != end) {
-        return NAN;
+    text = out;
+    return q;
+}
+
+double decimalValue(std::string text) {
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
     }
-    if (text[0] == '+') {
-        text.erase(0, 1); // from_chars takes no plus sign
+    if (!text.empty() && (text[0] == '.' || (text[0] == '-' && text.size() > 1 && text[1] == '.'))) {
+        text.insert(text[0] == '-' ? 1 : 0, "0");
     }
     double value = 0;
     const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -180,6 +172,58 @@ double stringToNumber(const QString& s, int /*version*/) {
         return tiny ? (negative ? -0.0 : 0.0) : (negative ? -INFINITY : INFINITY);
     }
     return value;
+}
+
+} // namespace
+
+double stringToNumber(const QString& s, int version) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* end = p + s.size();
+    while (p < end && isSpace(*p)) {
+        ++p;
+    }
+    if (version < 5) {
+        std::string text;
+        const char16_t* q = scanDecimal(p, end, text);
+        return q == p ? 0.0 : decimalValue(text);
+    }
+    if (p == end) {
+        return NAN;
+    }
+    if (version >= 6) {
+        const char16_t* q = p;
+        const bool negative = *q == u'-';
+        if (*q == u'-' || *q == u'+') {
+            ++q;
+        }
+        if (end - q > 2 && q[0] == u'0' && (q[1] == u'x' || q[1] == u'X')) {
+            std::uint32_t value = 0;
+            for (const char16_t* r = q + 2; r < end; ++r) {
+                const int d = hexDigit(*r);
+                if (d < 0) {
+                    return NAN;
+                }
+                value = (value << 4) | static_cast<std::uint32_t>(d);
+            }
+            const double v = static_cast<std::int32_t>(value);
+            return negative ? -v : v;
+        }
+        if (end - q > 1 && q[0] == u'0' &&
+            std::all_of(q, end, [](char16_t c) { return c >= u'0' && c <= u'7'; })) {
+            std::uint32_t value = 0;
+            for (const char16_t* r = q; r < end; ++r) {
+                value = (value << 3) | static_cast<std::uint32_t>(*r - u'0');
+            }
+            const double v = static_cast<std::int32_t>(value);
+            return negative ? -v : v;
+        }
+    }
+    std::string text;
+    const char16_t* q = scanDecimal(p, end, text);
+    if (q == p || q != end) {
+        return NAN;
+    }
+    return decimalValue(text);
 }
 
 std::int32_t toInt32(double n) {

@@ -66,11 +66,16 @@ QString numberToString(double n);
 // prints it (a negative number gets a minus sign).
 QString numberToStringRadix(double n, int radix);
 
-// ToNumber of a string: leading whitespace skipped; an optional sign; decimal digits with an
-// optional fraction and exponent, or 0x and hex digits (a signed 32-bit value); nothing may
-// follow, trailing whitespace included. The empty string is NaN.
-//   "12" -> 12, " 12" -> 12, "1e3" -> 1000, "0x1F" -> 31, "0xFFFFFFFF" -> -1, "12px" -> NaN, "12 " -> NaN
-//   "" -> NaN, "Infinity" -> NaN, ".5" -> 0.5, "-.5e1" -> -5
+// ToNumber of a string, by the movie's version. Leading whitespace is skipped; then an
+// optional sign and decimal digits with an optional fraction and exponent. From SWF 5 nothing
+// may follow (trailing whitespace included) and the empty string is NaN; SWF 4 reads the
+// longest number at the start and gives 0 when there is none. From SWF 6 "0x" starts a hex
+// number (a signed 32-bit value) and a leading 0 an octal one when only octal digits follow.
+//   "12" -> 12, " 12" -> 12, "1e3" -> 1000, "12px" -> NaN, "12 " -> NaN, "" -> NaN
+//   "Infinity" -> NaN, ".5" -> 0.5, "-.5e1" -> -5
+//   "0x1F" -> 31 (SWF 6), NaN (SWF 5), 0 (SWF 4); "0xFFFFFFFF" -> -1 (SWF 6)
+//   "010" -> 8 (SWF 6), 10 (SWF 5), "019" -> 19 (SWF 6), "-010" -> -8 (SWF 6)
+//   "150a" -> 150 (SWF 4), "ab" -> 0 (SWF 4)
 double stringToNumber(const QString& s, int version);
 
 // ECMA's ToInt32: modulo 2^32 into the signed range; NaN and infinities give 0.

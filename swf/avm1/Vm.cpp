@@ -125,6 +125,13 @@ Value Vm::getOn(Object* /*holder*/, Property& p, Object* self) {
 }
 
 Value Vm::get(Object* o, const QString& name) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        Value out;
+        if (o && name.startsWith(u'_') && static_cast<Clip*>(o)->displayProperty(*this, name, out)) {
+            return out;
+        }
+    }
     if (!o) {
         return {};
     }
@@ -146,6 +153,12 @@ Value Vm::get(Object* o, const QString& name) {
 }
 
 void Vm::set(Object* o, const QString& name, const Value& v) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        if (o && name.startsWith(u'_') && o->setSpecial(*this, name, v)) {
+            return;
+        }
+    }
     if (!o) {
         return;
     }
@@ -218,6 +231,12 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
 }
 
 bool Vm::has(Object* o, const QString& name) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        if (o && name.startsWith(u'_') && clipPropertyIndex(name) >= 0) {
+            return true;
+        }
+    }
     if (!o) {
         return false;
     }
@@ -277,26 +296,16 @@ Value Vm::getMember(const Value& base, const QString& name) {
 // Conversions.
 
 Value Vm::toPrimitive(const Value& v, Hint hint) {
+    // One method is asked, not two as in ECMAScript: valueOf for a number or no hint, toString
+    // for a string. An object that answers with an object stays an object.
     Object* o = v.object();
     if (!o) {
         return v;
     }
-    const QString first = hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf");
-    const Value fn = get(o, first);
+    const Value fn =
+        get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
     if (fn.object() && fn.object()->isFunction()) {
-        Value r = call(fn, o, {});
-        if (!r.isObject() || hint == Hint::Number || hint == Hint::None) {
-            return r;
-        }
-    }
-    if (hint == Hint::String) {
-        const Value other = get(o, QStringLiteral("valueOf"));
-        if (other.object() && other.object()->isFunction()) {
-            Value r = call(other, o, {});
-            if (!r.isObject()) {
-                return r;
-            }
-        }
+        return call(fn, o, {});
     }
     return v;
 }
@@ -327,6 +336,10 @@ QString Vm::toString(const Value& v) {
     case Value::Type::Null:
         return QStringLiteral("null");
     case Value::Type::Boolean:
+        // SWF 4 has no booleans: its true and false are the numbers 1 and 0.
+        if (version_ < 5) {
+            return v.boolean() ? QStringLiteral("1") : QStringLiteral("0");
+        }
         return v.boolean() ? QStringLiteral("true") : QStringLiteral("false");
     case Value::Type::Number:
         return numberToString(v.number());
@@ -419,7 +432,8 @@ bool Vm::strictEquals(const Value& a, const Value& b) {
     case Value::Type::Boolean:
         return a.boolean() == b.boolean();
     case Value::Type::Number:
-        return a.number() == b.number();
+        // Unlike ECMAScript, NaN equals NaN.
+        return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
     case Value::Type::String:
         return a.string() == b.string();
     case Value::Type::Object:
@@ -447,7 +461,7 @@ bool Vm::equals(const Value& a, const Value& b) {
     }
     if ((a.type() == T::Number && b.type() == T::String) ||
         (a.type() == T::String && b.type() == T::Number)) {
-        return toNumber(a) == toNumber(b);
+        return strictEquals(toNumber(a), toNumber(b));
     }
     if (a.isObject()) {
         const Value p = toPrimitive(a, Hint::None);
@@ -580,7 +594,16 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
     return o;
 }
 
+void Vm::stopScripts(const ScriptAbort& e) {
+    stopped_ = true;
+    host_->warning(std::string("a script was stopped, and the movie plays on without its scripts: ") +
+                   e.what());
+}
+
 void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
+    if (stopped_) {
+        return;
+    }
     if (depth == 0) {
         actions_ = 0;
     }
@@ -590,7 +613,7 @@ void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
         if (depth > 0) {
             throw;
         }
-        warnOnce("abort", std::string("a script was stopped: ") + e.what());
+        stopScripts(e);
     } catch (const ScriptThrow&) {
         if (depth > 0) {
             throw;
@@ -599,6 +622,9 @@ void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
 }
 
 Value Vm::callHandler(const Value& fn, const Value& self, std::span<const Value> args) {
+    if (stopped_) {
+        return {};
+    }
     if (depth == 0) {
         actions_ = 0;
     }
@@ -608,7 +634,7 @@ Value Vm::callHandler(const Value& fn, const Value& self, std::span<const Value>
         if (depth > 0) {
             throw;
         }
-        warnOnce("abort", std::string("a script was stopped: ") + e.what());
+        stopScripts(e);
     } catch (const ScriptThrow&) {
         if (depth > 0) {
             throw;

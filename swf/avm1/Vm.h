@@ -144,7 +144,8 @@ public:
     Value construct(Object* ctor, std::span<const Value> args);
 
     // Running code: an action list on a clip's timeline (DoAction, a button, a clip event).
-    // Aborts are reported as one warning and swallowed; an uncaught throw ends the list.
+    // An uncaught throw ends the list. A limit reached stops it with one warning, and, as in
+    // Flash Player, no script of the movie runs after that: the timeline plays on without them.
     void runActions(std::shared_ptr<const QByteArray> block, Clip* target);
     // A timer's or a handler's function call from the player, caught the same way.
     Value callHandler(const Value& fn, const Value& self, std::span<const Value> args);
@@ -198,6 +199,10 @@ public:
 
     // Warnings for one kind of event are given once per run, so a movie cannot flood the log.
     void warnOnce(const std::string& kind, const std::string& message);
+    // True once a limit stopped a script: no script runs any more.
+    bool scriptsStopped() const { return stopped_; }
+    // Stops every script from now on, with the one warning (the player's own caps call it too).
+    void stopScripts(const ScriptAbort& e);
 
 private:
     void adopt(Object* o);
@@ -216,6 +221,7 @@ private:
     int nextTimer_ = 1;
     std::map<std::string, bool> warned_;
     std::uint64_t seed_ = 0x9E3779B97F4A7C15ull;
+    bool stopped_ = false;
 };
 
 } // namespace swf::avm1

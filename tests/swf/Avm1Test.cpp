@@ -38,6 +38,7 @@ public:
         : Clip(proto), parent_(parent), name_(std::move(name)), frames_(frames) {}
 
     bool removed() const override { return false; }
+    Clip* live() override { return this; }
     Clip* parentClip() override { return parent_; }
     Clip* rootClip() override { return parent_ ? parent_->rootClip() : this; }
     Clip* child(const QString& name) override {
@@ -240,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "false\nfalse"},
         // SWF 4's actions: numbers in, 1 and 0 out, #ERROR# for a division by zero.
         VersionCase{"OldAddIsNumeric", 4, "push '2', '3'; add; trace", "5"},
-        VersionCase{"OldLessPushesNumber4", 4, "push 1, 2; less; trace", "1"},
+        VersionCase{"OldLessPrintsAsNumber4", 4, "push 1, 2; less; trace; push 2, 1; less; typeof; trace",
+                    "1\nboolean"},
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
@@ -252,7 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"BooleanEqualsNumber", 6, "push true, 1; equals2; trace", "true"},
         VersionCase{"NullNotZero", 6, "push null, 0; equals2; trace", "false"},
         VersionCase{"StrictKeepsTypes", 6, "push '1', 1; strictequals; trace", "false"},
-        VersionCase{"NaNNotEqual", 6, "push nan, nan; equals2; trace", "false"},
+        VersionCase{"NaNEqualsNaN", 6,
+                    "push nan, nan; equals2; trace; push nan, nan; strictequals; trace; push 'x', "
+                    "nan; equals2; trace",
+                    "true\ntrue\ntrue"},
         VersionCase{"LessWithNaNIsUndefined", 6, "push nan, 1; less2; trace", "undefined"},
         VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
         VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
@@ -413,14 +418,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "x"}),
     caseName);
 
-TEST(Avm1Limits, ARunawayLoopStopsWithOneWarningAndTheNextBlockRuns) {
+// As in Flash Player, a script stopped by a limit stops every script after it.
+TEST(Avm1Limits, ARunawayLoopStopsWithOneWarningAndNoScriptRunsAfter) {
     Limits limits;
     limits.actionBudget = 10000;
     Machine m(7, limits);
+    EXPECT_EQ(m.run("push 'first'; trace").toStdString(), "first");
     EXPECT_EQ(m.run("push 'start'; trace; top: jump top").toStdString(), "start");
-    EXPECT_EQ(m.run("top: jump top").toStdString(), "");
     EXPECT_EQ(m.host.warnings.size(), 1u);
-    EXPECT_EQ(m.run("push 'next'; trace").toStdString(), "next");
+    EXPECT_TRUE(m.vm.scriptsStopped());
+    EXPECT_EQ(m.run("push 'next'; trace").toStdString(), "");
+    EXPECT_EQ(m.host.warnings.size(), 1u);
+}
+
+TEST(Avm1Limits, ABudgetIsPerActionList) {
+    Limits limits;
+    limits.actionBudget = 1000;
+    Machine m(7, limits);
+    // 300 actions each: three lists take more than one budget, but none alone does.
+    const std::string loop = "push 'i', 0; setvariable; top: push 'i'; getvariable; push 50; "
+                             "less2; not; if done; push 'i', 'i'; getvariable; increment; "
+                             "setvariable; jump top; done: push 'ok'; trace";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.run(loop).toStdString(), "ok");
+    }
+    EXPECT_TRUE(m.host.warnings.empty());
 }
 
 TEST(Avm1Limits, RecursionStopsAt256Calls) {
@@ -430,8 +452,7 @@ TEST(Avm1Limits, RecursionStopsAt256Calls) {
                     "callfunction")
                   .toStdString(),
               "");
-    m.run("push 'n'; getvariable; trace");
-    EXPECT_EQ(m.host.lines.join(QString()).toStdString(), "256");
+    EXPECT_EQ(m.vm.toString(m.vm.get(m.root, QStringLiteral("n"))).toStdString(), "256");
     ASSERT_EQ(m.host.warnings.size(), 1u);
     EXPECT_NE(m.host.warnings[0].find("256"), std::string::npos);
 }
@@ -444,7 +465,7 @@ TEST(Avm1Limits, TheHeapCapStopsAScriptNotTheProgram) {
     m.run("push 'a', 0; initarray; setvariable; top: push 'a'; getvariable; push 0; initobject; "
           "push 1, 'a'; getvariable; push 'push'; callmethod; pop; pop; jump top");
     EXPECT_EQ(m.host.warnings.size(), 1u);
-    EXPECT_EQ(m.run("push 'still'; trace").toStdString(), "still");
+    EXPECT_NE(m.host.warnings[0].find("heap"), std::string::npos);
 }
 
 TEST(Avm1Collector, FreesCyclesNoScriptReaches) {

@@ -58,6 +58,8 @@ Value unescape(Call& c) {
             hexValue(s[i + 2]) >= 0) {
             bytes += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
             i += 2;
+        } else if (s[i] == u'+') {
+            bytes += ' ';
         } else {
             bytes += c.vm.version() >= 6 ? QString(s[i]).toUtf8() : QString(s[i]).toLatin1();
         }
@@ -85,6 +87,9 @@ bool isSpace(QChar ch) {
 }
 
 Value parseInt(Call& c) {
+    if (c.args.empty()) {
+        return {};
+    }
     const QString s = c.vm.toString(c.arg(0));
     qsizetype i = 0;
     while (i < s.size() && isSpace(s[i])) {
@@ -183,7 +188,7 @@ Value parseFloat(Call& c) {
     if (number.endsWith(u'.')) {
         number.chop(1);
     }
-    return stringToNumber(number, 7);
+    return stringToNumber(number, 5); // decimal only, as SWF 5 reads numbers
 }
 
 Value isNaN(Call& c) {
@@ -240,7 +245,7 @@ Value addTimer(Call& c, bool repeat) {
         t.name = c.vm.toString(c.arg(1));
         next = 2;
     }
-    if (c.args.size() <= next) {
+    if (c.args.size() <= next || c.args[next].isUndefined()) {
         return {};
     }
     t.interval = c.vm.toNumber(c.arg(next));

@@ -14,7 +14,7 @@ namespace {
 
 Clip* self(Call& c) {
     auto* clip = dynamic_cast<Clip*>(c.self.object());
-    return clip && !clip->removed() ? clip : nullptr;
+    return clip ? clip->live() : nullptr;
 }
 
 void gotoValue(Call& c, Clip* clip, bool play) {
@@ -195,7 +195,7 @@ void registerMovieClip(Vm& vm, Object* global) {
     vm.method(p, "gotoAndStop", gotoAndStop);
     vm.method(p, "nextFrame", nextFrame);
     vm.method(p, "prevFrame", prevFrame);
-    vm.method(p, "getDepth", getDepth);
+    vm.method(p, "getDepth", getDepth, DontEnum | Version6Up);
     vm.method(p, "duplicateMovieClip", duplicate);
     vm.method(p, "attachMovie", attach);
     vm.method(p, "createEmptyMovieClip", createEmpty, DontEnum | Version6Up);

@@ -27,8 +27,10 @@ Value valueOf(Call& c) {
     return c.self;
 }
 
+// Both see properties that the movie's version hides.
 Value hasOwnProperty(Call& c) {
-    return c.vm.hasOwn(c.self.object(), c.vm.toString(c.arg(0)));
+    Object* o = c.self.object();
+    return o && !c.args.empty() && o->own(c.vm.key(c.vm.toString(c.arg(0)))) != nullptr;
 }
 
 Value isPropertyEnumerable(Call& c) {
@@ -37,7 +39,7 @@ Value isPropertyEnumerable(Call& c) {
         return false;
     }
     const Property* p = o->own(c.vm.key(c.vm.toString(c.arg(0))));
-    return p && visibleIn(p->flags, c.vm.version()) && !(p->flags & DontEnum);
+    return p && !(p->flags & DontEnum);
 }
 
 Value isPrototypeOf(Call& c) {
