@@ -14,7 +14,9 @@ namespace swf::avm1 {
 
 namespace {
 
-constexpr std::uint16_t kHidden = DontEnum | DontDelete;
+// The class came with Flash Player 6: its members are not there for a SWF 5 movie, nor are the
+// listener methods it gives Key, Mouse and the others.
+constexpr std::uint16_t kHidden = DontEnum | DontDelete | Version6Up;
 
 ArrayObject* listeners(Call& c) {
     Object* o = c.self.object();
@@ -123,6 +125,15 @@ void nativeProperty(Vm& vm, Object* on, const char* name, NativeGetter get, Nati
     Property& p = on->put(vm.key(n), n, Value(), flags);
     p.getter = vm.newNative(get);
     p.setter = set ? vm.newNative(set) : nullptr;
+}
+
+void markConstructed(Vm& vm, Object* o, Object* ctor) {
+    o->put(vm.key(QStringLiteral("__constructor__")), QStringLiteral("__constructor__"), ctor,
+           DontEnum);
+    if (vm.version() < 6) {
+        o->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), ctor,
+               DontEnum);
+    }
 }
 
 void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args) {

@@ -47,6 +47,11 @@ void makeConstant(Object* o);
 using NativeGetter = Value (*)(struct Call&);
 void nativeProperty(Vm& vm, Object* on, const char* name, NativeGetter get, NativeGetter set,
                     std::uint16_t flags = DontEnumFlag | DontDeleteFlag);
+// What `new` writes on the object it makes, for a constructor that makes its own kind of
+// object: __constructor__, and constructor before SWF 6, both hidden.
+void markConstructed(Vm& vm, Object* o, Object* ctor);
+// load and sendAndLoad of XML and LoadVars: the load fails at once (XML.cpp).
+Value failedLoad(struct Call& c);
 // broadcastMessage(name, args...) on a broadcaster, from the player (Key.onKeyDown...).
 void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args);
 

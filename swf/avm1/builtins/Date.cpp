@@ -236,7 +236,9 @@ Value construct(Call& c) {
     }
     // The prototype is the constructor's current one, so a script can replace Date.prototype.
     Object* proto = c.vm.get(c.callee, QStringLiteral("prototype")).object();
-    return c.vm.make<DateObject>(proto, t);
+    auto* d = c.vm.make<DateObject>(proto, t);
+    markConstructed(c.vm, d, c.callee);
+    return d;
 }
 
 Value utc(Call& c) {
