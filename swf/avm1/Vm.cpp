@@ -302,6 +302,9 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     if (!o) {
         return v;
     }
+    if (hint == Hint::None && o->textByDefault()) {
+        hint = Hint::String;
+    }
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
     if (fn.object() && fn.object()->isFunction()) {

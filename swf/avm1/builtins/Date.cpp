@@ -24,6 +24,7 @@ constexpr double kMsPerDay = 86400000.0;
 class DateObject : public Object {
 public:
     DateObject(Object* proto, double t) : Object(proto), time(t) {}
+    bool textByDefault() const override { return true; }
     double time;
 };
 

@@ -1,24 +1,36 @@
 // Math: the constants and functions of ActionScript's Math object.
 //   Math.max(1, 2) -> 2, Math.max(1) -> NaN, Math.max() -> -Infinity (only two arguments count)
 //   Math.round(-2.5) -> -2 (floor of x + 0.5), Math.round(2.5) -> 3
-//   Math.abs("x") -> NaN, Math.abs() -> NaN from SWF 7, 0 before (undefined converts so)
+//   Math.abs("x") -> NaN; Math.abs() -> NaN in every version (a missing argument is not
+//   undefined), Math.abs(undefined) -> 0 before SWF 7 (undefined converts so)
+// The first two arguments are converted, in order, also where a function uses one (their
+// valueOf runs); later ones are not touched.
 #include "Builtins.h"
 
 #include "../Vm.h"
 
 #include <cmath>
+#include <vector>
 
 namespace swf::avm1 {
 
 namespace {
 
-double num(Call& c, std::size_t i) {
-    return c.vm.toNumber(c.arg(i));
+// The first two arguments as numbers, NaN for the missing ones up to `count`.
+std::vector<double> nums(Call& c, std::size_t count) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < c.args.size() && i < 2; ++i) {
+        out.push_back(c.vm.toNumber(c.args[i]));
+    }
+    if (out.size() < count) {
+        out.resize(count, NAN);
+    }
+    return out;
 }
 
 template <double (*F)(double)>
 Value unary(Call& c) {
-    return F(num(c, 0));
+    return F(nums(c, 1)[0]);
 }
 
 double round(double x) {
@@ -32,11 +44,12 @@ Value extreme(Call& c) {
     if (c.args.empty()) {
         return Max ? -INFINITY : INFINITY;
     }
-    const double a = num(c, 0);
+    const std::vector<double> n = nums(c, 2);
     if (c.args.size() < 2) {
         return NAN;
     }
-    const double b = num(c, 1);
+    const double a = n[0];
+    const double b = n[1];
     if (std::isnan(a) || std::isnan(b)) {
         return NAN;
     }
@@ -44,11 +57,13 @@ Value extreme(Call& c) {
 }
 
 Value atan2(Call& c) {
-    return std::atan2(num(c, 0), num(c, 1));
+    const std::vector<double> n = nums(c, 2);
+    return std::atan2(n[0], n[1]);
 }
 
 Value pow(Call& c) {
-    return std::pow(num(c, 0), num(c, 1));
+    const std::vector<double> n = nums(c, 2);
+    return std::pow(n[0], n[1]);
 }
 
 Value random(Call& c) {
