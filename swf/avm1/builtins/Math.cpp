@@ -67,6 +67,7 @@ Value pow(Call& c) {
 }
 
 Value random(Call& c) {
+    nums(c, 0);
     return c.vm.random();
 }
 
