@@ -118,6 +118,9 @@ void Player::initScripts() {
     vm_->root = root;
     vm_->set(root, QStringLiteral("$version"), QString::fromLatin1(avm1::kPlayerVersion));
     vm_->markHost = [this](avm1::Marker& marker) {
+        for (const Queued& q : queue_) {
+            marker.mark(q.gone);
+        }
         std::vector<const TimelineState*> work{&root_};
         while (!work.empty()) {
             const TimelineState* s = work.back();

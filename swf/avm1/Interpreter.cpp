@@ -51,6 +51,7 @@ struct Interpreter::Frame {
     Object* callee = nullptr;
     SuperObject* super = nullptr;
     Value returned;
+    std::vector<Value> held; // objects the current action popped or made
     std::size_t jumpTo = 0;
     int version = 0;
 };
@@ -64,6 +65,9 @@ void Interpreter::mark(Marker& marker) {
             marker.mark(v);
         }
         for (const Value& v : f->stack) {
+            marker.mark(v);
+        }
+        for (const Value& v : f->held) {
             marker.mark(v);
         }
         marker.mark(f->self);
@@ -229,12 +233,17 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     return {};
 }
 
+// A popped value stays held by the frame until its next action begins, so that the collector,
+// which may run inside a call this action makes, still sees the action's operands.
 Value Interpreter::pop(Frame& f) {
     if (f.stack.empty()) {
         return {};
     }
     Value v = std::move(f.stack.back());
     f.stack.pop_back();
+    if (v.isObject()) {
+        f.held.push_back(v);
+    }
     return v;
 }
 
@@ -258,6 +267,10 @@ Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end)
     std::size_t pc = begin;
     while (pc < end) {
         vm_.countAction();
+        f.held.clear();
+        if (vm_.wantsCollect()) {
+            vm_.collect();
+        }
         ByteReader reader(f.data + pc, end - pc);
         const std::uint8_t code = reader.u8();
         if (code == 0) {
@@ -1098,6 +1111,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x42: { // InitArray
         const double n = popNumber();
         ArrayObject* a = vm.newArray();
+        f.held.push_back(a);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             a->push(vm, pop(f));
@@ -1111,6 +1125,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x43: { // InitObject
         const double n = popNumber();
         Object* o = vm.newObject();
+        f.held.push_back(o);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
         std::vector<std::pair<QString, Value>> pairs;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
@@ -1243,6 +1258,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         if (superclass && subclass) {
             Object* prototype =
                 vm.make<Object>(vm.get(superclass, QStringLiteral("prototype")).object());
+            f.held.push_back(prototype);
             prototype->put(vm.key(QStringLiteral("__constructor__")),
                            QStringLiteral("__constructor__"), superclass, DontEnum);
             vm.set(subclass, QStringLiteral("prototype"), prototype);
@@ -1285,6 +1301,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         fc->version = f.version;
         const QString name = fc->name;
         FunctionObject* fn = makeFunction(f, std::move(fc));
+        f.held.push_back(fn);
         if (name.isEmpty()) {
             push(fn);
         } else if (f.activation) {

@@ -542,6 +542,11 @@ Value Vm::call(const Value& fn, const Value& self, std::span<const Value> args) 
     } leave{depth};
     if (f->native) {
         Call c{*this, self, args, f, false};
+        ++nativeDepth_;
+        struct LeaveNative {
+            int& d;
+            ~LeaveNative() { --d; }
+        } leaveNative{nativeDepth_};
         return f->native(c);
     }
     return interpreter_->callScript(f, self, args, nullptr);
@@ -567,6 +572,11 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
             ~Leave() { --d; }
         } leave{depth};
         Call c{*this, Value(), args, f, true};
+        ++nativeDepth_;
+        struct LeaveNative {
+            int& d;
+            ~LeaveNative() { --d; }
+        } leaveNative{nativeDepth_};
         return f->native(c);
     }
     Object* prototype = get(f, QStringLiteral("prototype")).object();
@@ -587,6 +597,11 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
             ~Leave() { --d; }
         } leave{depth};
         Call c{*this, o, args, f, true};
+        ++nativeDepth_;
+        struct LeaveNative {
+            int& d;
+            ~LeaveNative() { --d; }
+        } leaveNative{nativeDepth_};
         const Value r = f->native(c);
         return r.isObject() ? r : Value(o);
     }
@@ -732,10 +747,20 @@ void Vm::collect() {
     allocatedSinceCollect_ = 0;
 }
 
+// A collection runs after a quarter of the heap's cap was allocated, or 4 MiB, whichever is
+// less, so that garbage alone never reaches the cap.
+std::size_t Vm::collectEvery() const {
+    return std::min(kCollectEvery, limits_.maxHeapBytes / 4);
+}
+
 void Vm::maybeCollect() {
-    if (depth == 0 && allocatedSinceCollect_ >= kCollectEvery) {
+    if (depth == 0 && allocatedSinceCollect_ >= collectEvery()) {
         collect();
     }
+}
+
+bool Vm::wantsCollect() const {
+    return nativeDepth_ == 0 && allocatedSinceCollect_ >= collectEvery();
 }
 
 } // namespace swf::avm1

@@ -468,6 +468,23 @@ TEST(Avm1Limits, TheHeapCapStopsAScriptNotTheProgram) {
     EXPECT_NE(m.host.warnings[0].find("heap"), std::string::npos);
 }
 
+TEST(Avm1Collector, CollectsTheGarbageOfAScriptWhileItRuns) {
+    Limits limits;
+    limits.maxHeapBytes = 1u << 20;
+    Machine m(7, limits);
+    // 20000 rounds each drop a pair of objects in a cycle (some 6 MiB in all) while one object
+    // made before the loop stays reachable from a register and the stack.
+    EXPECT_EQ(m.run("push 0; initobject; storeregister 1; push 'v', 42; setmember; push 'i', 0; "
+                    "setvariable; top: push 'i'; getvariable; push 20000; less2; not; if done; "
+                    "push 0; initobject; storeregister 2; push 'o', 0; initobject; dup; push "
+                    "'back', r:2; setmember; setmember; push 'i', 'i'; getvariable; increment; "
+                    "setvariable; jump top; done: push r:1; push 'v'; getmember; trace")
+                  .toStdString(),
+              "42");
+    EXPECT_TRUE(m.host.warnings.empty()) << m.host.warnings.front();
+    EXPECT_LT(m.vm.heapBytes(), limits.maxHeapBytes);
+}
+
 TEST(Avm1Collector, FreesCyclesNoScriptReaches) {
     Machine m(7);
     m.vm.collect();
