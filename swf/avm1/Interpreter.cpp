@@ -49,7 +49,6 @@ struct Interpreter::Frame {
     Clip* original = nullptr; // the clip the code belongs to
     Object* activation = nullptr;
     Object* callee = nullptr;
-    SuperObject* super = nullptr;
     Value returned;
     std::vector<Value> held; // objects the current action popped or made
     std::size_t jumpTo = 0;
@@ -75,7 +74,6 @@ void Interpreter::mark(Marker& marker) {
         marker.mark(f->original);
         marker.mark(f->activation);
         marker.mark(f->callee);
-        marker.mark(f->super);
         marker.mark(f->returned);
     }
 }
@@ -135,7 +133,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         f.scope[i].kind = dynamic_cast<Clip*>(f.scope[i].object) ? ScopeKind::Target
                                                                  : ScopeKind::Local;
     }
-    f.activation = vm_.make<Object>(nullptr);
+    auto* activation = vm_.make<ActivationObject>();
+    activation->args.assign(args.begin(), args.end());
+    activation->callee = fn;
+    f.activation = activation;
     f.scope.push_back({f.activation, ScopeKind::Local});
     frames_.push_back(&f);
     struct Leave {
@@ -145,23 +146,17 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
 
     // `super`: the parent of the prototype the method was found on, or of this one's class.
     if (Object* o = self.object()) {
-        Object* base = via ? via->base->proto() : o->proto();
-        if (base) {
-            f.super = vm_.make<SuperObject>(o, base);
-        }
+        activation->superSelf = o;
+        activation->superBase = via ? via->base->proto() : o->proto();
     }
-    ArrayObject* arguments = nullptr;
-    auto makeArguments = [&] {
-        arguments = vm_.newArray();
-        for (const Value& a : args) {
-            arguments->push(vm_, a);
-        }
-        arguments->put(vm_.key(QStringLiteral("callee")), QStringLiteral("callee"), fn, DontEnum);
-        return arguments;
-    };
-
-    const QString kThis = QStringLiteral("this");
-    if (code.v2) {
+    activation->self = f.self;
+    // `this`, `arguments` and `super` are locals made when first read, unless DefineFunction2
+    // suppresses them or puts them in registers.
+    const bool v2 = code.v2;
+    activation->hasThis = !v2 || !(code.flags & (PreloadThis | SuppressThis));
+    activation->hasArguments = !v2 || !(code.flags & (PreloadArguments | SuppressArguments));
+    activation->hasSuper = !v2 || !(code.flags & (PreloadSuper | SuppressSuper));
+    if (v2) {
         f.registers.resize(static_cast<std::size_t>(std::max(code.registerCount, 1)));
         int reg = 1;
         auto preload = [&](Value v) {
@@ -173,20 +168,12 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         if (code.flags & PreloadThis) {
             // A preloaded `this` of a call on nothing is the clip the function runs on.
             preload(f.self.isUndefined() && f.target ? Value(f.target) : f.self);
-        } else if (!(code.flags & SuppressThis)) {
-            f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
         }
         if (code.flags & PreloadArguments) {
-            preload(makeArguments());
-        } else if (!(code.flags & SuppressArguments)) {
-            f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
-                              makeArguments(), DontEnum);
+            preload(activation->arguments(vm_));
         }
         if (code.flags & PreloadSuper) {
-            preload(f.super);
-        } else if (!(code.flags & SuppressSuper)) {
-            f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
-                              DontEnum);
+            preload(activation->super(vm_));
         }
         if (code.flags & PreloadRoot) {
             preload(f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root);
@@ -209,19 +196,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         }
     } else {
         f.registers.resize(kGlobalRegisters);
-        f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
-        f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
-                          makeArguments(), DontEnum);
-        f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
-                          DontEnum);
         for (std::size_t i = 0; i < code.params.size(); ++i) {
             f.activation->put(vm_.key(code.params[i].name), code.params[i].name,
                               i < args.size() ? args[i] : Value());
         }
-    }
-    if (arguments) {
-        arguments->put(vm_.key(QStringLiteral("caller")), QStringLiteral("caller"), Value::null(),
-                       DontEnum);
     }
     try {
         if (run(f, code.begin, code.end) == Exit::Return) {
@@ -235,6 +213,54 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
 
 // A popped value stays held by the frame until its next action begins, so that the collector,
 // which may run inside a call this action makes, still sees the action's operands.
+// The activation's lazy locals.
+
+bool ActivationObject::getSpecial(Vm& vm, const QString& name, Value& out) {
+    if (hasThis && vm.sameName(name, QStringLiteral("this"))) {
+        out = self;
+        return true;
+    }
+    if (hasArguments && vm.sameName(name, QStringLiteral("arguments"))) {
+        out = arguments(vm);
+        hasArguments = false; // now an own property
+        put(vm.key(name), QStringLiteral("arguments"), out, DontEnum);
+        return true;
+    }
+    if (hasSuper && vm.sameName(name, QStringLiteral("super"))) {
+        Object* s = super(vm);
+        out = s ? Value(s) : Value();
+        hasSuper = false;
+        put(vm.key(name), QStringLiteral("super"), out, DontEnum);
+        return true;
+    }
+    return false;
+}
+
+ArrayObject* ActivationObject::arguments(Vm& vm) {
+    ArrayObject* a = vm.newArray();
+    for (const Value& v : args) {
+        a->push(vm, v);
+    }
+    a->put(vm.key(QStringLiteral("callee")), QStringLiteral("callee"), callee, DontEnum);
+    a->put(vm.key(QStringLiteral("caller")), QStringLiteral("caller"), Value::null(), DontEnum);
+    return a;
+}
+
+SuperObject* ActivationObject::super(Vm& vm) {
+    return superSelf && superBase ? vm.make<SuperObject>(superSelf, superBase) : nullptr;
+}
+
+void ActivationObject::mark(Marker& marker) {
+    Object::mark(marker);
+    for (const Value& v : args) {
+        marker.mark(v);
+    }
+    marker.mark(callee);
+    marker.mark(self);
+    marker.mark(superSelf);
+    marker.mark(superBase);
+}
+
 Value Interpreter::pop(Frame& f) {
     if (f.stack.empty()) {
         return {};
@@ -371,13 +397,41 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
     return at;
 }
 
+namespace {
+
+// Where a variable name holds a path: the last ':' (or, without one, the last '.'), and whether
+// it holds a '/'. -1 when there is neither.
+struct PathMarks {
+    qsizetype cut = -1;
+    bool slash = false;
+};
+
+PathMarks pathMarks(const QString& name) {
+    PathMarks m;
+    qsizetype colon = -1, dot = -1;
+    const QChar* p = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u':') {
+            colon = i;
+        } else if (c == u'.') {
+            dot = i;
+        } else if (c == u'/') {
+            m.slash = true;
+        }
+    }
+    m.cut = colon >= 0 ? colon : dot;
+    return m;
+}
+
+} // namespace
+
 Value Interpreter::getVariable(Frame& f, const QString& name) {
     // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
     // clip or object the rest names; "/a/b" alone names a clip.
-    const qsizetype colon = name.lastIndexOf(u':');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype cut = colon >= 0 ? colon : dot;
-    if (cut >= 0 || name.contains(u'/')) {
+    const PathMarks marks = pathMarks(name);
+    const qsizetype cut = marks.cut;
+    if (cut >= 0 || marks.slash) {
         if (cut < 0) {
             Object* o = resolvePath(f, name);
             return o ? Value(o) : Value();
@@ -387,32 +441,35 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
     }
-    // In a function `this` is a local of its activation (unless DefineFunction2 suppresses it).
-    if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
-        return f.self;
-    }
-    if (vm_.sameName(name, QStringLiteral("_root"))) {
-        return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
-    }
-    if (vm_.sameName(name, QStringLiteral("_level0"))) {
-        return vm_.root;
-    }
-    if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
-        return vm_.global();
+    const char16_t first = name.isEmpty() ? 0 : name[0].unicode();
+    if (first == u'_' || first == u't' || first == u'T') {
+        // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
+        // it).
+        if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
+            return f.self;
+        }
+        if (vm_.sameName(name, QStringLiteral("_root"))) {
+            return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
+        }
+        if (vm_.sameName(name, QStringLiteral("_level0"))) {
+            return vm_.root;
+        }
+        if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+            return vm_.global();
+        }
     }
     for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
-        if (o && vm_.has(o, name)) {
-            return vm_.get(o, name);
+        Value out;
+        if (o && vm_.lookup(o, name, out)) {
+            return out;
         }
     }
     return {};
 }
 
 void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
-    const qsizetype colon = name.lastIndexOf(u':');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype cut = colon >= 0 ? colon : dot;
+    const qsizetype cut = pathMarks(name).cut;
     if (cut >= 0 && cut + 1 < name.size()) {
         Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
         if (o) {

@@ -24,6 +24,24 @@ public:
     Object* base; // the prototype whose parent holds the super members
 };
 
+// A function call's locals: its parameters and variables, and `this`, `arguments` and `super`,
+// the last two made only when the body reads them.
+class ActivationObject : public Object {
+public:
+    ActivationObject() : Object(nullptr) {}
+    bool getSpecial(Vm& vm, const QString& name, Value& out) override;
+    void mark(Marker& marker) override;
+    ArrayObject* arguments(Vm& vm);
+    SuperObject* super(Vm& vm);
+
+    std::vector<Value> args;
+    Object* callee = nullptr;
+    Value self;
+    Object* superSelf = nullptr;
+    Object* superBase = nullptr;
+    bool hasThis = true, hasArguments = true, hasSuper = true;
+};
+
 // Runs action records: a block of a frame, a button or a clip event, and script functions.
 //
 // Records are a code byte, then for codes from 0x80 a 16-bit length and that many bytes; each

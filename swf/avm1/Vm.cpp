@@ -82,6 +82,9 @@ void Vm::constant(Object* on, const char* name, Value v, std::uint16_t flags) {
 }
 
 bool Vm::sameName(const QString& a, const QString& b) const {
+    if (a.size() != b.size()) {
+        return false;
+    }
     return a.compare(b, version_ >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
@@ -135,7 +138,7 @@ Value Vm::get(Object* o, const QString& name) {
     if (!o) {
         return {};
     }
-    if (sameName(name, QStringLiteral("__proto__"))) {
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
         return o->proto() ? Value(o->proto()) : Value();
     }
     const QString k = key(name);
@@ -162,7 +165,7 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
     if (!o) {
         return;
     }
-    if (sameName(name, QStringLiteral("__proto__"))) {
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
         o->setProto(v.object());
         return;
     }
@@ -247,6 +250,34 @@ bool Vm::has(Object* o, const QString& name) {
             return true;
         }
         Value out;
+        if (p->getSpecial(*this, name, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Vm::lookup(Object* o, const QString& name, Value& out) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        if (o && name.startsWith(u'_') && static_cast<Clip*>(o)->displayProperty(*this, name, out)) {
+            return true;
+        }
+    }
+    if (!o) {
+        return false;
+    }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        out = o->proto() ? Value(o->proto()) : Value();
+        return true;
+    }
+    const QString k = key(name);
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
+            out = getOn(p, *pr, o);
+            return true;
+        }
         if (p->getSpecial(*this, name, out)) {
             return true;
         }

@@ -114,6 +114,8 @@ public:
     // The property found on `o` or its prototypes, with the object holding it.
     Property* find(Object* o, const QString& key, Object** holder = nullptr);
     bool has(Object* o, const QString& name);
+    // has() and get() in one walk: false when no property or special name answers.
+    bool lookup(Object* o, const QString& name, Value& out);
     bool hasOwn(Object* o, const QString& name);
     bool remove(Object* o, const QString& name);
     // A member of any value: primitives read through their class's prototype.
