@@ -56,7 +56,8 @@ struct Interpreter::Frame {
 };
 
 void Interpreter::mark(Marker& marker) {
-    for (Frame* f : frames_) {
+    for (std::size_t i = 0; i < running_; ++i) {
+        const Frame* f = frames_[i].get();
         for (const Scope& s : f->scope) {
             marker.mark(s.object);
         }
@@ -78,25 +79,60 @@ void Interpreter::mark(Marker& marker) {
     }
 }
 
+// Frames are taken from a pool, innermost last, so that a call reuses the vectors of an
+// earlier one; the running ones are frames_[0, running_).
+struct Interpreter::FrameLease {
+    Interpreter& in;
+    Frame& f;
+    explicit FrameLease(Interpreter& interpreter) : in(interpreter), f(in.acquire()) {}
+    ~FrameLease() { in.release(); }
+    FrameLease(const FrameLease&) = delete;
+    FrameLease& operator=(const FrameLease&) = delete;
+};
+
+Interpreter::Frame& Interpreter::acquire() {
+    if (running_ == frames_.size()) {
+        frames_.push_back(std::make_unique<Frame>());
+    }
+    return *frames_[running_++];
+}
+
+void Interpreter::release() {
+    Frame& f = *frames_[--running_];
+    f.bytes.reset();
+    f.pool.reset();
+    f.scope.clear();
+    f.registers.clear();
+    f.stack.clear();
+    f.held.clear();
+    f.self = Value();
+    f.returned = Value();
+    f.target = f.original = nullptr;
+    f.activation = nullptr;
+    f.callee = nullptr;
+    f.jumpTo = 0;
+}
+
+Interpreter::Interpreter(Vm& vm) : vm_(vm), emptyPool_(std::make_shared<const std::vector<QString>>()) {}
+
+Interpreter::~Interpreter() = default;
+
 void Interpreter::runBlock(std::shared_ptr<const QByteArray> block, Clip* target) {
     if (!block || block->isEmpty()) {
         return;
     }
-    Frame f;
+    FrameLease lease(*this);
+    Frame& f = lease.f;
     f.data = reinterpret_cast<const std::uint8_t*>(block->constData());
     f.size = static_cast<std::size_t>(block->size());
     f.bytes = std::move(block);
-    f.pool = std::make_shared<const std::vector<QString>>();
-    f.scope = {{vm_.global(), ScopeKind::Global}, {target, ScopeKind::Target}};
+    f.pool = emptyPool_;
+    f.scope.push_back({vm_.global(), ScopeKind::Global});
+    f.scope.push_back({target, ScopeKind::Target});
     f.registers.resize(kGlobalRegisters);
     f.self = target;
     f.target = f.original = target;
     f.version = vm_.version();
-    frames_.push_back(&f);
-    struct Leave {
-        std::vector<Frame*>& frames;
-        ~Leave() { frames.pop_back(); }
-    } leave{frames_};
     try {
         run(f, 0, f.size);
     } catch (const ReadError&) {
@@ -107,7 +143,8 @@ void Interpreter::runBlock(std::shared_ptr<const QByteArray> block, Clip* target
 Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<const Value> args,
                               SuperObject* via) {
     const ScriptCode& code = *fn->code;
-    Frame f;
+    FrameLease lease(*this);
+    Frame& f = lease.f;
     f.bytes = code.bytes;
     f.data = reinterpret_cast<const std::uint8_t*>(code.bytes->constData());
     f.size = code.end;
@@ -115,10 +152,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     // A function's body follows the rules of SWF 5 at least, even in a SWF 4 movie.
     f.version = std::max(code.version, 5);
     f.callee = fn;
-    auto* clip = dynamic_cast<Clip*>(fn->target);
+    auto* clip = asClip(fn->target);
     f.target = f.original = clip ? clip : vm_.root;
     // A SWF 5 function called on a clip runs on that clip's timeline.
-    if (auto* on = dynamic_cast<Clip*>(self.object()); on && code.version < 6) {
+    if (auto* on = asClip(self.object()); on && code.version < 6) {
         f.target = f.original = on;
     }
     f.self = self;
@@ -130,7 +167,7 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         f.scope.front().kind = ScopeKind::Global;
     }
     for (std::size_t i = 1; i < f.scope.size(); ++i) {
-        f.scope[i].kind = dynamic_cast<Clip*>(f.scope[i].object) ? ScopeKind::Target
+        f.scope[i].kind = asClip(f.scope[i].object) ? ScopeKind::Target
                                                                  : ScopeKind::Local;
     }
     auto* activation = vm_.make<ActivationObject>();
@@ -138,11 +175,6 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     activation->callee = fn;
     f.activation = activation;
     f.scope.push_back({f.activation, ScopeKind::Local});
-    frames_.push_back(&f);
-    struct Leave {
-        std::vector<Frame*>& frames;
-        ~Leave() { frames.pop_back(); }
-    } leave{frames_};
 
     // `super`: the parent of the prototype the method was found on, or of this one's class.
     if (Object* o = self.object()) {
@@ -297,18 +329,26 @@ Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end)
         if (vm_.wantsCollect()) {
             vm_.collect();
         }
-        ByteReader reader(f.data + pc, end - pc);
-        const std::uint8_t code = reader.u8();
+        // The record's header, bounded by the range: a code, and from 0x80 a length.
+        const std::uint8_t code = f.data[pc];
         if (code == 0) {
             return Exit::End;
         }
         std::size_t length = 0;
         const std::uint8_t* data = nullptr;
+        std::size_t next = pc + 1;
         if (code >= 0x80) {
-            length = reader.u16LE();
-            data = reader.sub(length).current();
+            if (end - next < 2) {
+                throw ReadError("an action's length runs past its block");
+            }
+            length = f.data[next] | (std::size_t(f.data[next + 1]) << 8);
+            next += 2;
+            if (end - next < length) {
+                throw ReadError("an action's data runs past its block");
+            }
+            data = f.data + next;
+            next += length;
         }
-        const std::size_t next = pc + reader.position();
         std::size_t to = next;
         const Exit e = step(f, code, data, length, next, to);
         if (e == Exit::Return) {
@@ -346,7 +386,7 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
     bool first = i == 0;
     while (i < n) {
         if (path.mid(i, 2) == QStringLiteral("..")) {
-            auto* clip = dynamic_cast<Clip*>(at);
+            auto* clip = asClip(at);
             at = clip ? clip->parentClip() : nullptr;
             i += 2;
         } else {
@@ -367,7 +407,7 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
             } else if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
                 at = vm_.global();
             } else if (vm_.sameName(name, QStringLiteral("_parent"))) {
-                auto* clip = dynamic_cast<Clip*>(at);
+                auto* clip = asClip(at);
                 at = clip ? clip->parentClip() : nullptr;
             } else {
                 Value v;
@@ -491,14 +531,14 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
 }
 
 Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
-    if (auto* c = dynamic_cast<Clip*>(target.object())) {
+    if (auto* c = asClip(target.object())) {
         return c->live();
     }
     const QString path = vm_.toString(target);
     if (path.isEmpty()) {
         return f.target;
     }
-    return dynamic_cast<Clip*>(resolvePath(f, path));
+    return asClip(resolvePath(f, path));
 }
 
 // Timeline control.
@@ -512,7 +552,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
         // "label", "12", "path:label", "path:12".
         QString s = frame.string();
         if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
-            clip = dynamic_cast<Clip*>(resolvePath(f, s.left(colon)));
+            clip = asClip(resolvePath(f, s.left(colon)));
             s = s.mid(colon + 1);
             if (!clip) {
                 return;
@@ -539,7 +579,7 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
     Clip* clip = f.target;
     QString s = vm_.toString(frame);
     if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
-        clip = dynamic_cast<Clip*>(resolvePath(f, s.left(colon)));
+        clip = asClip(resolvePath(f, s.left(colon)));
         s = s.mid(colon + 1);
     }
     if (!clip) {
@@ -706,7 +746,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x8B: { // SetTarget
         const std::uint8_t* p = data;
         const QString path = readString(p, end, f.version);
-        f.target = path.isEmpty() ? f.original : dynamic_cast<Clip*>(resolvePath(f, path));
+        f.target = path.isEmpty() ? f.original : asClip(resolvePath(f, path));
         if (!f.target) {
             f.target = f.original;
             vm.warnOnce("settarget", "a script set a target that does not exist");
@@ -911,7 +951,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     }
     case 0x45: { // TargetPath
         const Value v = pop(f);
-        auto* clip = dynamic_cast<Clip*>(v.object());
+        auto* clip = asClip(v.object());
         push(clip ? Value(clip->dotPath()) : Value());
         break;
     }
@@ -1221,7 +1261,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         }
         const bool unnamed = nameValue.isUndefined() ||
                              (nameValue.isString() && nameValue.string().isEmpty());
-        auto* super = dynamic_cast<SuperObject*>(self.object());
+        auto* super = self.object() && self.object()->isSuper ? static_cast<SuperObject*>(self.object()) : nullptr;
         if (code == 0x53) {
             Object* ctor = unnamed ? self.object()
                                    : vm.getMember(self, vm.toString(nameValue)).object();
@@ -1233,7 +1273,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
             // on this object.
             const Value fn = unnamed ? vm.get(super->base, QStringLiteral("__constructor__"))
                                      : vm.get(super->base->proto(), vm.toString(nameValue));
-            auto* fo = dynamic_cast<FunctionObject*>(fn.object());
+            auto* fo = asFunction(fn.object());
             if (fo && fo->code) {
                 if (vm.depth >= vm.limits().maxDepth) {
                     throw ScriptAbort("the script recursed deeper than " +

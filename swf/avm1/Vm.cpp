@@ -378,7 +378,7 @@ QString Vm::toString(const Value& v) {
         return v.string();
     case Value::Type::Object: {
         Object* o = v.object();
-        if (auto* clip = dynamic_cast<Clip*>(o)) {
+        if (auto* clip = asClip(o)) {
             // A clip prints as its path, unless its class gives a toString of its own.
             const Value fn = get(o, QStringLiteral("toString"));
             if (!(fn.object() && fn.object()->isFunction()) || clipProto == nullptr ||
@@ -558,7 +558,7 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
 // Calls.
 
 Value Vm::call(const Value& fn, const Value& self, std::span<const Value> args) {
-    auto* f = dynamic_cast<FunctionObject*>(fn.object());
+    auto* f = asFunction(fn.object());
     if (!f) {
         return {};
     }
@@ -588,7 +588,7 @@ Value Vm::callMethod(const Value& self, const QString& name, std::span<const Val
 }
 
 Value Vm::construct(Object* ctor, std::span<const Value> args) {
-    auto* f = dynamic_cast<FunctionObject*>(ctor);
+    auto* f = asFunction(ctor);
     if (!f) {
         return {};
     }
