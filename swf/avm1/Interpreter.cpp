@@ -51,6 +51,7 @@ struct Interpreter::Frame {
     Object* callee = nullptr;
     Value returned;
     std::vector<Value> held; // objects the current action popped or made
+    std::vector<Value> args; // the arguments of the call the current action makes
     std::size_t jumpTo = 0;
     int version = 0;
 };
@@ -68,6 +69,9 @@ void Interpreter::mark(Marker& marker) {
             marker.mark(v);
         }
         for (const Value& v : f->held) {
+            marker.mark(v);
+        }
+        for (const Value& v : f->args) {
             marker.mark(v);
         }
         marker.mark(f->self);
@@ -105,6 +109,7 @@ void Interpreter::release() {
     f.registers.clear();
     f.stack.clear();
     f.held.clear();
+    f.args.clear();
     f.self = Value();
     f.returned = Value();
     f.target = f.original = nullptr;
@@ -1239,7 +1244,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x3D: { // CallFunction
         const QString name = popString();
         const double n = popNumber();
-        std::vector<Value> args;
+        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
+        args.clear();
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
@@ -1254,7 +1260,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const Value nameValue = pop(f);
         const Value self = pop(f);
         const double n = popNumber();
-        std::vector<Value> args;
+        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
+        args.clear();
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
@@ -1302,7 +1309,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x40: { // NewObject
         const QString name = popString();
         const double n = popNumber();
-        std::vector<Value> args;
+        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
+        args.clear();
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
