@@ -106,9 +106,9 @@ double Player::clockMs() const {
     return ticks_ * 1000.0 / rate;
 }
 
-void Player::initScripts() {
+void Player::initScripts(const avm1::Limits& limits) {
     host_ = std::make_unique<PlayerHost>(*this, events_);
-    vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get());
+    vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get(), limits);
     vm_->movieBytes = movie_->declaredFileLength;
     emptyTimeline_.declaredFrameCount = 1;
     emptyTimeline_.frames.emplace_back();
