@@ -498,7 +498,7 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
         break;
     case P::Alpha:
         if (std::isfinite(n)) {
-            o.cxform.mul[3] = static_cast<int>(n * 256 / 100);
+            o.cxform.mul[3] = avm1::clampToInt(n * 256 / 100);
         }
         break;
     case P::Visible:
@@ -629,7 +629,7 @@ int ScriptClip::nextHighestDepth() {
 }
 
 avm1::Clip* ScriptClip::instanceAtDepth(int depth) {
-    if (!state) {
+    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
         return nullptr;
     }
     auto it = state->displayList.find(depth + kDepthOffset);

@@ -565,7 +565,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
         }
         const double n = stringToNumber(s, f.version);
         if (!std::isnan(n)) {
-            clip->gotoFrame(static_cast<int>(n) - 1 + bias, play);
+            clip->gotoFrame(clampToInt(n) - 1 + bias, play);
         } else {
             const int at = clip->frameOfLabel(s);
             if (at >= 0) {
@@ -576,7 +576,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
     }
     const double n = vm_.toNumber(frame);
     if (std::isfinite(n)) {
-        clip->gotoFrame(static_cast<int>(n) - 1 + bias, play);
+        clip->gotoFrame(clampToInt(n) - 1 + bias, play);
     }
 }
 
@@ -591,7 +591,7 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
         return;
     }
     const double n = stringToNumber(s, f.version);
-    const int at = std::isnan(n) ? clip->frameOfLabel(s) : static_cast<int>(n) - 1;
+    const int at = std::isnan(n) ? clip->frameOfLabel(s) : clampToInt(n) - 1;
     for (const QByteArray* block : clip->frameActions(at)) {
         // The frame's actions run now, on that clip, as a call.
         auto copy = std::make_shared<const QByteArray>(*block);
@@ -629,26 +629,26 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
 
 void Interpreter::enumerate(Frame& f, Object* o) {
     f.stack.push_back(Value::null());
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+    }
     if (!o) {
         return;
     }
-    // Names are pushed from the far end of the prototype chain in, each object's in the order
-    // they were made, so that the loop pops the newest own property first.
-    std::vector<Object*> chain;
-    for (Object* p = o; p && chain.size() < 256; p = p->proto()) {
-        chain.push_back(p);
-    }
+    // Names are pushed in the order their properties were made, the object's own first, then
+    // each prototype's not yet seen; the loop pops them from the last.
     std::vector<QString> seen;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        for (const Property& p : (*it)->properties()) {
-            if ((p.flags & DontEnum) || !visibleIn(p.flags, vm_.version())) {
+    int chain = 0;
+    for (Object* p = o; p && chain < 256; p = p->proto(), ++chain) {
+        for (const Property& prop : p->properties()) {
+            if (std::find(seen.begin(), seen.end(), prop.key) != seen.end()) {
                 continue;
             }
-            if (std::find(seen.begin(), seen.end(), p.key) != seen.end()) {
+            seen.push_back(prop.key);
+            if ((prop.flags & DontEnum) || !visibleIn(prop.flags, vm_.version())) {
                 continue;
             }
-            seen.push_back(p.key);
-            f.stack.push_back(p.name);
+            f.stack.push_back(prop.name);
         }
     }
 }
@@ -936,7 +936,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x22: { // GetProperty
         const double index = popNumber();
         Clip* clip = resolveClip(f, pop(f));
-        const int i = std::isnan(index) ? -1 : static_cast<int>(index);
+        const int i = std::isnan(index) ? -1 : clampToInt(index);
         if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
             push(clip->property(vm, static_cast<ClipProperty>(i)));
         } else {
@@ -948,7 +948,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const Value v = pop(f);
         const double index = popNumber();
         Clip* clip = resolveClip(f, pop(f));
-        const int i = std::isnan(index) ? -1 : static_cast<int>(index);
+        const int i = std::isnan(index) ? -1 : clampToInt(index);
         if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
             clip->setProperty(vm, static_cast<ClipProperty>(i), v);
         }
@@ -967,7 +967,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const QString name = popString();
         Clip* source = resolveClip(f, pop(f));
         if (source && std::isfinite(depth)) {
-            source->duplicate(name, static_cast<int>(depth) - 16384);
+            source->duplicate(name, clampToInt(depth) - 16384);
         }
         break;
     }
@@ -1234,9 +1234,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
             Value v = pop(f);
             pairs.emplace_back(popString(), std::move(v));
         }
-        // Popped last to first: the first pair in the source is set first.
-        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
-            vm.set(o, it->first, it->second);
+        // Set as popped: the last pair of the source is made first.
+        for (const auto& [name, value] : pairs) {
+            vm.set(o, name, value);
         }
         push(o);
         break;

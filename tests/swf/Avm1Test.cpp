@@ -387,10 +387,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "deep"},
         VersionCase{"UncaughtThrowEndsTheBlock", 7,
                     "push 'before'; trace; push 1; throw; push 'after'; trace", "before"},
+        // for-in pops the names pushed in the order the properties were made; an object
+        // literal makes its last pair first.
         VersionCase{"EnumerateNewestFirst", 6,
+                    "push 0; initobject; storeregister 1; push 'a', 1; setmember; push r:1, 'b', "
+                    "2; setmember; push r:1; enumerate2; next: storeregister 0; push null; equals2; "
+                    "if done; push r:0; trace; jump next; done:",
+                    "b\na"},
+        VersionCase{"EnumerateAnObjectLiteralInItsOrder", 6,
                     "push 'a', 1, 'b', 2, 2; initobject; enumerate2; next: storeregister 0; push "
                     "null; equals2; if done; push r:0; trace; jump next; done:",
-                    "b\na"},
+                    "a\nb"},
         VersionCase{"InstanceOfAndExtends", 7,
                     "function A() end; function B() end; push 'B'; getvariable; push 'A'; "
                     "getvariable; extends; push 0, 'B'; new; dup; push 'A'; getvariable; "
