@@ -327,18 +327,31 @@ Value Vm::getMember(const Value& base, const QString& name) {
 // Conversions.
 
 Value Vm::toPrimitive(const Value& v, Hint hint) {
-    // One method is asked, not two as in ECMAScript: valueOf for a number or no hint, toString
-    // for a string. An object that answers with an object stays an object.
+    // A string hint asks toString alone, a number hint valueOf alone. Without a hint (the
+    // addition, the equality) valueOf comes first; when it gives an object other than a clip
+    // (a clip stands for its path), toString of the original is asked next, unless the
+    // original is a function. An object that answers with an object stays an object.
     Object* o = v.object();
     if (!o) {
         return v;
     }
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
+    Value r = v;
     if (fn.object() && fn.object()->isFunction()) {
-        return call(fn, o, {});
+        r = call(fn, o, {});
     }
-    return v;
+    if (hint != Hint::None || !r.isObject() || r.object()->isClip || o->isFunction()) {
+        return r;
+    }
+    const Value other = get(o, QStringLiteral("toString"));
+    if (other.object() && other.object()->isFunction()) {
+        const Value s = call(other, o, {});
+        if (!s.isObject()) {
+            return s;
+        }
+    }
+    return r;
 }
 
 double Vm::toNumber(const Value& v) {
@@ -506,12 +519,21 @@ bool Vm::equals(const Value& a, const Value& b) {
 }
 
 // ActionAdd2: both operands to primitives through valueOf; a string on either side makes a
-// concatenation, else a numeric sum.
+// concatenation of their strings (an object that valueOf gave converts through its toString),
+// else a numeric sum.
 Value Vm::add(const Value& a, const Value& b) {
     const Value pa = toPrimitive(a, Hint::None);
     const Value pb = toPrimitive(b, Hint::None);
     if (pa.isString() || pb.isString()) {
-        QString s = toString(pa.isObject() ? a : pa) + toString(pb.isObject() ? b : pb);
+        // What stayed an object prints without asking its methods again.
+        auto text = [this](const Value& p) {
+            if (Object* o = p.object(); o && !o->isClip) {
+                return o->isFunction() ? QStringLiteral("[type Function]")
+                                       : QStringLiteral("[type Object]");
+            }
+            return toString(p);
+        };
+        QString s = text(pa) + text(pb);
         checkString(s);
         return s;
     }
