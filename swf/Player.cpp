@@ -88,9 +88,12 @@ TimelineState::~TimelineState() {
     }
 }
 
-Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
+Player::Player(std::shared_ptr<const Movie> movie) : Player(std::move(movie), avm1::Limits{}) {}
+
+Player::Player(std::shared_ptr<const Movie> movie, const avm1::Limits& limits)
+    : movie_(std::move(movie)) {
     root_.timeline = &movie_->root;
-    initScripts();
+    initScripts(limits);
 }
 
 void Player::forget(const TimelineState* state) {

@@ -18,6 +18,7 @@ namespace avm1 {
 class Vm;
 class Clip;
 struct Host;
+struct Limits;
 } // namespace avm1
 
 class Player;
@@ -98,6 +99,8 @@ struct TimelineState {
 class Player {
 public:
     explicit Player(std::shared_ptr<const Movie> movie);
+    // With the scripts' limits given (the fuzzer's are small); see avm1::Limits.
+    Player(std::shared_ptr<const Movie> movie, const avm1::Limits& limits);
     ~Player();
 
     void tick();
@@ -163,7 +166,7 @@ private:
     void runQueue();
     void runEntry(const Queued& q);
     // Scripts (PlayerScripts.cpp).
-    void initScripts();
+    void initScripts(const avm1::Limits& limits);
     ScriptClip* clipOf(TimelineState& state);
     void queueEvent(TimelineState& state, std::uint32_t event);
     void queueEnterFrames(TimelineState& state);

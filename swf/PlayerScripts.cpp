@@ -106,9 +106,9 @@ double Player::clockMs() const {
     return ticks_ * 1000.0 / rate;
 }
 
-void Player::initScripts() {
+void Player::initScripts(const avm1::Limits& limits) {
     host_ = std::make_unique<PlayerHost>(*this, events_);
-    vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get());
+    vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get(), limits);
     vm_->movieBytes = movie_->declaredFileLength;
     vm_->stageWidth = movie_->frameRect.width() / 20;
     vm_->stageHeight = movie_->frameRect.height() / 20;
@@ -120,6 +120,9 @@ void Player::initScripts() {
     vm_->root = root;
     vm_->set(root, QStringLiteral("$version"), QString::fromLatin1(avm1::kPlayerVersion));
     vm_->markHost = [this](avm1::Marker& marker) {
+        for (const Queued& q : queue_) {
+            marker.mark(q.gone);
+        }
         std::vector<const TimelineState*> work{&root_};
         while (!work.empty()) {
             const TimelineState* s = work.back();
@@ -497,7 +500,7 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
         break;
     case P::Alpha:
         if (std::isfinite(n)) {
-            o.cxform.mul[3] = static_cast<int>(n * 256 / 100);
+            o.cxform.mul[3] = avm1::clampToInt(n * 256 / 100);
         }
         break;
     case P::Visible:
@@ -628,7 +631,7 @@ int ScriptClip::nextHighestDepth() {
 }
 
 avm1::Clip* ScriptClip::instanceAtDepth(int depth) {
-    if (!state) {
+    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
         return nullptr;
     }
     auto it = state->displayList.find(depth + kDepthOffset);

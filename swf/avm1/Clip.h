@@ -73,3 +73,9 @@ public:
 };
 
 } // namespace swf::avm1
+
+namespace swf::avm1 {
+inline Clip* asClip(Object* o) {
+    return o && o->isClip ? static_cast<Clip*>(o) : nullptr;
+}
+} // namespace swf::avm1

@@ -49,14 +49,16 @@ struct Interpreter::Frame {
     Clip* original = nullptr; // the clip the code belongs to
     Object* activation = nullptr;
     Object* callee = nullptr;
-    SuperObject* super = nullptr;
     Value returned;
+    std::vector<Value> held; // objects the current action popped or made
+    std::vector<Value> args; // the arguments of the call the current action makes
     std::size_t jumpTo = 0;
     int version = 0;
 };
 
 void Interpreter::mark(Marker& marker) {
-    for (Frame* f : frames_) {
+    for (std::size_t i = 0; i < running_; ++i) {
+        const Frame* f = frames_[i].get();
         for (const Scope& s : f->scope) {
             marker.mark(s.object);
         }
@@ -66,35 +68,76 @@ void Interpreter::mark(Marker& marker) {
         for (const Value& v : f->stack) {
             marker.mark(v);
         }
+        for (const Value& v : f->held) {
+            marker.mark(v);
+        }
+        for (const Value& v : f->args) {
+            marker.mark(v);
+        }
         marker.mark(f->self);
         marker.mark(f->target);
         marker.mark(f->original);
         marker.mark(f->activation);
         marker.mark(f->callee);
-        marker.mark(f->super);
         marker.mark(f->returned);
     }
 }
+
+// Frames are taken from a pool, innermost last, so that a call reuses the vectors of an
+// earlier one; the running ones are frames_[0, running_).
+struct Interpreter::FrameLease {
+    Interpreter& in;
+    Frame& f;
+    explicit FrameLease(Interpreter& interpreter) : in(interpreter), f(in.acquire()) {}
+    ~FrameLease() { in.release(); }
+    FrameLease(const FrameLease&) = delete;
+    FrameLease& operator=(const FrameLease&) = delete;
+};
+
+Interpreter::Frame& Interpreter::acquire() {
+    if (running_ == frames_.size()) {
+        frames_.push_back(std::make_unique<Frame>());
+    }
+    return *frames_[running_++];
+}
+
+void Interpreter::release() {
+    Frame& f = *frames_[--running_];
+    f.bytes.reset();
+    f.pool.reset();
+    f.scope.clear();
+    f.registers.clear();
+    f.stack.clear();
+    f.held.clear();
+    f.args.clear();
+    f.self = Value();
+    f.returned = Value();
+    f.target = f.original = nullptr;
+    f.activation = nullptr;
+    f.callee = nullptr;
+    f.jumpTo = 0;
+}
+
+Interpreter::Interpreter(Vm& vm) : vm_(vm), emptyPool_(std::make_shared<const std::vector<QString>>()) {}
+
+Interpreter::~Interpreter() = default;
 
 void Interpreter::runBlock(std::shared_ptr<const QByteArray> block, Clip* target) {
     if (!block || block->isEmpty()) {
         return;
     }
-    Frame f;
+    FrameLease lease(*this);
+    Frame& f = lease.f;
     f.data = reinterpret_cast<const std::uint8_t*>(block->constData());
     f.size = static_cast<std::size_t>(block->size());
     f.bytes = std::move(block);
-    f.pool = std::make_shared<const std::vector<QString>>();
-    f.scope = {{vm_.global(), ScopeKind::Global}, {target, ScopeKind::Target}};
+    f.pool = emptyPool_;
+    f.scope.push_back({vm_.global(), ScopeKind::Global});
+    f.scope.push_back({target, ScopeKind::Target});
     f.registers.resize(kGlobalRegisters);
     f.self = target;
     f.target = f.original = target;
     f.version = vm_.version();
-    frames_.push_back(&f);
-    struct Leave {
-        std::vector<Frame*>& frames;
-        ~Leave() { frames.pop_back(); }
-    } leave{frames_};
     try {
         run(f, 0, f.size);
     } catch (const ReadError&) {
@@ -105,7 +148,8 @@ void Interpreter::runBlock(std::shared_ptr<const QByteArray> block, Clip* target
 Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<const Value> args,
                               SuperObject* via) {
     const ScriptCode& code = *fn->code;
-    Frame f;
+    FrameLease lease(*this);
+    Frame& f = lease.f;
     f.bytes = code.bytes;
     f.data = reinterpret_cast<const std::uint8_t*>(code.bytes->constData());
     f.size = code.end;
@@ -113,10 +157,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     // A function's body follows the rules of SWF 5 at least, even in a SWF 4 movie.
     f.version = std::max(code.version, 5);
     f.callee = fn;
-    auto* clip = dynamic_cast<Clip*>(fn->target);
+    auto* clip = asClip(fn->target);
     f.target = f.original = clip ? clip : vm_.root;
     // A SWF 5 function called on a clip runs on that clip's timeline.
-    if (auto* on = dynamic_cast<Clip*>(self.object()); on && code.version < 6) {
+    if (auto* on = asClip(self.object()); on && code.version < 6) {
         f.target = f.original = on;
     }
     f.self = self;
@@ -128,36 +172,28 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         f.scope.front().kind = ScopeKind::Global;
     }
     for (std::size_t i = 1; i < f.scope.size(); ++i) {
-        f.scope[i].kind = dynamic_cast<Clip*>(f.scope[i].object) ? ScopeKind::Target
+        f.scope[i].kind = asClip(f.scope[i].object) ? ScopeKind::Target
                                                                  : ScopeKind::Local;
     }
-    f.activation = vm_.make<Object>(nullptr);
+    auto* activation = vm_.make<ActivationObject>();
+    activation->args.assign(args.begin(), args.end());
+    activation->callee = fn;
+    f.activation = activation;
     f.scope.push_back({f.activation, ScopeKind::Local});
-    frames_.push_back(&f);
-    struct Leave {
-        std::vector<Frame*>& frames;
-        ~Leave() { frames.pop_back(); }
-    } leave{frames_};
 
     // `super`: the parent of the prototype the method was found on, or of this one's class.
     if (Object* o = self.object()) {
-        Object* base = via ? via->base->proto() : o->proto();
-        if (base) {
-            f.super = vm_.make<SuperObject>(o, base);
-        }
+        activation->superSelf = o;
+        activation->superBase = via ? via->base->proto() : o->proto();
     }
-    ArrayObject* arguments = nullptr;
-    auto makeArguments = [&] {
-        arguments = vm_.newArray();
-        for (const Value& a : args) {
-            arguments->push(vm_, a);
-        }
-        arguments->put(vm_.key(QStringLiteral("callee")), QStringLiteral("callee"), fn, DontEnum);
-        return arguments;
-    };
-
-    const QString kThis = QStringLiteral("this");
-    if (code.v2) {
+    activation->self = f.self;
+    // `this`, `arguments` and `super` are locals made when first read, unless DefineFunction2
+    // suppresses them or puts them in registers.
+    const bool v2 = code.v2;
+    activation->hasThis = !v2 || !(code.flags & (PreloadThis | SuppressThis));
+    activation->hasArguments = !v2 || !(code.flags & (PreloadArguments | SuppressArguments));
+    activation->hasSuper = !v2 || !(code.flags & (PreloadSuper | SuppressSuper));
+    if (v2) {
         f.registers.resize(static_cast<std::size_t>(std::max(code.registerCount, 1)));
         int reg = 1;
         auto preload = [&](Value v) {
@@ -169,20 +205,12 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         if (code.flags & PreloadThis) {
             // A preloaded `this` of a call on nothing is the clip the function runs on.
             preload(f.self.isUndefined() && f.target ? Value(f.target) : f.self);
-        } else if (!(code.flags & SuppressThis)) {
-            f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
         }
         if (code.flags & PreloadArguments) {
-            preload(makeArguments());
-        } else if (!(code.flags & SuppressArguments)) {
-            f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
-                              makeArguments(), DontEnum);
+            preload(activation->arguments(vm_));
         }
         if (code.flags & PreloadSuper) {
-            preload(f.super);
-        } else if (!(code.flags & SuppressSuper)) {
-            f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
-                              DontEnum);
+            preload(activation->super(vm_));
         }
         if (code.flags & PreloadRoot) {
             preload(f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root);
@@ -205,19 +233,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         }
     } else {
         f.registers.resize(kGlobalRegisters);
-        f.activation->put(vm_.key(kThis), kThis, f.self, DontEnum);
-        f.activation->put(vm_.key(QStringLiteral("arguments")), QStringLiteral("arguments"),
-                          makeArguments(), DontEnum);
-        f.activation->put(vm_.key(QStringLiteral("super")), QStringLiteral("super"), f.super,
-                          DontEnum);
         for (std::size_t i = 0; i < code.params.size(); ++i) {
             f.activation->put(vm_.key(code.params[i].name), code.params[i].name,
                               i < args.size() ? args[i] : Value());
         }
-    }
-    if (arguments) {
-        arguments->put(vm_.key(QStringLiteral("caller")), QStringLiteral("caller"), Value::null(),
-                       DontEnum);
     }
     try {
         if (run(f, code.begin, code.end) == Exit::Return) {
@@ -229,12 +248,65 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     return {};
 }
 
+// A popped value stays held by the frame until its next action begins, so that the collector,
+// which may run inside a call this action makes, still sees the action's operands.
+// The activation's lazy locals.
+
+bool ActivationObject::getSpecial(Vm& vm, const QString& name, Value& out) {
+    if (hasThis && vm.sameName(name, QStringLiteral("this"))) {
+        out = self;
+        return true;
+    }
+    if (hasArguments && vm.sameName(name, QStringLiteral("arguments"))) {
+        out = arguments(vm);
+        hasArguments = false; // now an own property
+        put(vm.key(name), QStringLiteral("arguments"), out, DontEnum);
+        return true;
+    }
+    if (hasSuper && vm.sameName(name, QStringLiteral("super"))) {
+        Object* s = super(vm);
+        out = s ? Value(s) : Value();
+        hasSuper = false;
+        put(vm.key(name), QStringLiteral("super"), out, DontEnum);
+        return true;
+    }
+    return false;
+}
+
+ArrayObject* ActivationObject::arguments(Vm& vm) {
+    ArrayObject* a = vm.newArray();
+    for (const Value& v : args) {
+        a->push(vm, v);
+    }
+    a->put(vm.key(QStringLiteral("callee")), QStringLiteral("callee"), callee, DontEnum);
+    a->put(vm.key(QStringLiteral("caller")), QStringLiteral("caller"), Value::null(), DontEnum);
+    return a;
+}
+
+SuperObject* ActivationObject::super(Vm& vm) {
+    return superSelf && superBase ? vm.make<SuperObject>(superSelf, superBase) : nullptr;
+}
+
+void ActivationObject::mark(Marker& marker) {
+    Object::mark(marker);
+    for (const Value& v : args) {
+        marker.mark(v);
+    }
+    marker.mark(callee);
+    marker.mark(self);
+    marker.mark(superSelf);
+    marker.mark(superBase);
+}
+
 Value Interpreter::pop(Frame& f) {
     if (f.stack.empty()) {
         return {};
     }
     Value v = std::move(f.stack.back());
     f.stack.pop_back();
+    if (v.isObject()) {
+        f.held.push_back(v);
+    }
     return v;
 }
 
@@ -258,18 +330,30 @@ Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end)
     std::size_t pc = begin;
     while (pc < end) {
         vm_.countAction();
-        ByteReader reader(f.data + pc, end - pc);
-        const std::uint8_t code = reader.u8();
+        f.held.clear();
+        if (vm_.wantsCollect()) {
+            vm_.collect();
+        }
+        // The record's header, bounded by the range: a code, and from 0x80 a length.
+        const std::uint8_t code = f.data[pc];
         if (code == 0) {
             return Exit::End;
         }
         std::size_t length = 0;
         const std::uint8_t* data = nullptr;
+        std::size_t next = pc + 1;
         if (code >= 0x80) {
-            length = reader.u16LE();
-            data = reader.sub(length).current();
+            if (end - next < 2) {
+                throw ReadError("an action's length runs past its block");
+            }
+            length = f.data[next] | (std::size_t(f.data[next + 1]) << 8);
+            next += 2;
+            if (end - next < length) {
+                throw ReadError("an action's data runs past its block");
+            }
+            data = f.data + next;
+            next += length;
         }
-        const std::size_t next = pc + reader.position();
         std::size_t to = next;
         const Exit e = step(f, code, data, length, next, to);
         if (e == Exit::Return) {
@@ -307,7 +391,7 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
     bool first = i == 0;
     while (i < n) {
         if (path.mid(i, 2) == QStringLiteral("..")) {
-            auto* clip = dynamic_cast<Clip*>(at);
+            auto* clip = asClip(at);
             at = clip ? clip->parentClip() : nullptr;
             i += 2;
         } else {
@@ -328,7 +412,7 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
             } else if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
                 at = vm_.global();
             } else if (vm_.sameName(name, QStringLiteral("_parent"))) {
-                auto* clip = dynamic_cast<Clip*>(at);
+                auto* clip = asClip(at);
                 at = clip ? clip->parentClip() : nullptr;
             } else {
                 Value v;
@@ -358,13 +442,41 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
     return at;
 }
 
+namespace {
+
+// Where a variable name holds a path: the last ':' (or, without one, the last '.'), and whether
+// it holds a '/'. -1 when there is neither.
+struct PathMarks {
+    qsizetype cut = -1;
+    bool slash = false;
+};
+
+PathMarks pathMarks(const QString& name) {
+    PathMarks m;
+    qsizetype colon = -1, dot = -1;
+    const QChar* p = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u':') {
+            colon = i;
+        } else if (c == u'.') {
+            dot = i;
+        } else if (c == u'/') {
+            m.slash = true;
+        }
+    }
+    m.cut = colon >= 0 ? colon : dot;
+    return m;
+}
+
+} // namespace
+
 Value Interpreter::getVariable(Frame& f, const QString& name) {
     // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
     // clip or object the rest names; "/a/b" alone names a clip.
-    const qsizetype colon = name.lastIndexOf(u':');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype cut = colon >= 0 ? colon : dot;
-    if (cut >= 0 || name.contains(u'/')) {
+    const PathMarks marks = pathMarks(name);
+    const qsizetype cut = marks.cut;
+    if (cut >= 0 || marks.slash) {
         if (cut < 0) {
             Object* o = resolvePath(f, name);
             return o ? Value(o) : Value();
@@ -374,32 +486,35 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
     }
-    // In a function `this` is a local of its activation (unless DefineFunction2 suppresses it).
-    if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
-        return f.self;
-    }
-    if (vm_.sameName(name, QStringLiteral("_root"))) {
-        return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
-    }
-    if (vm_.sameName(name, QStringLiteral("_level0"))) {
-        return vm_.root;
-    }
-    if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
-        return vm_.global();
+    const char16_t first = name.isEmpty() ? 0 : name[0].unicode();
+    if (first == u'_' || first == u't' || first == u'T') {
+        // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
+        // it).
+        if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
+            return f.self;
+        }
+        if (vm_.sameName(name, QStringLiteral("_root"))) {
+            return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
+        }
+        if (vm_.sameName(name, QStringLiteral("_level0"))) {
+            return vm_.root;
+        }
+        if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+            return vm_.global();
+        }
     }
     for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
-        if (o && vm_.has(o, name)) {
-            return vm_.get(o, name);
+        Value out;
+        if (o && vm_.lookup(o, name, out)) {
+            return out;
         }
     }
     return {};
 }
 
 void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
-    const qsizetype colon = name.lastIndexOf(u':');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype cut = colon >= 0 ? colon : dot;
+    const qsizetype cut = pathMarks(name).cut;
     if (cut >= 0 && cut + 1 < name.size()) {
         Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
         if (o) {
@@ -421,14 +536,14 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
 }
 
 Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
-    if (auto* c = dynamic_cast<Clip*>(target.object())) {
+    if (auto* c = asClip(target.object())) {
         return c->live();
     }
     const QString path = vm_.toString(target);
     if (path.isEmpty()) {
         return f.target;
     }
-    return dynamic_cast<Clip*>(resolvePath(f, path));
+    return asClip(resolvePath(f, path));
 }
 
 // Timeline control.
@@ -442,7 +557,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
         // "label", "12", "path:label", "path:12".
         QString s = frame.string();
         if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
-            clip = dynamic_cast<Clip*>(resolvePath(f, s.left(colon)));
+            clip = asClip(resolvePath(f, s.left(colon)));
             s = s.mid(colon + 1);
             if (!clip) {
                 return;
@@ -450,7 +565,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
         }
         const double n = stringToNumber(s, f.version);
         if (!std::isnan(n)) {
-            clip->gotoFrame(static_cast<int>(n) - 1 + bias, play);
+            clip->gotoFrame(clampToInt(n) - 1 + bias, play);
         } else {
             const int at = clip->frameOfLabel(s);
             if (at >= 0) {
@@ -461,7 +576,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
     }
     const double n = vm_.toNumber(frame);
     if (std::isfinite(n)) {
-        clip->gotoFrame(static_cast<int>(n) - 1 + bias, play);
+        clip->gotoFrame(clampToInt(n) - 1 + bias, play);
     }
 }
 
@@ -469,14 +584,14 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
     Clip* clip = f.target;
     QString s = vm_.toString(frame);
     if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
-        clip = dynamic_cast<Clip*>(resolvePath(f, s.left(colon)));
+        clip = asClip(resolvePath(f, s.left(colon)));
         s = s.mid(colon + 1);
     }
     if (!clip) {
         return;
     }
     const double n = stringToNumber(s, f.version);
-    const int at = std::isnan(n) ? clip->frameOfLabel(s) : static_cast<int>(n) - 1;
+    const int at = std::isnan(n) ? clip->frameOfLabel(s) : clampToInt(n) - 1;
     for (const QByteArray* block : clip->frameActions(at)) {
         // The frame's actions run now, on that clip, as a call.
         auto copy = std::make_shared<const QByteArray>(*block);
@@ -514,26 +629,26 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
 
 void Interpreter::enumerate(Frame& f, Object* o) {
     f.stack.push_back(Value::null());
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+    }
     if (!o) {
         return;
     }
-    // Names are pushed from the far end of the prototype chain in, each object's in the order
-    // they were made, so that the loop pops the newest own property first.
-    std::vector<Object*> chain;
-    for (Object* p = o; p && chain.size() < 256; p = p->proto()) {
-        chain.push_back(p);
-    }
+    // Names are pushed in the order their properties were made, the object's own first, then
+    // each prototype's not yet seen; the loop pops them from the last.
     std::vector<QString> seen;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        for (const Property& p : (*it)->properties()) {
-            if ((p.flags & DontEnum) || !visibleIn(p.flags, vm_.version())) {
+    int chain = 0;
+    for (Object* p = o; p && chain < 256; p = p->proto(), ++chain) {
+        for (const Property& prop : p->properties()) {
+            if (std::find(seen.begin(), seen.end(), prop.key) != seen.end()) {
                 continue;
             }
-            if (std::find(seen.begin(), seen.end(), p.key) != seen.end()) {
+            seen.push_back(prop.key);
+            if ((prop.flags & DontEnum) || !visibleIn(prop.flags, vm_.version())) {
                 continue;
             }
-            seen.push_back(p.key);
-            f.stack.push_back(p.name);
+            f.stack.push_back(prop.name);
         }
     }
 }
@@ -636,7 +751,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x8B: { // SetTarget
         const std::uint8_t* p = data;
         const QString path = readString(p, end, f.version);
-        f.target = path.isEmpty() ? f.original : dynamic_cast<Clip*>(resolvePath(f, path));
+        f.target = path.isEmpty() ? f.original : asClip(resolvePath(f, path));
         if (!f.target) {
             f.target = f.original;
             vm.warnOnce("settarget", "a script set a target that does not exist");
@@ -821,7 +936,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x22: { // GetProperty
         const double index = popNumber();
         Clip* clip = resolveClip(f, pop(f));
-        const int i = std::isnan(index) ? -1 : static_cast<int>(index);
+        const int i = std::isnan(index) ? -1 : clampToInt(index);
         if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
             push(clip->property(vm, static_cast<ClipProperty>(i)));
         } else {
@@ -833,7 +948,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const Value v = pop(f);
         const double index = popNumber();
         Clip* clip = resolveClip(f, pop(f));
-        const int i = std::isnan(index) ? -1 : static_cast<int>(index);
+        const int i = std::isnan(index) ? -1 : clampToInt(index);
         if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
             clip->setProperty(vm, static_cast<ClipProperty>(i), v);
         }
@@ -841,7 +956,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     }
     case 0x45: { // TargetPath
         const Value v = pop(f);
-        auto* clip = dynamic_cast<Clip*>(v.object());
+        auto* clip = asClip(v.object());
         push(clip ? Value(clip->dotPath()) : Value());
         break;
     }
@@ -852,7 +967,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const QString name = popString();
         Clip* source = resolveClip(f, pop(f));
         if (source && std::isfinite(depth)) {
-            source->duplicate(name, static_cast<int>(depth) - 16384);
+            source->duplicate(name, clampToInt(depth) - 16384);
         }
         break;
     }
@@ -1098,6 +1213,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x42: { // InitArray
         const double n = popNumber();
         ArrayObject* a = vm.newArray();
+        f.held.push_back(a);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             a->push(vm, pop(f));
@@ -1111,15 +1227,16 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x43: { // InitObject
         const double n = popNumber();
         Object* o = vm.newObject();
+        f.held.push_back(o);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
         std::vector<std::pair<QString, Value>> pairs;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             Value v = pop(f);
             pairs.emplace_back(popString(), std::move(v));
         }
-        // Popped last to first: the first pair in the source is set first.
-        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
-            vm.set(o, it->first, it->second);
+        // Set as popped: the last pair of the source is made first.
+        for (const auto& [name, value] : pairs) {
+            vm.set(o, name, value);
         }
         push(o);
         break;
@@ -1127,7 +1244,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x3D: { // CallFunction
         const QString name = popString();
         const double n = popNumber();
-        std::vector<Value> args;
+        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
+        args.clear();
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
@@ -1142,14 +1260,15 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const Value nameValue = pop(f);
         const Value self = pop(f);
         const double n = popNumber();
-        std::vector<Value> args;
+        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
+        args.clear();
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
         }
         const bool unnamed = nameValue.isUndefined() ||
                              (nameValue.isString() && nameValue.string().isEmpty());
-        auto* super = dynamic_cast<SuperObject*>(self.object());
+        auto* super = self.object() && self.object()->isSuper ? static_cast<SuperObject*>(self.object()) : nullptr;
         if (code == 0x53) {
             Object* ctor = unnamed ? self.object()
                                    : vm.getMember(self, vm.toString(nameValue)).object();
@@ -1161,7 +1280,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
             // on this object.
             const Value fn = unnamed ? vm.get(super->base, QStringLiteral("__constructor__"))
                                      : vm.get(super->base->proto(), vm.toString(nameValue));
-            auto* fo = dynamic_cast<FunctionObject*>(fn.object());
+            auto* fo = asFunction(fn.object());
             if (fo && fo->code) {
                 if (vm.depth >= vm.limits().maxDepth) {
                     throw ScriptAbort("the script recursed deeper than " +
@@ -1190,7 +1309,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x40: { // NewObject
         const QString name = popString();
         const double n = popNumber();
-        std::vector<Value> args;
+        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
+        args.clear();
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
             args.push_back(pop(f));
@@ -1243,6 +1363,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         if (superclass && subclass) {
             Object* prototype =
                 vm.make<Object>(vm.get(superclass, QStringLiteral("prototype")).object());
+            f.held.push_back(prototype);
             prototype->put(vm.key(QStringLiteral("__constructor__")),
                            QStringLiteral("__constructor__"), superclass, DontEnum);
             vm.set(subclass, QStringLiteral("prototype"), prototype);
@@ -1285,6 +1406,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         fc->version = f.version;
         const QString name = fc->name;
         FunctionObject* fn = makeFunction(f, std::move(fc));
+        f.held.push_back(fn);
         if (name.isEmpty()) {
             push(fn);
         } else if (f.activation) {

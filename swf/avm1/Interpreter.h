@@ -14,7 +14,9 @@ namespace swf::avm1 {
 // and calling it runs that prototype's constructor, both with `this` kept.
 class SuperObject : public Object {
 public:
-    SuperObject(Object* self, Object* base) : Object(nullptr), self(self), base(base) {}
+    SuperObject(Object* self, Object* base) : Object(nullptr), self(self), base(base) {
+        isSuper = true;
+    }
     void mark(Marker& marker) override {
         Object::mark(marker);
         marker.mark(self);
@@ -22,6 +24,24 @@ public:
     }
     Object* self; // `this` of the method
     Object* base; // the prototype whose parent holds the super members
+};
+
+// A function call's locals: its parameters and variables, and `this`, `arguments` and `super`,
+// the last two made only when the body reads them.
+class ActivationObject : public Object {
+public:
+    ActivationObject() : Object(nullptr) {}
+    bool getSpecial(Vm& vm, const QString& name, Value& out) override;
+    void mark(Marker& marker) override;
+    ArrayObject* arguments(Vm& vm);
+    SuperObject* super(Vm& vm);
+
+    std::vector<Value> args;
+    Object* callee = nullptr;
+    Value self;
+    Object* superSelf = nullptr;
+    Object* superBase = nullptr;
+    bool hasThis = true, hasArguments = true, hasSuper = true;
 };
 
 // Runs action records: a block of a frame, a button or a clip event, and script functions.
@@ -37,7 +57,10 @@ public:
 // else the target clip.
 class Interpreter {
 public:
-    explicit Interpreter(Vm& vm) : vm_(vm) {}
+    explicit Interpreter(Vm& vm);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
 
     void runBlock(std::shared_ptr<const QByteArray> block, Clip* target);
     Value callScript(FunctionObject* f, const Value& self, std::span<const Value> args,
@@ -52,7 +75,10 @@ public:
 
 private:
     struct Frame;
+    struct FrameLease;
     enum class Exit { End, Return, Jump };
+    Frame& acquire();
+    void release();
 
     Exit run(Frame& f, std::size_t begin, std::size_t end);
     Exit step(Frame& f, std::uint8_t code, const std::uint8_t* data, std::size_t length,
@@ -70,7 +96,9 @@ private:
     void enumerate(Frame& f, Object* o);
 
     Vm& vm_;
-    std::vector<Frame*> frames_; // running now, innermost last: roots for the collector
+    std::vector<std::unique_ptr<Frame>> frames_; // [0, running_) run now, innermost last
+    std::size_t running_ = 0;
+    std::shared_ptr<const std::vector<QString>> emptyPool_;
 };
 
 } // namespace swf::avm1

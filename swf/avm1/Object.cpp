@@ -52,6 +52,9 @@ Property& Object::put(const QString& key, const QString& name, Value v, std::uin
         p->getter = p->setter = nullptr;
         return *p;
     }
+    if (props_.empty()) {
+        props_.reserve(4);
+    }
     props_.push_back({key, name, std::move(v), nullptr, nullptr, flags});
     if (props_.size() == kIndexFrom) {
         reindex();

@@ -91,6 +91,7 @@ public:
     std::vector<Object*> interfaces;
     bool marked = false;
     bool isClip = false; // a Clip, whose reads and writes go to the clip now at its path
+    bool isSuper = false; // a SuperObject
 
 private:
     void reindex();
@@ -174,6 +175,10 @@ struct ScriptCode {
     int version = 0;
 };
 
+class FunctionObject;
+// The object as a function (or a clip, in Clip.h), without a dynamic_cast on the hot paths.
+FunctionObject* asFunction(Object* o);
+
 class FunctionObject : public Object {
 public:
     FunctionObject(Object* proto, NativeFn fn) : Object(proto), native(fn) {}
@@ -193,4 +198,10 @@ public:
     Object* target = nullptr;   // the clip it was defined on
 };
 
+} // namespace swf::avm1
+
+namespace swf::avm1 {
+inline FunctionObject* asFunction(Object* o) {
+    return o && o->isFunction() ? static_cast<FunctionObject*>(o) : nullptr;
+}
 } // namespace swf::avm1

@@ -160,8 +160,11 @@ double decimalValue(std::string text) {
     if (!text.empty() && text.back() == '.') {
         text.pop_back();
     }
-    if (!text.empty() && (text[0] == '.' || (text[0] == '-' && text.size() > 1 && text[1] == '.'))) {
-        text.insert(text[0] == '-' ? 1 : 0, "0");
+    // from_chars wants a digit before the point: ".5" -> "0.5", "-.5" -> "-0.5".
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::size_t digits = negative ? 1 : 0;
+    if (text.size() > digits && text[digits] == '.') {
+        text = std::string(negative ? "-0" : "0") + text.substr(digits);
     }
     double value = 0;
     const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -224,6 +227,13 @@ double stringToNumber(const QString& s, int version) {
         return NAN;
     }
     return decimalValue(text);
+}
+
+int clampToInt(double n) {
+    if (std::isnan(n)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(n, -1e9, 1e9));
 }
 
 std::int32_t toInt32(double n) {

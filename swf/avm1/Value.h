@@ -78,6 +78,10 @@ QString numberToStringRadix(double n, int radix);
 //   "150a" -> 150 (SWF 4), "ab" -> 0 (SWF 4)
 double stringToNumber(const QString& s, int version);
 
+// A number as an int for frame numbers, depths and indices: truncated, NaN as 0, and held
+// within +-10^9 so that small offsets added to it cannot overflow.
+int clampToInt(double n);
+
 // ECMA's ToInt32: modulo 2^32 into the signed range; NaN and infinities give 0.
 std::int32_t toInt32(double n);
 std::uint32_t toUint32(double n);

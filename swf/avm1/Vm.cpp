@@ -82,6 +82,9 @@ void Vm::constant(Object* on, const char* name, Value v, std::uint16_t flags) {
 }
 
 bool Vm::sameName(const QString& a, const QString& b) const {
+    if (a.size() != b.size()) {
+        return false;
+    }
     return a.compare(b, version_ >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
@@ -135,7 +138,7 @@ Value Vm::get(Object* o, const QString& name) {
     if (!o) {
         return {};
     }
-    if (sameName(name, QStringLiteral("__proto__"))) {
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
         return o->proto() ? Value(o->proto()) : Value();
     }
     const QString k = key(name);
@@ -162,7 +165,7 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
     if (!o) {
         return;
     }
-    if (sameName(name, QStringLiteral("__proto__"))) {
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
         o->setProto(v.object());
         return;
     }
@@ -254,6 +257,34 @@ bool Vm::has(Object* o, const QString& name) {
     return false;
 }
 
+bool Vm::lookup(Object* o, const QString& name, Value& out) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        if (o && name.startsWith(u'_') && static_cast<Clip*>(o)->displayProperty(*this, name, out)) {
+            return true;
+        }
+    }
+    if (!o) {
+        return false;
+    }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        out = o->proto() ? Value(o->proto()) : Value();
+        return true;
+    }
+    const QString k = key(name);
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
+            out = getOn(p, *pr, o);
+            return true;
+        }
+        if (p->getSpecial(*this, name, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Vm::hasOwn(Object* o, const QString& name) {
     if (!o) {
         return false;
@@ -296,8 +327,10 @@ Value Vm::getMember(const Value& base, const QString& name) {
 // Conversions.
 
 Value Vm::toPrimitive(const Value& v, Hint hint) {
-    // One method is asked, not two as in ECMAScript: valueOf for a number or no hint, toString
-    // for a string. An object that answers with an object stays an object.
+    // A string hint asks toString alone, a number hint valueOf alone. Without a hint (the
+    // addition, the equality) valueOf comes first; when it gives an object other than a clip
+    // (a clip stands for its path), toString of the original is asked next, unless the
+    // original is a function. An object that answers with an object stays an object.
     Object* o = v.object();
     if (!o) {
         return v;
@@ -307,10 +340,21 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     }
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
+    Value r = v;
     if (fn.object() && fn.object()->isFunction()) {
-        return call(fn, o, {});
+        r = call(fn, o, {});
     }
-    return v;
+    if (hint != Hint::None || !r.isObject() || r.object()->isClip || o->isFunction()) {
+        return r;
+    }
+    const Value other = get(o, QStringLiteral("toString"));
+    if (other.object() && other.object()->isFunction()) {
+        const Value s = call(other, o, {});
+        if (!s.isObject()) {
+            return s;
+        }
+    }
+    return r;
 }
 
 double Vm::toNumber(const Value& v) {
@@ -350,7 +394,7 @@ QString Vm::toString(const Value& v) {
         return v.string();
     case Value::Type::Object: {
         Object* o = v.object();
-        if (auto* clip = dynamic_cast<Clip*>(o)) {
+        if (auto* clip = asClip(o)) {
             // A clip prints as its path, unless its class gives a toString of its own.
             const Value fn = get(o, QStringLiteral("toString"));
             if (!(fn.object() && fn.object()->isFunction()) || clipProto == nullptr ||
@@ -478,12 +522,21 @@ bool Vm::equals(const Value& a, const Value& b) {
 }
 
 // ActionAdd2: both operands to primitives through valueOf; a string on either side makes a
-// concatenation, else a numeric sum.
+// concatenation of their strings (an object that valueOf gave converts through its toString),
+// else a numeric sum.
 Value Vm::add(const Value& a, const Value& b) {
     const Value pa = toPrimitive(a, Hint::None);
     const Value pb = toPrimitive(b, Hint::None);
     if (pa.isString() || pb.isString()) {
-        QString s = toString(pa.isObject() ? a : pa) + toString(pb.isObject() ? b : pb);
+        // What stayed an object prints without asking its methods again.
+        auto text = [this](const Value& p) {
+            if (Object* o = p.object(); o && !o->isClip) {
+                return o->isFunction() ? QStringLiteral("[type Function]")
+                                       : QStringLiteral("[type Object]");
+            }
+            return toString(p);
+        };
+        QString s = text(pa) + text(pb);
         checkString(s);
         return s;
     }
@@ -530,7 +583,7 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
 // Calls.
 
 Value Vm::call(const Value& fn, const Value& self, std::span<const Value> args) {
-    auto* f = dynamic_cast<FunctionObject*>(fn.object());
+    auto* f = asFunction(fn.object());
     if (!f) {
         return {};
     }
@@ -545,6 +598,11 @@ Value Vm::call(const Value& fn, const Value& self, std::span<const Value> args) 
     } leave{depth};
     if (f->native) {
         Call c{*this, self, args, f, false};
+        ++nativeDepth_;
+        struct LeaveNative {
+            int& d;
+            ~LeaveNative() { --d; }
+        } leaveNative{nativeDepth_};
         return f->native(c);
     }
     return interpreter_->callScript(f, self, args, nullptr);
@@ -555,7 +613,7 @@ Value Vm::callMethod(const Value& self, const QString& name, std::span<const Val
 }
 
 Value Vm::construct(Object* ctor, std::span<const Value> args) {
-    auto* f = dynamic_cast<FunctionObject*>(ctor);
+    auto* f = asFunction(ctor);
     if (!f) {
         return {};
     }
@@ -570,6 +628,11 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
             ~Leave() { --d; }
         } leave{depth};
         Call c{*this, Value(), args, f, true};
+        ++nativeDepth_;
+        struct LeaveNative {
+            int& d;
+            ~LeaveNative() { --d; }
+        } leaveNative{nativeDepth_};
         return f->native(c);
     }
     Object* prototype = get(f, QStringLiteral("prototype")).object();
@@ -590,6 +653,11 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
             ~Leave() { --d; }
         } leave{depth};
         Call c{*this, o, args, f, true};
+        ++nativeDepth_;
+        struct LeaveNative {
+            int& d;
+            ~LeaveNative() { --d; }
+        } leaveNative{nativeDepth_};
         const Value r = f->native(c);
         return r.isObject() ? r : Value(o);
     }
@@ -735,10 +803,20 @@ void Vm::collect() {
     allocatedSinceCollect_ = 0;
 }
 
+// A collection runs after a quarter of the heap's cap was allocated, or 4 MiB, whichever is
+// less, so that garbage alone never reaches the cap.
+std::size_t Vm::collectEvery() const {
+    return std::min(kCollectEvery, limits_.maxHeapBytes / 4);
+}
+
 void Vm::maybeCollect() {
-    if (depth == 0 && allocatedSinceCollect_ >= kCollectEvery) {
+    if (depth == 0 && allocatedSinceCollect_ >= collectEvery()) {
         collect();
     }
+}
+
+bool Vm::wantsCollect() const {
+    return nativeDepth_ == 0 && allocatedSinceCollect_ >= collectEvery();
 }
 
 } // namespace swf::avm1

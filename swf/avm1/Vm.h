@@ -114,6 +114,8 @@ public:
     // The property found on `o` or its prototypes, with the object holding it.
     Property* find(Object* o, const QString& key, Object** holder = nullptr);
     bool has(Object* o, const QString& name);
+    // has() and get() in one walk: false when no property or special name answers.
+    bool lookup(Object* o, const QString& name, Value& out);
     bool hasOwn(Object* o, const QString& name);
     bool remove(Object* o, const QString& name);
     // A member of any value: primitives read through their class's prototype.
@@ -176,10 +178,16 @@ public:
     void runTimers(double now);
     bool hasTimers() const { return !timers_.empty(); }
 
-    // The collector. Called between scripts only (nothing is on a script stack then).
+    // The collector. Its roots: the global object and the built-in prototypes, the clips of
+    // the display list (markHost), timers, registered classes, and every running frame of the
+    // interpreter (stacks, registers, scopes, and the operands of the action running). It runs
+    // between scripts, and inside a script at the start of an action while no native function
+    // is on the call stack (a native's own locals are not roots).
     void collect();
-    // Collects when enough was allocated since the last collection.
+    // Collects when enough was allocated since the last collection (between scripts).
     void maybeCollect();
+    // Whether the interpreter should collect now, at the start of an action.
+    bool wantsCollect() const;
     std::size_t liveObjects() const { return objects_.size(); }
     std::size_t heapBytes() const { return heapBytes_; }
 
@@ -191,6 +199,8 @@ public:
         }
     }
     void checkString(const QString& s) const;
+    // Actions run by the current action list (for the benchmark and the budget's tests).
+    std::uint64_t actionsRun() const { return actions_; }
     Interpreter& interpreter() { return *interpreter_; }
     int depth = 0; // nested calls now running
 
@@ -206,6 +216,7 @@ public:
 
 private:
     void adopt(Object* o);
+    std::size_t collectEvery() const;
     Value getOn(Object* holder, Property& p, Object* self);
 
     int version_;
@@ -222,6 +233,7 @@ private:
     std::map<std::string, bool> warned_;
     std::uint64_t seed_ = 0x9E3779B97F4A7C15ull;
     bool stopped_ = false;
+    int nativeDepth_ = 0; // native functions running now
 };
 
 } // namespace swf::avm1

@@ -152,3 +152,30 @@ TEST(Avm1Corpus, TracesMatchFlashPlayer) {
         EXPECT_FALSE(reason.isEmpty()) << name.toStdString() << " is listed without a reason";
     }
 }
+
+// The real-world movies play 300 frames with their scripts: no crash, no hang (CTest's timeout),
+// and a handful of warnings at most, not one a frame.
+TEST(Avm1Corpus, RealWorldMoviesPlayTheirScriptsQuietly) {
+    const QString wild = QStringLiteral(QUVANTEL_SWF_CORPUS) + QStringLiteral("/wild");
+    const QStringList files = QDir(wild).entryList({QStringLiteral("*.swf")}, QDir::Files);
+    if (files.isEmpty()) {
+        GTEST_SKIP() << "no real-world movies at " << wild.toStdString();
+    }
+    constexpr int kFrames = 300;
+    constexpr int kMaxWarnings = 5;
+    for (const QString& file : files) {
+        std::shared_ptr<const swf::Movie> movie;
+        try {
+            movie = std::make_shared<const swf::Movie>(
+                swf::readMovie(readAll(wild + u'/' + file)));
+        } catch (const std::exception&) {
+            continue; // the unreadable ones are CorpusTest's
+        }
+        int warnings = 0;
+        swf::TraceRunEvents events;
+        events.warning = [&warnings](const std::string&) { ++warnings; };
+        const swf::TraceRun run = swf::traceRun(movie, kFrames, events);
+        EXPECT_LE(warnings, kMaxWarnings) << file.toStdString();
+        EXPECT_TRUE(run.quit || run.framesPlayed == kFrames) << file.toStdString();
+    }
+}

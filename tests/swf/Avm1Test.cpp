@@ -387,10 +387,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "deep"},
         VersionCase{"UncaughtThrowEndsTheBlock", 7,
                     "push 'before'; trace; push 1; throw; push 'after'; trace", "before"},
+        // for-in pops the names pushed in the order the properties were made; an object
+        // literal makes its last pair first.
         VersionCase{"EnumerateNewestFirst", 6,
+                    "push 0; initobject; storeregister 1; push 'a', 1; setmember; push r:1, 'b', "
+                    "2; setmember; push r:1; enumerate2; next: storeregister 0; push null; equals2; "
+                    "if done; push r:0; trace; jump next; done:",
+                    "b\na"},
+        VersionCase{"EnumerateAnObjectLiteralInItsOrder", 6,
                     "push 'a', 1, 'b', 2, 2; initobject; enumerate2; next: storeregister 0; push "
                     "null; equals2; if done; push r:0; trace; jump next; done:",
-                    "b\na"},
+                    "a\nb"},
         VersionCase{"InstanceOfAndExtends", 7,
                     "function A() end; function B() end; push 'B'; getvariable; push 'A'; "
                     "getvariable; extends; push 0, 'B'; new; dup; push 'A'; getvariable; "
@@ -466,6 +473,23 @@ TEST(Avm1Limits, TheHeapCapStopsAScriptNotTheProgram) {
           "push 1, 'a'; getvariable; push 'push'; callmethod; pop; pop; jump top");
     EXPECT_EQ(m.host.warnings.size(), 1u);
     EXPECT_NE(m.host.warnings[0].find("heap"), std::string::npos);
+}
+
+TEST(Avm1Collector, CollectsTheGarbageOfAScriptWhileItRuns) {
+    Limits limits;
+    limits.maxHeapBytes = 1u << 20;
+    Machine m(7, limits);
+    // 20000 rounds each drop a pair of objects in a cycle (some 6 MiB in all) while one object
+    // made before the loop stays reachable from a register and the stack.
+    EXPECT_EQ(m.run("push 0; initobject; storeregister 1; push 'v', 42; setmember; push 'i', 0; "
+                    "setvariable; top: push 'i'; getvariable; push 20000; less2; not; if done; "
+                    "push 0; initobject; storeregister 2; push 'o', 0; initobject; dup; push "
+                    "'back', r:2; setmember; setmember; push 'i', 'i'; getvariable; increment; "
+                    "setvariable; jump top; done: push r:1; push 'v'; getmember; trace")
+                  .toStdString(),
+              "42");
+    EXPECT_TRUE(m.host.warnings.empty()) << m.host.warnings.front();
+    EXPECT_LT(m.vm.heapBytes(), limits.maxHeapBytes);
 }
 
 TEST(Avm1Collector, FreesCyclesNoScriptReaches) {

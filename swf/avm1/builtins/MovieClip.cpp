@@ -25,12 +25,12 @@ void gotoValue(Call& c, Clip* clip, bool play) {
             clip->gotoLabel(frame.string(), play);
             return;
         }
-        clip->gotoFrame(static_cast<int>(n) - 1, play);
+        clip->gotoFrame(clampToInt(n) - 1, play);
         return;
     }
     const double n = c.vm.toNumber(frame);
     if (std::isfinite(n)) {
-        clip->gotoFrame(static_cast<int>(n) - 1, play);
+        clip->gotoFrame(clampToInt(n) - 1, play);
     }
 }
 
