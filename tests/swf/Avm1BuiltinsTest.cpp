@@ -2,6 +2,7 @@
 // it, with the version rules and the edge cases that differ from what one would guess.
 
 #include "avm1/Vm.h"
+#include "avm1/builtins/Builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -121,21 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"IndexOfFrom", 7, "abcabc", "indexOf", values({"b", 2}), "4"},
         StringCase{"IndexOfNothingGiven", 7, "abc", "indexOf", {}, "-1"},
         StringCase{"LastIndexOfBefore", 7, "abcabc", "lastIndexOf", values({"b", 3}), "1"},
-        StringCase{"LastIndexOfNegativeStart", 7, "abcabc", "lastIndexOf", values({"a", -1}),
-                   "-1"},
+        StringCase{"LastIndexOfNegativeStart", 7, "abcabc", "lastIndexOf", values({"a", -1}), "-1"},
         StringCase{"SliceNegative", 7, "hello", "slice", values({-3}), "llo"},
         StringCase{"SliceEndBeforeStart", 7, "hello", "slice", values({3, 1}), ""},
         StringCase{"SubstrNegativeStart", 7, "hello", "substr", values({-3, 2}), "ll"},
         StringCase{"SubstrNegativeLengthCountsFromTheEnd", 7, "abcd", "substr", values({0, -1}),
                    "abc"},
-        StringCase{"SubstrNegativeLengthReachingTheEnd", 7, "abcd", "substr", values({1, -1}),
-                   ""},
-        StringCase{"SubstrNegativeLengthBeforeTheStart", 7, "abcd", "substr", values({3, -2}),
-                   ""},
+        StringCase{"SubstrNegativeLengthReachingTheEnd", 7, "abcd", "substr", values({1, -1}), ""},
+        StringCase{"SubstrNegativeLengthBeforeTheStart", 7, "abcd", "substr", values({3, -2}), ""},
         StringCase{"SubstringSwaps", 7, "hello", "substring", values({3, 1}), "el"},
         StringCase{"SubstringStartAtTheEnd", 7, "hello", "substring", values({5, 0}), ""},
-        StringCase{"SubstringUndefinedEnd", 7, "hello", "substring", values({1, Value()}),
-                   "ello"},
+        StringCase{"SubstringUndefinedEnd", 7, "hello", "substring", values({1, Value()}), "ello"},
         StringCase{"SplitBySeparator", 7, "a,b,,c", "split", values({","}), "a,b,,c"},
         StringCase{"SplitLimit", 7, "a,b,c", "split", values({",", 2}), "a,b"},
         StringCase{"SplitEmptySeparator6", 6, "abc", "split", values({""}), "a,b,c"},
@@ -212,12 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayCase{"SortNumeric", values({10, 9, 1}), "sort", values({16}), "1,9,10", "1,9,10"},
         ArrayCase{"SortNumericNaNLast", values({NAN, 4, -INFINITY}), "sort", values({16}),
                   "-Infinity,4,NaN", "-Infinity,4,NaN"},
-        ArrayCase{"SortCaseInsensitiveDescending", values({"b", "A", "c"}), "sort",
-                  values({1 | 2}), "c,b,A", "c,b,A"},
+        ArrayCase{"SortCaseInsensitiveDescending", values({"b", "A", "c"}), "sort", values({1 | 2}),
+                  "c,b,A", "c,b,A"},
         ArrayCase{"SortIndexedLeavesTheArray", values({"c", "a", "b"}), "sort", values({8}),
                   "1,2,0", "c,a,b"},
-        ArrayCase{"SortUniqueWithEqualsRefuses", values({"a", "b", "a"}), "sort", values({4}),
-                  "0", "a,b,a"},
+        ArrayCase{"SortUniqueWithEqualsRefuses", values({"a", "b", "a"}), "sort", values({4}), "0",
+                  "a,b,a"},
         ArrayCase{"SortWithNeitherFunctionNorFlags", values({2, 1}), "sort", values({true}),
                   "undefined", "2,1"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -292,8 +289,7 @@ TEST(Avm1Builtins, MathReadsAMissingArgumentAsNaNInEveryVersion) {
 TEST(Avm1Builtins, DateUtcFieldsAndYearsBelow100) {
     Machine m(7);
     const Value date = m.global("Date");
-    EXPECT_EQ(m.text(m.call(date, "UTC", values({1983, 5, 25, 13, 50, 50, 300}))),
-              "425397050300");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({1983, 5, 25, 13, 50, 50, 300}))), "425397050300");
     EXPECT_EQ(m.text(m.call(date, "UTC", values({83, 5, 25, 13, 50, 50, 300}))), "425397050300");
     EXPECT_EQ(m.text(m.call(date, "UTC", values({-100, 5, 25, 13, 50, 50, 300}))),
               "-5349492549700");
@@ -364,21 +360,21 @@ TEST_P(XmlParsing, ParsesPrintsAndReportsAsFlashDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Avm1Builtins, XmlParsing,
-    testing::Values(
-        XmlCase{"Nested", "<a x='1'><b/>hi &amp; bye</a>", "<a x=\"1\"><b />hi &amp; bye</a>", 0},
-        XmlCase{"CommentsDropped", "<a><!-- c --></a>", "<a />", 0},
-        XmlCase{"Cdata", "<a><![CDATA[<x>]]></a>", "<a>&lt;x&gt;</a>", 0},
-        XmlCase{"Declarations", "<?xml version=\"1.0\"?><!DOCTYPE a><a/>",
-                "<?xml version=\"1.0\"?><!DOCTYPE a><a />", 0},
-        XmlCase{"NumericReference", "<a>&#65;&#x42;</a>", "<a>AB</a>", 0},
-        XmlCase{"CdataOpen", "<a><![CDATA[x", "<a />", -2},
-        XmlCase{"DeclarationOpen", "<a/><?xml", "<a />", -3},
-        XmlCase{"DoctypeOpen", "<a/><!DOCTYPE", "<a />", -4},
-        XmlCase{"CommentOpen", "<a/><!-- x", "<a />", -5},
-        XmlCase{"AttributeWithoutValue", "<a b/>", "", -6},
-        XmlCase{"AttributeValueOpen", "<a b='x></a>", "", -8},
-        XmlCase{"ElementLeftOpen", "<a><b><c/></a>", "<a><b><c /></b></a>", -9},
-        XmlCase{"EndTagWithoutStart", "<a></b><c/></a>", "<a />", -10}),
+    testing::Values(XmlCase{"Nested", "<a x='1'><b/>hi &amp; bye</a>",
+                            "<a x=\"1\"><b />hi &amp; bye</a>", 0},
+                    XmlCase{"CommentsDropped", "<a><!-- c --></a>", "<a />", 0},
+                    XmlCase{"Cdata", "<a><![CDATA[<x>]]></a>", "<a>&lt;x&gt;</a>", 0},
+                    XmlCase{"Declarations", "<?xml version=\"1.0\"?><!DOCTYPE a><a/>",
+                            "<?xml version=\"1.0\"?><!DOCTYPE a><a />", 0},
+                    XmlCase{"NumericReference", "<a>&#65;&#x42;</a>", "<a>AB</a>", 0},
+                    XmlCase{"CdataOpen", "<a><![CDATA[x", "<a />", -2},
+                    XmlCase{"DeclarationOpen", "<a/><?xml", "<a />", -3},
+                    XmlCase{"DoctypeOpen", "<a/><!DOCTYPE", "<a />", -4},
+                    XmlCase{"CommentOpen", "<a/><!-- x", "<a />", -5},
+                    XmlCase{"AttributeWithoutValue", "<a b/>", "", -6},
+                    XmlCase{"AttributeValueOpen", "<a b='x></a>", "", -8},
+                    XmlCase{"ElementLeftOpen", "<a><b><c/></a>", "<a><b><c /></b></a>", -9},
+                    XmlCase{"EndTagWithoutStart", "<a></b><c/></a>", "<a />", -10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Avm1Builtins, XmlTreeMethodsMoveNodes) {
@@ -458,6 +454,12 @@ TEST(Avm1Builtins, BroadcasterAddsRemovesAndCalls) {
     EXPECT_EQ(m.text(m.call(source, "removeListener", values({listener}))), "true");
     EXPECT_EQ(m.text(m.call(source, "removeListener", values({listener}))), "false");
     EXPECT_EQ(m.text(m.member(m.member(source, "_listeners"), "length")), "0");
+    // The player's events reach Key's listeners the same way.
+    m.host.lines.clear();
+    m.call(m.global("Key"), "addListener", values({listener}));
+    const Value code = 37;
+    broadcast(m.vm, m.global("Key").object(), QStringLiteral("onX"), std::span(&code, 1));
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "got 37");
     Machine old(5);
     EXPECT_TRUE(old.member(old.global("AsBroadcaster"), "initialize").isUndefined());
 }
@@ -493,12 +495,13 @@ TEST_P(StageSettings, KeepOnlyWhatTheyAccept) {
     EXPECT_EQ(m.text(m.vm.get(stage, QString::fromLatin1(GetParam().property))), GetParam().read);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Avm1Builtins, StageSettings,
-    testing::Values(StageCase{"align", "br", "RB"}, StageCase{"align", "TRLBx", "LTRB"},
-                    StageCase{"scaleMode", "NOSCALE", "noScale"},
-                    StageCase{"scaleMode", "fill", "showAll"}, StageCase{"showMenu", 0, "false"},
-                    StageCase{"width", 10, "320"}));
+INSTANTIATE_TEST_SUITE_P(Avm1Builtins, StageSettings,
+                         testing::Values(StageCase{"align", "br", "RB"},
+                                         StageCase{"align", "TRLBx", "LTRB"},
+                                         StageCase{"scaleMode", "NOSCALE", "noScale"},
+                                         StageCase{"scaleMode", "fill", "showAll"},
+                                         StageCase{"showMenu", 0, "false"},
+                                         StageCase{"width", 10, "320"}));
 
 // TextFormat: each setting converts what is written to it.
 struct FormatCase {

@@ -251,8 +251,7 @@ Value slice(Call& c) {
     }
     const std::uint32_t n = lengthOf(c.vm, o);
     const std::uint32_t begin = relativeIndex(c.vm, c.arg(0), n);
-    const std::uint32_t end =
-        c.arg(1).isUndefined() ? n : relativeIndex(c.vm, c.arg(1), n);
+    const std::uint32_t end = c.arg(1).isUndefined() ? n : relativeIndex(c.vm, c.arg(1), n);
     std::vector<Value> out;
     for (std::uint32_t i = begin; i < end; ++i) {
         c.vm.countAction();
@@ -399,17 +398,20 @@ Value sort(Call& c) {
     std::vector<std::uint32_t> order = identity(values.size());
     const int sign = flags & Descending ? -1 : 1;
     bool equal = false;
-    mergeSort(c.vm, order, [&](std::uint32_t x, std::uint32_t y) {
-        int r = 0;
-        if (compare.isObject()) {
-            const Value args[2] = {values[x], values[y]};
-            const double d = c.vm.toNumber(c.vm.call(compare, Value(), args));
-            r = d < 0 ? -1 : d > 0 ? 1 : 0;
-        } else {
-            r = compareValues(c.vm, values[x], values[y], flags);
-        }
-        return r * sign;
-    }, equal);
+    mergeSort(
+        c.vm, order,
+        [&](std::uint32_t x, std::uint32_t y) {
+            int r = 0;
+            if (compare.isObject()) {
+                const Value args[2] = {values[x], values[y]};
+                const double d = c.vm.toNumber(c.vm.call(compare, Value(), args));
+                r = d < 0 ? -1 : d > 0 ? 1 : 0;
+            } else {
+                r = compareValues(c.vm, values[x], values[y], flags);
+            }
+            return r * sign;
+        },
+        equal);
     return finishSort(c.vm, o, values, order, flags, equal);
 }
 
@@ -455,15 +457,18 @@ Value sortOn(Call& c) {
     }
     std::vector<std::uint32_t> order = identity(values.size());
     bool equal = false;
-    mergeSort(c.vm, order, [&](std::uint32_t x, std::uint32_t y) {
-        for (std::size_t f = 0; f < names.size(); ++f) {
-            const int r = compareValues(c.vm, keys[x][f], keys[y][f], fieldFlags[f]);
-            if (r != 0) {
-                return fieldFlags[f] & Descending ? -r : r;
+    mergeSort(
+        c.vm, order,
+        [&](std::uint32_t x, std::uint32_t y) {
+            for (std::size_t f = 0; f < names.size(); ++f) {
+                const int r = compareValues(c.vm, keys[x][f], keys[y][f], fieldFlags[f]);
+                if (r != 0) {
+                    return fieldFlags[f] & Descending ? -r : r;
+                }
             }
-        }
-        return 0;
-    }, equal);
+            return 0;
+        },
+        equal);
     return finishSort(c.vm, o, values, order, flags, equal);
 }
 

@@ -113,29 +113,6 @@ void initializeBroadcaster(Vm& vm, Object* o) {
     initialize(c);
 }
 
-void makeConstant(Object* o) {
-    for (Property& p : o->properties()) {
-        p.flags |= kConstant;
-    }
-}
-
-void nativeProperty(Vm& vm, Object* on, const char* name, NativeGetter get, NativeGetter set,
-                    std::uint16_t flags) {
-    const QString n = QString::fromLatin1(name);
-    Property& p = on->put(vm.key(n), n, Value(), flags);
-    p.getter = vm.newNative(get);
-    p.setter = set ? vm.newNative(set) : nullptr;
-}
-
-void markConstructed(Vm& vm, Object* o, Object* ctor) {
-    o->put(vm.key(QStringLiteral("__constructor__")), QStringLiteral("__constructor__"), ctor,
-           DontEnum);
-    if (vm.version() < 6) {
-        o->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), ctor,
-               DontEnum);
-    }
-}
-
 void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args) {
     std::vector<Value> all{Value(message)};
     all.insert(all.end(), args.begin(), args.end());
@@ -144,8 +121,8 @@ void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value>
 
 void registerAsBroadcaster(Vm& vm, Object* global) {
     Object* proto = vm.newObject();
-    FunctionObject* ctor = vm.defineClass(global, "AsBroadcaster", [](Call&) { return Value(); },
-                                          proto);
+    FunctionObject* ctor = vm.defineClass(
+        global, "AsBroadcaster", [](Call&) { return Value(); }, proto);
     vm.method(ctor, "initialize", initialize, kHidden);
     vm.method(ctor, "addListener", addListener, kHidden);
     vm.method(ctor, "removeListener", removeListener, kHidden);

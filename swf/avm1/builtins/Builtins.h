@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Value.h"
+#include "../Object.h"
 
 #include <span>
 
@@ -39,20 +39,18 @@ void registerSelection(Vm& vm, Object* global);
 void initializeBroadcaster(Vm& vm, Object* o);
 // The player's own objects (Key, Mouse, Stage...) hold their members hidden, permanent and
 // read-only; makeConstant marks every property `o` holds so.
-inline constexpr std::uint16_t DontEnumFlag = 0x01, DontDeleteFlag = 0x02;
-inline constexpr std::uint16_t kConstant = 0x01 | 0x02 | 0x04;
+inline constexpr std::uint16_t kConstant = DontEnum | DontDelete | ReadOnly;
 void makeConstant(Object* o);
 // A property answered by native functions, as addProperty makes one; `set` may be null for a
 // property scripts cannot change.
-using NativeGetter = Value (*)(struct Call&);
-void nativeProperty(Vm& vm, Object* on, const char* name, NativeGetter get, NativeGetter set,
-                    std::uint16_t flags = DontEnumFlag | DontDeleteFlag);
+void nativeProperty(Vm& vm, Object* on, const char* name, NativeFn get, NativeFn set,
+                    std::uint16_t flags = DontEnum | DontDelete);
 // What `new` writes on the object it makes, for a constructor that makes its own kind of
 // object: __constructor__, and constructor before SWF 6, both hidden.
 void markConstructed(Vm& vm, Object* o, Object* ctor);
-// load and sendAndLoad of XML and LoadVars: the load fails at once (XML.cpp).
-Value failedLoad(struct Call& c);
-// broadcastMessage(name, args...) on a broadcaster, from the player (Key.onKeyDown...).
+// load and sendAndLoad of XML and LoadVars: the load fails at once.
+Value failedLoad(Call& c);
+// broadcastMessage(name, args...) on a broadcaster, for the player (Key.onKeyDown...).
 void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args);
 
 } // namespace swf::avm1

@@ -66,8 +66,8 @@ Clip* resolve(Vm& vm, const QString& path) {
             rest = rest.mid(static_cast<qsizetype>(std::strlen(root)));
         }
     }
-    for (const QString& part : rest.split(QRegularExpression(QStringLiteral("[./]")),
-                                          Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         rest.split(QRegularExpression(QStringLiteral("[./]")), Qt::SkipEmptyParts)) {
         if (!clip) {
             return nullptr;
         }
@@ -116,8 +116,8 @@ Value construct(Call& c) {
     // The class keeps its table among the constructor's scope objects, which a native
     // function has no other use for.
     auto* ctor = dynamic_cast<FunctionObject*>(c.callee);
-    color->table = ctor && !ctor->scope.empty() ? dynamic_cast<TransformTable*>(ctor->scope[0])
-                                                : nullptr;
+    color->table =
+        ctor && !ctor->scope.empty() ? dynamic_cast<TransformTable*>(ctor->scope[0]) : nullptr;
     return color;
 }
 
@@ -140,9 +140,9 @@ Value getRgb(Call& c) {
         return {};
     }
     const auto* a = t.transform->add;
-    return static_cast<double>(static_cast<std::int32_t>(
-        (static_cast<std::uint32_t>(a[0]) << 16) | (static_cast<std::uint32_t>(a[1]) << 8) |
-        static_cast<std::uint32_t>(a[2])));
+    return static_cast<double>(static_cast<std::int32_t>((static_cast<std::uint32_t>(a[0]) << 16) |
+                                                         (static_cast<std::uint32_t>(a[1]) << 8) |
+                                                         static_cast<std::uint32_t>(a[2])));
 }
 
 constexpr const char* kMul[] = {"ra", "ga", "ba", "aa"};

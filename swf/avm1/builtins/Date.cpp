@@ -252,8 +252,7 @@ Value utc(Call& c) {
 // The getters: the field of the local or the UTC time; NaN for an invalid date.
 enum class Field { Year, FullYear, Month, Date, Day, Hours, Minutes, Seconds, Ms };
 
-template <Field F, bool Utc>
-Value getter(Call& c) {
+template <Field F, bool Utc> Value getter(Call& c) {
     DateObject* d = self(c);
     if (!d) {
         return {};
@@ -263,15 +262,24 @@ Value getter(Call& c) {
     }
     const Fields f = split(Utc ? d->time : toLocal(d->time));
     switch (F) {
-    case Field::Year: return f.year - 1900;
-    case Field::FullYear: return f.year;
-    case Field::Month: return f.month;
-    case Field::Date: return f.date;
-    case Field::Day: return f.weekDay;
-    case Field::Hours: return f.hours;
-    case Field::Minutes: return f.minutes;
-    case Field::Seconds: return f.seconds;
-    case Field::Ms: return f.ms;
+    case Field::Year:
+        return f.year - 1900;
+    case Field::FullYear:
+        return f.year;
+    case Field::Month:
+        return f.month;
+    case Field::Date:
+        return f.date;
+    case Field::Day:
+        return f.weekDay;
+    case Field::Hours:
+        return f.hours;
+    case Field::Minutes:
+        return f.minutes;
+    case Field::Seconds:
+        return f.seconds;
+    case Field::Ms:
+        return f.ms;
     }
     return {};
 }
@@ -306,8 +314,7 @@ Value setTime(Call& c) {
 
 // The setters write from field F on, one argument per field, as far as arguments go.
 // setFullYear and setYear on an invalid date start from time 0, as the other setters cannot.
-template <Field F, bool Utc>
-Value setter(Call& c) {
+template <Field F, bool Utc> Value setter(Call& c) {
     DateObject* d = self(c);
     if (!d) {
         return {};
@@ -326,14 +333,29 @@ Value setter(Call& c) {
     int count = 7;
     switch (F) {
     case Field::Year:
-    case Field::FullYear: first = 0, count = 3; break;
-    case Field::Month: first = 1, count = 2; break;
-    case Field::Date: first = 2, count = 1; break;
-    case Field::Hours: first = 3, count = 4; break;
-    case Field::Minutes: first = 4, count = 3; break;
-    case Field::Seconds: first = 5, count = 2; break;
-    case Field::Ms: first = 6, count = 1; break;
-    case Field::Day: break;
+    case Field::FullYear:
+        first = 0, count = 3;
+        break;
+    case Field::Month:
+        first = 1, count = 2;
+        break;
+    case Field::Date:
+        first = 2, count = 1;
+        break;
+    case Field::Hours:
+        first = 3, count = 4;
+        break;
+    case Field::Minutes:
+        first = 4, count = 3;
+        break;
+    case Field::Seconds:
+        first = 5, count = 2;
+        break;
+    case Field::Ms:
+        first = 6, count = 1;
+        break;
+    case Field::Day:
+        break;
     }
     if (c.args.empty()) {
         *order[first] = NAN;

@@ -22,11 +22,16 @@ void registerKey(Vm& vm, Object* global) {
     for (const auto& k : kCodes) {
         vm.constant(key, k.name, k.code);
     }
-    vm.method(key, "isDown", [](Call&) { return Value(false); }, kConstant);
-    vm.method(key, "isToggled", [](Call&) { return Value(false); }, kConstant);
-    vm.method(key, "getCode", [](Call&) { return Value(0); }, kConstant);
-    vm.method(key, "getAscii", [](Call&) { return Value(0); }, kConstant);
-    vm.method(key, "isAccessible", [](Call&) { return Value(false); }, kConstant);
+    vm.method(
+        key, "isDown", [](Call&) { return Value(false); }, kConstant);
+    vm.method(
+        key, "isToggled", [](Call&) { return Value(false); }, kConstant);
+    vm.method(
+        key, "getCode", [](Call&) { return Value(0); }, kConstant);
+    vm.method(
+        key, "getAscii", [](Call&) { return Value(0); }, kConstant);
+    vm.method(
+        key, "isAccessible", [](Call&) { return Value(false); }, kConstant);
     initializeBroadcaster(vm, key);
     makeConstant(key);
 }

@@ -79,7 +79,8 @@ Value onData(Call& c) {
 
 void registerLoadVars(Vm& vm, Object* global) {
     Object* proto = vm.newObject();
-    vm.defineClass(nullptr, "LoadVars", [](Call&) { return Value(); }, proto);
+    vm.defineClass(
+        nullptr, "LoadVars", [](Call&) { return Value(); }, proto);
     const QString name = QStringLiteral("LoadVars");
     global->put(vm.key(name), name, vm.get(proto, QStringLiteral("constructor")),
                 DontEnum | Version6Up);

@@ -28,8 +28,7 @@ std::vector<double> nums(Call& c, std::size_t count) {
     return out;
 }
 
-template <double (*F)(double)>
-Value unary(Call& c) {
+template <double (*F)(double)> Value unary(Call& c) {
     return F(nums(c, 1)[0]);
 }
 
@@ -39,8 +38,7 @@ double round(double x) {
 
 // Math.max and Math.min look at their first two arguments: none gives the identity of the
 // operation, one gives NaN, and NaN in either gives NaN.
-template <bool Max>
-Value extreme(Call& c) {
+template <bool Max> Value extreme(Call& c) {
     if (c.args.empty()) {
         return Max ? -INFINITY : INFINITY;
     }

@@ -31,8 +31,10 @@ Value setShown(Call& c, bool shown) {
 void registerMouse(Vm& vm, Object* global) {
     Object* mouse = vm.make<MouseObject>(vm.objectProto);
     vm.constant(global, "Mouse", mouse, DontEnum);
-    vm.method(mouse, "show", [](Call& c) { return setShown(c, true); }, kConstant);
-    vm.method(mouse, "hide", [](Call& c) { return setShown(c, false); }, kConstant);
+    vm.method(
+        mouse, "show", [](Call& c) { return setShown(c, true); }, kConstant);
+    vm.method(
+        mouse, "hide", [](Call& c) { return setShown(c, false); }, kConstant);
     initializeBroadcaster(vm, mouse);
     makeConstant(mouse);
 }

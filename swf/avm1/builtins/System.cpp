@@ -73,8 +73,8 @@ void registerSystem(Vm& vm, Object* global) {
     for (const auto& cap : kCaps) {
         vm.constant(caps, cap.name, cap.value, DontDelete | ReadOnly);
         if (cap.code) {
-            const QString v = cap.value.isBoolean() ? (cap.value.boolean() ? "t" : "f")
-                                                    : vm.toString(cap.value);
+            const QString v =
+                cap.value.isBoolean() ? (cap.value.boolean() ? "t" : "f") : vm.toString(cap.value);
             server << QString::fromLatin1(cap.code) + u'=' +
                           QString::fromLatin1(QUrl::toPercentEncoding(v));
         }

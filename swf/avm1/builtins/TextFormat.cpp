@@ -38,15 +38,24 @@ struct Setting {
 
 // In the order of for..in and of the constructor's arguments where they have one.
 constexpr std::array<Setting, 19> kSettings = {{
-    {"align", Kind::Align},         {"blockIndent", Kind::Integer},
-    {"bold", Kind::Boolean},        {"bullet", Kind::Boolean},
-    {"color", Kind::Color},         {"display", Kind::Display},
-    {"font", Kind::String},         {"indent", Kind::Integer},
-    {"italic", Kind::Boolean},      {"kerning", Kind::Boolean, true},
-    {"leading", Kind::Integer},     {"leftMargin", Kind::Margin},
-    {"letterSpacing", Kind::Number, true}, {"rightMargin", Kind::Margin},
-    {"size", Kind::Integer},        {"tabStops", Kind::TabStops},
-    {"target", Kind::String},       {"underline", Kind::Boolean},
+    {"align", Kind::Align},
+    {"blockIndent", Kind::Integer},
+    {"bold", Kind::Boolean},
+    {"bullet", Kind::Boolean},
+    {"color", Kind::Color},
+    {"display", Kind::Display},
+    {"font", Kind::String},
+    {"indent", Kind::Integer},
+    {"italic", Kind::Boolean},
+    {"kerning", Kind::Boolean, true},
+    {"leading", Kind::Integer},
+    {"leftMargin", Kind::Margin},
+    {"letterSpacing", Kind::Number, true},
+    {"rightMargin", Kind::Margin},
+    {"size", Kind::Integer},
+    {"tabStops", Kind::TabStops},
+    {"target", Kind::String},
+    {"underline", Kind::Boolean},
     {"url", Kind::String},
 }};
 
@@ -88,20 +97,26 @@ Value convert(Vm& vm, Kind kind, const Value& v, const Value& old) {
         return Value::null();
     }
     switch (kind) {
-    case Kind::Boolean: return vm.toBoolean(v);
-    case Kind::String: return vm.toString(v);
-    case Kind::Color: return static_cast<double>(toUint32(vm.toNumber(v)));
-    case Kind::Integer: return integer(vm, v, false);
-    case Kind::Margin: return integer(vm, v, true);
-    case Kind::Number: return vm.toNumber(v);
+    case Kind::Boolean:
+        return vm.toBoolean(v);
+    case Kind::String:
+        return vm.toString(v);
+    case Kind::Color:
+        return static_cast<double>(toUint32(vm.toNumber(v)));
+    case Kind::Integer:
+        return integer(vm, v, false);
+    case Kind::Margin:
+        return integer(vm, v, true);
+    case Kind::Number:
+        return vm.toNumber(v);
     case Kind::Align:
     case Kind::Display: {
         const QString s = vm.toString(v).toLower();
         static constexpr const char* kAligns[] = {"left", "center", "right", "justify"};
         static constexpr const char* kDisplays[] = {"inline", "block", "none"};
-        const std::span<const char* const> allowed =
-            kind == Kind::Align ? std::span<const char* const>(kAligns)
-                                : std::span<const char* const>(kDisplays);
+        const std::span<const char* const> allowed = kind == Kind::Align
+                                                         ? std::span<const char* const>(kAligns)
+                                                         : std::span<const char* const>(kDisplays);
         for (const char* a : allowed) {
             if (s == QLatin1String(a)) {
                 return s;
@@ -124,22 +139,19 @@ Value convert(Vm& vm, Kind kind, const Value& v, const Value& old) {
     return Value::null();
 }
 
-template <std::size_t I>
-Value get(Call& c) {
+template <std::size_t I> Value get(Call& c) {
     auto* f = dynamic_cast<TextFormatObject*>(c.self.object());
     return f ? f->values[I] : Value();
 }
 
-template <std::size_t I>
-Value set(Call& c) {
+template <std::size_t I> Value set(Call& c) {
     if (auto* f = dynamic_cast<TextFormatObject*>(c.self.object())) {
         f->values[I] = convert(c.vm, kSettings[I].kind, c.arg(0), f->values[I]);
     }
     return {};
 }
 
-template <std::size_t... I>
-void defineSettings(Vm& vm, Object* proto, std::index_sequence<I...>) {
+template <std::size_t... I> void defineSettings(Vm& vm, Object* proto, std::index_sequence<I...>) {
     (nativeProperty(vm, proto, kSettings[I].name, get<I>, set<I>,
                     DontEnum | DontDelete | (kSettings[I].version8 ? Version8Up : 0)),
      ...);
@@ -148,10 +160,9 @@ void defineSettings(Vm& vm, Object* proto, std::index_sequence<I...>) {
 Value construct(Call& c) {
     auto* f = c.vm.make<TextFormatObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object());
     markConstructed(c.vm, f, c.callee);
-    static constexpr const char* kArgs[] = {"font",   "size",       "color",       "bold",
-                                            "italic", "underline",  "url",         "target",
-                                            "align",  "leftMargin", "rightMargin", "indent",
-                                            "leading"};
+    static constexpr const char* kArgs[] = {
+        "font",   "size",  "color",      "bold",        "italic", "underline", "url",
+        "target", "align", "leftMargin", "rightMargin", "indent", "leading"};
     for (std::size_t i = 0; i < std::size(kArgs) && i < c.args.size(); ++i) {
         const std::size_t at = indexOf(kArgs[i]);
         f->values[at] = convert(c.vm, kSettings[at].kind, c.args[i], f->values[at]);

@@ -86,12 +86,23 @@ QString escape(const QString& s) {
     out.reserve(s.size());
     for (QChar c : s) {
         switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\'': out += QLatin1String("&apos;"); break;
-        default: out += c;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -109,16 +120,20 @@ QString unescape(const QString& s) {
             if (end > i && end - i <= 10) {
                 const QString e = s.mid(i + 1, end - i - 1);
                 QString r;
-                if (e == QLatin1String("lt")) r = QStringLiteral("<");
-                else if (e == QLatin1String("gt")) r = QStringLiteral(">");
-                else if (e == QLatin1String("amp")) r = QStringLiteral("&");
-                else if (e == QLatin1String("quot")) r = QStringLiteral("\"");
-                else if (e == QLatin1String("apos")) r = QStringLiteral("'");
+                if (e == QLatin1String("lt"))
+                    r = QStringLiteral("<");
+                else if (e == QLatin1String("gt"))
+                    r = QStringLiteral(">");
+                else if (e == QLatin1String("amp"))
+                    r = QStringLiteral("&");
+                else if (e == QLatin1String("quot"))
+                    r = QStringLiteral("\"");
+                else if (e == QLatin1String("apos"))
+                    r = QStringLiteral("'");
                 else if (e.startsWith(u'#')) {
                     bool ok = false;
-                    const uint code = e.startsWith(QLatin1String("#x"))
-                                          ? e.mid(2).toUInt(&ok, 16)
-                                          : e.mid(1).toUInt(&ok, 10);
+                    const uint code = e.startsWith(QLatin1String("#x")) ? e.mid(2).toUInt(&ok, 16)
+                                                                        : e.mid(1).toUInt(&ok, 10);
                     if (ok && code > 0 && code <= 0x10FFFF) {
                         r = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
                     }
@@ -578,8 +593,8 @@ Value parseXML(Call& c) {
 }
 
 Value constructXml(Call& c) {
-    XmlNode* doc = makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(),
-                            kElement, Value());
+    XmlNode* doc =
+        makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(), kElement, Value());
     markConstructed(c.vm, doc, c.callee);
     if (!c.arg(0).isUndefined()) {
         const Value text = c.arg(0);
@@ -619,22 +634,6 @@ Value onData(Call& c) {
 
 } // namespace
 
-// load(url), sendAndLoad(url, target): the player reaches nothing, so the load fails at once:
-// loaded is false and onData(undefined) runs on the object that was to receive the data.
-Value failedLoad(Call& c) {
-    Object* target = c.self.object();
-    if (c.args.size() >= 2 && c.arg(1).isObject()) {
-        target = c.arg(1).object(); // sendAndLoad's receiver
-    }
-    if (!target) {
-        return false;
-    }
-    c.vm.set(target, QStringLiteral("loaded"), false);
-    const Value none;
-    c.vm.callMethod(target, QStringLiteral("onData"), std::span<const Value>(&none, 1));
-    return true;
-}
-
 void registerXml(Vm& vm, Object* global) {
     Object* nodeP = vm.newObject();
     vm.defineClass(global, "XMLNode", constructNode, nodeP)->makesOwnObject = true;
@@ -642,8 +641,10 @@ void registerXml(Vm& vm, Object* global) {
     nativeProperty(vm, nodeP, "childNodes", childNodes, nullptr);
     nativeProperty(vm, nodeP, "firstChild", firstChild, nullptr);
     nativeProperty(vm, nodeP, "lastChild", lastChild, nullptr);
-    nativeProperty(vm, nodeP, "nextSibling", [](Call& c) { return sibling(c, 1); }, nullptr);
-    nativeProperty(vm, nodeP, "previousSibling", [](Call& c) { return sibling(c, -1); }, nullptr);
+    nativeProperty(
+        vm, nodeP, "nextSibling", [](Call& c) { return sibling(c, 1); }, nullptr);
+    nativeProperty(
+        vm, nodeP, "previousSibling", [](Call& c) { return sibling(c, -1); }, nullptr);
     nativeProperty(vm, nodeP, "parentNode", parentNode, nullptr);
     nativeProperty(vm, nodeP, "nodeName", nodeName, setNodeName);
     nativeProperty(vm, nodeP, "nodeValue", nodeValue, setNodeValue);
