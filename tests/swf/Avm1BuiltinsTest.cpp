@@ -205,6 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "1,2"},
         ArrayCase{"SpliceUndefinedCount", values({1, 2}), "splice", values({0, Value()}),
                   "undefined", "1,2"},
+        ArrayCase{"SpliceNegativeCount", values({1, 2}), "splice", values({0, -1}), "undefined",
+                  "1,2"},
+        ArrayCase{"SpliceZeroCountInserts", values({1, 2}), "splice", values({1, 0, 9}), "",
+                  "1,9,2"},
+        ArrayCase{"SortOnWithoutName", values({2, 1}), "sortOn", {}, "undefined", "2,1"},
         ArrayCase{"SortAsStrings", values({10, 9, 1}), "sort", {}, "1,10,9", "1,10,9"},
         ArrayCase{"SortNumeric", values({10, 9, 1}), "sort", values({16}), "1,9,10", "1,9,10"},
         ArrayCase{"SortNumericNaNLast", values({NAN, 4, -INFINITY}), "sort", values({16}),
@@ -294,6 +299,12 @@ TEST(Avm1Builtins, DateUtcFieldsAndYearsBelow100) {
     EXPECT_EQ(m.text(m.call(date, "UTC", values({-100, 5, 25, 13, 50, 50, 300}))),
               "-5349492549700");
     EXPECT_EQ(m.text(m.call(date, "UTC", values({1983}))), "undefined");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({Value(), 5}))), "undefined");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({-0.5, 5, 25, 13, 50, 50, 300}))),
+              "-2225354949700");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({NAN, 5, 25, 13, 50, 50, 300}))),
+              "-62151962949700");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({1983, 11, Value()}))), "439084800000");
     const Value d = m.make("Date", values({-500}));
     EXPECT_EQ(m.text(m.call(d, "getUTCFullYear")), "1969");
     EXPECT_EQ(m.text(m.call(d, "getUTCMilliseconds")), "500");
@@ -538,6 +549,10 @@ TEST(Avm1Builtins, TextFormatTakesItsConstructorArguments) {
     EXPECT_EQ(m.text(m.member(f, "color")), "16711680");
     EXPECT_EQ(m.text(m.member(f, "bold")), "true");
     EXPECT_EQ(m.text(m.member(f, "italic")), "null");
+    const Value none = m.call(f, "getTextExtent", values({""}));
+    EXPECT_EQ(m.text(m.member(none, "width")) + "x" + m.text(m.member(none, "height")), "0x0");
+    const Value two = m.call(f, "getTextExtent", values({"ab\nc"}));
+    EXPECT_GT(m.vm.toNumber(m.member(two, "height")), 0);
 }
 
 // Color: one transform per clip, whichever Color object reads it.

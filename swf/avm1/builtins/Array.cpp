@@ -262,8 +262,8 @@ Value slice(Call& c) {
 
 // splice(start, deleteCount, items...): removes deleteCount elements at start (all the rest
 // when deleteCount is missing), puts the items there and returns the removed ones. Without a
-// start (missing or undefined), or with an undefined count, it does nothing and returns
-// undefined; a negative count removes nothing.
+// start (missing or undefined), or with an undefined or negative count, it does nothing and
+// returns undefined.
 Value splice(Call& c) {
     Object* o = c.self.object();
     if (!o || c.arg(0).isUndefined()) {
@@ -278,6 +278,9 @@ Value splice(Call& c) {
             return {};
         }
         const double d = std::trunc(c.vm.toNumber(c.arg(1)));
+        if (d < 0) {
+            return {};
+        }
         count = !(d > 0) ? 0 : d > count ? count : static_cast<std::uint32_t>(d);
     }
     const std::vector<Value> removed(all.begin() + start, all.begin() + start + count);
@@ -417,7 +420,8 @@ Value sort(Call& c) {
 
 // sortOn(name, flags) or sortOn([name, ...], flags or [flags, ...]): orders the elements by
 // the property `name` of each (the next name breaks ties). One flags value applies to every
-// name; an array of flags, one per name, is read when it has as many entries as names.
+// name; an array of flags, one per name, is read when it has as many entries as names. Without
+// a name it sorts nothing and answers undefined.
 Value sortOn(Call& c) {
     Object* o = c.self.object();
     if (!o) {
@@ -432,7 +436,7 @@ Value sortOn(Call& c) {
         names.push_back(c.vm.toString(c.arg(0)));
     }
     if (names.empty()) {
-        return o;
+        return {};
     }
     std::vector<int> fieldFlags(names.size(), 0);
     if (auto* list = dynamic_cast<ArrayObject*>(c.arg(1).object())) {

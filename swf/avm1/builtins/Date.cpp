@@ -212,16 +212,23 @@ double fullYear(double y) {
 }
 
 // Fields from arguments, for the constructor and Date.UTC: year, month, then date (1 when
-// missing) and the time fields (0 when missing).
+// missing) and the time fields (0 when missing). An undefined argument counts as missing. The
+// year is rounded down before the 1900 rule, and a year that is no number (NaN, Infinity) is
+// the year 0:
+//   (-0.5, 5) -> June 1899, (NaN, 5) -> June of year 0, (1983, 11, undefined) -> 1 Dec 1983
 double fromArgs(Call& c) {
+    auto field = [&](std::size_t i, double missing) {
+        return c.arg(i).isUndefined() ? missing : c.vm.toNumber(c.arg(i));
+    };
     Fields f{};
-    f.year = fullYear(c.vm.toNumber(c.arg(0)));
-    f.month = c.vm.toNumber(c.arg(1));
-    f.date = c.args.size() > 2 ? c.vm.toNumber(c.arg(2)) : 1;
-    f.hours = c.args.size() > 3 ? c.vm.toNumber(c.arg(3)) : 0;
-    f.minutes = c.args.size() > 4 ? c.vm.toNumber(c.arg(4)) : 0;
-    f.seconds = c.args.size() > 5 ? c.vm.toNumber(c.arg(5)) : 0;
-    f.ms = c.args.size() > 6 ? c.vm.toNumber(c.arg(6)) : 0;
+    const double year = c.vm.toNumber(c.arg(0));
+    f.year = std::isfinite(year) ? fullYear(std::floor(year)) : 0;
+    f.month = field(1, 0);
+    f.date = field(2, 1);
+    f.hours = field(3, 0);
+    f.minutes = field(4, 0);
+    f.seconds = field(5, 0);
+    f.ms = field(6, 0);
     return makeDate(f);
 }
 
@@ -242,8 +249,9 @@ Value construct(Call& c) {
     return d;
 }
 
+// Date.UTC needs a year and a month; an undefined year answers undefined.
 Value utc(Call& c) {
-    if (c.args.size() < 2) {
+    if (c.args.size() < 2 || c.arg(0).isUndefined()) {
         return {};
     }
     return fromArgs(c);

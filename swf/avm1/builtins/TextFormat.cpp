@@ -15,7 +15,7 @@
 //                  leftMargin, rightMargin, indent, leading)
 // getTextExtent(text) measures with an average glyph of 0.6 em (the player has no font
 // metrics here): width and height of the text, and of a field holding it (2 pixels of gutter
-// on each side).
+// on each side); the empty text measures 0 by 0.
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -177,7 +177,8 @@ Value getTextExtent(Call& c) {
     }
     const Value sizeValue = f->values[indexOf("size")];
     const double size = sizeValue.isNumber() && sizeValue.number() > 0 ? sizeValue.number() : 12;
-    const QStringList lines = c.vm.toString(c.arg(0)).split(u'\n');
+    const QString text = c.vm.toString(c.arg(0));
+    const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
     qsizetype longest = 0;
     for (const QString& l : lines) {
         longest = std::max(longest, l.size());
