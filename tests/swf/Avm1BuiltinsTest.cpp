@@ -224,16 +224,49 @@ INSTANTIATE_TEST_SUITE_P(
                   "undefined", "2,1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Avm1Builtins, ArraySortCallsTheCompareFunctionAndKeepsEqualsInOrder) {
+// The player's quicksort: the comparisons come in its order, the pivot first. The sequence
+// below is that of a second, plain reading of the rule in Array.cpp, itself checked against
+// the 14,550 comparisons Flash Player made sorting 1000 numbers.
+TEST(Avm1Builtins, ArraySortComparesInThePlayersOrder) {
     Machine m(7);
-    // A native compare function stands in for a script's: it orders by the number's tens.
+    FunctionObject* numeric = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(c.vm.toString(c.arg(0)) + u':' + c.vm.toString(c.arg(1)));
+        return Value(c.vm.toNumber(c.arg(0)) - c.vm.toNumber(c.arg(1)));
+    });
+    const Value a = m.fill(values({3, 1, 4, 1, 5, 9, 2, 6}));
+    m.call(a, "sort", values({numeric}));
+    EXPECT_EQ(m.text(a), "1,1,2,3,4,5,6,9");
+    EXPECT_EQ(m.host.lines.join(u' ').toStdString(),
+              "3:1 3:4 3:6 3:2 3:2 3:1 3:5 3:4 3:9 3:5 3:1 1:1 1:2 1:1 1:2 5:9 5:6 5:4 5:4 5:9 "
+              "5:4 9:6");
+}
+
+TEST(Avm1Builtins, ArraySortDescendingTurnsTheAscendingOrderRound) {
+    Machine m(7);
+    // Orders by the tens only, so 12 and 11 are equal: ascending keeps them as they are, and
+    // DESCENDING turns that round.
     FunctionObject* byTens = m.vm.newNative([](Call& c) {
         return Value(std::floor(c.vm.toNumber(c.arg(0)) / 10) -
                      std::floor(c.vm.toNumber(c.arg(1)) / 10));
     });
-    const Value a = m.fill(values({31, 12, 35, 11, 20}));
-    m.call(a, "sort", values({byTens}));
-    EXPECT_EQ(m.text(a), "12,11,20,31,35");
+    const Value up = m.fill(values({12, 11, 31}));
+    m.call(up, "sort", values({byTens}));
+    EXPECT_EQ(m.text(up), "12,11,31");
+    const Value down = m.fill(values({12, 11, 31}));
+    m.call(down, "sort", values({byTens, 2}));
+    EXPECT_EQ(m.text(down), "31,11,12");
+}
+
+TEST(Avm1Builtins, ArraySortSurvivesACompareFunctionThatLies) {
+    Machine m(7);
+    FunctionObject* liar = m.vm.newNative([](Call& c) { return Value(c.vm.random() - 0.5); });
+    std::vector<Value> items;
+    for (int i = 0; i < 200; ++i) {
+        items.push_back(i);
+    }
+    const Value a = m.fill(items);
+    m.call(a, "sort", values({liar}));
+    EXPECT_EQ(m.text(m.member(a, "length")), "200");
 }
 
 TEST(Avm1Builtins, ArraySortOnOrdersByFieldsInTurn) {

@@ -320,33 +320,70 @@ int compareValues(Vm& vm, const Value& a, const Value& b, int flags) {
     return compareStrings(vm, a, b, flags);
 }
 
-// A stable merge sort: it needs nothing of the comparison (a script's compare function may
-// answer inconsistently or change the array), and it counts its steps against the budget.
-// `cmp` answers -1, 0 or 1; `equal` is set when two different elements compared equal.
-template <class Cmp>
-void mergeSort(Vm& vm, std::vector<std::uint32_t>& order, Cmp cmp, bool& equal) {
-    std::vector<std::uint32_t> buffer(order.size());
-    for (std::size_t width = 1; width < order.size(); width *= 2) {
-        for (std::size_t lo = 0; lo < order.size(); lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, order.size());
-            const std::size_t hi = std::min(lo + 2 * width, order.size());
-            std::size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) {
-                vm.countAction();
-                const int r = cmp(order[i], order[j]);
-                if (r == 0) {
-                    equal = true;
+// The sort of Flash Player: a quicksort on the first element as pivot, whose order of
+// comparisons (and so the order it leaves equal elements in, and what a compare function with
+// side effects sees) is the player's. A range takes its first element as pivot p; i scans up
+// from the second while elements are below p, j scans down from the last while they are not
+// below p, and the two found are swapped, each scan going on from where it stopped (so the
+// swapped elements are compared again). When the scans meet, p goes to j and the range below
+// it is sorted, then the range above. The comparison is always cmp(p, element).
+// Ranges wait on a list, not on the call stack, so a sorted array of millions (the worst case,
+// one level per element) needs no deep recursion; every comparison counts against the budget.
+// A comparison that answers inconsistently cannot stall a scan pair: a swap that would repeat
+// the last one moves both scans on.
+// `cmp` answers -1, 0 or 1, or kUnordered for an answer that is no number (NaN orders as 0
+// but does not make two elements equal); `equal` is set when it answered 0.
+constexpr int kUnordered = 2;
+
+template <class Cmp> void playerSort(Vm& vm, std::vector<std::uint32_t>& a, Cmp cmp, bool& equal) {
+    auto compare = [&](std::uint32_t pivot, std::uint32_t x) {
+        vm.countAction();
+        const int r = cmp(pivot, x);
+        equal = equal || r == 0;
+        return r == kUnordered ? 0 : r;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    if (a.size() > 1) {
+        ranges.emplace_back(0, a.size() - 1);
+    }
+    while (!ranges.empty()) {
+        const auto [lo, hi] = ranges.back();
+        ranges.pop_back();
+        const std::uint32_t p = a[lo];
+        std::size_t i = lo + 1;
+        std::size_t j = hi;
+        std::size_t lastI = 0, lastJ = 0;
+        while (true) {
+            while (i <= hi && compare(p, a[i]) > 0) {
+                ++i;
+            }
+            if (j >= i) {
+                if (j == i) {
+                    --j; // a[i] was just found not below p
                 }
-                buffer[k++] = r <= 0 ? order[i++] : order[j++];
+                while (j > lo && compare(p, a[j]) <= 0) {
+                    --j;
+                }
             }
-            while (i < mid) {
-                buffer[k++] = order[i++];
+            if (i >= j) {
+                break;
             }
-            while (j < hi) {
-                buffer[k++] = order[j++];
+            if (i == lastI && j == lastJ) {
+                ++i;
+                --j;
+                continue;
             }
+            std::swap(a[i], a[j]);
+            lastI = i;
+            lastJ = j;
         }
-        order.swap(buffer);
+        std::swap(a[lo], a[j]);
+        if (j + 1 < hi) {
+            ranges.emplace_back(j + 1, hi);
+        }
+        if (j > lo + 1) {
+            ranges.emplace_back(lo, j - 1);
+        }
     }
 }
 
@@ -355,8 +392,15 @@ void mergeSort(Vm& vm, std::vector<std::uint32_t>& order, Cmp cmp, bool& equal) 
 // otherwise the array is rearranged and returned.
 Value finishSort(Vm& vm, Object* o, const std::vector<Value>& values,
                  const std::vector<std::uint32_t>& order, int flags, bool equal) {
-    if ((flags & UniqueSort) && equal) {
-        return 0;
+    if (flags & UniqueSort) {
+        // Two elements are the same also when they end up side by side as one value, whatever a
+        // compare function answered for them.
+        for (std::size_t k = 1; k < order.size() && !equal; ++k) {
+            equal = vm.strictEquals(values[order[k - 1]], values[order[k]]);
+        }
+        if (equal) {
+            return 0;
+        }
     }
     std::vector<Value> out;
     out.reserve(order.size());
@@ -366,7 +410,11 @@ Value finishSort(Vm& vm, Object* o, const std::vector<Value>& values,
     if (flags & ReturnIndexedArray) {
         return arrayOf(vm, out);
     }
-    assign(vm, o, out);
+    // The sorted elements are written over the first ones; what a compare function added past
+    // them stays.
+    for (std::uint32_t i = 0; i < out.size(); ++i) {
+        putElement(vm, o, i, out[i]);
+    }
     return o;
 }
 
@@ -399,22 +447,25 @@ Value sort(Call& c) {
     }
     const std::vector<Value> values = elements(c.vm, o);
     std::vector<std::uint32_t> order = identity(values.size());
-    const int sign = flags & Descending ? -1 : 1;
     bool equal = false;
-    mergeSort(
+    playerSort(
         c.vm, order,
         [&](std::uint32_t x, std::uint32_t y) {
             int r = 0;
             if (compare.isObject()) {
                 const Value args[2] = {values[x], values[y]};
                 const double d = c.vm.toNumber(c.vm.call(compare, Value(), args));
-                r = d < 0 ? -1 : d > 0 ? 1 : 0;
+                r = std::isnan(d) ? kUnordered : d < 0 ? -1 : d > 0 ? 1 : 0;
             } else {
                 r = compareValues(c.vm, values[x], values[y], flags);
             }
-            return r * sign;
+            return r;
         },
         equal);
+    // DESCENDING sorts as ascending and then turns the order round.
+    if (flags & Descending) {
+        std::reverse(order.begin(), order.end());
+    }
     return finishSort(c.vm, o, values, order, flags, equal);
 }
 
@@ -461,18 +512,24 @@ Value sortOn(Call& c) {
     }
     std::vector<std::uint32_t> order = identity(values.size());
     bool equal = false;
-    mergeSort(
+    // One flags value sorts as ascending and turns the order round for DESCENDING, as sort
+    // does; flags per name turn that name's comparison round.
+    const bool perField = dynamic_cast<ArrayObject*>(c.arg(1).object()) != nullptr;
+    playerSort(
         c.vm, order,
         [&](std::uint32_t x, std::uint32_t y) {
             for (std::size_t f = 0; f < names.size(); ++f) {
                 const int r = compareValues(c.vm, keys[x][f], keys[y][f], fieldFlags[f]);
                 if (r != 0) {
-                    return fieldFlags[f] & Descending ? -r : r;
+                    return perField && (fieldFlags[f] & Descending) ? -r : r;
                 }
             }
             return 0;
         },
         equal);
+    if (!perField && (flags & Descending)) {
+        std::reverse(order.begin(), order.end());
+    }
     return finishSort(c.vm, o, values, order, flags, equal);
 }
 
