@@ -615,10 +615,12 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
         if (f.version < 6 && s.kind != ScopeKind::Global && s.kind != ScopeKind::Target) {
             continue;
         }
-        scope.push_back(s.kind == ScopeKind::Target && f.target ? f.target : s.object);
+        scope.push_back(s.object);
     }
+    // The timeline the code belongs to, not a tellTarget's: a function defined inside
+    // tellTarget runs on the clip that defined it.
     auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
-                                        f.target);
+                                        f.original);
     Object* prototype = vm_.newObject();
     prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
                    DontEnum);
