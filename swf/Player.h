@@ -146,6 +146,9 @@ private:
         const char* method = nullptr;
         bool initAction = false; // DoInitAction: runs on the root
         ScriptClip* gone = nullptr; // an unload handler of a clip already removed
+        // The end of a removal: the object `instance` at depth `removeKey` of `state` goes.
+        int removeKey = 0;
+        int instance = 0;
     };
     struct Found {
         DisplayObject* object = nullptr;

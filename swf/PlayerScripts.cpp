@@ -203,27 +203,47 @@ void Player::keepDynamic(TimelineState& state, std::map<int, DisplayObject>& pre
     }
 }
 
+// A clip with unload handlers does not go at once: as in Flash Player it moves to depth
+// -32769 - its depth, its handlers run queued while it can still be read there, and then it
+// goes. Other objects go at once.
 void Player::removeObject(TimelineState& parent, int depth) {
     auto it = parent.displayList.find(depth);
     if (it == parent.displayList.end()) {
         return;
     }
-    if (TimelineState* s = it->second.sprite.get()) {
-        // Unload handlers run after the scripts already queued, on the clip as it was.
-        bool handlers = s->script != nullptr;
-        if (s->object && s->object->clipActions) {
-            for (const ClipAction& a : *s->object->clipActions) {
-                if (a.events & ClipAction::Unload) {
-                    handlers = true;
-                    queue_.push_back({nullptr, &a.actions, nullptr, false, clipOf(*s)});
-                }
-            }
-        }
-        if (handlers) {
-            queue_.push_back({nullptr, nullptr, "onUnload", false, clipOf(*s)});
+    TimelineState* s = it->second.sprite.get();
+    bool handlers = false;
+    if (s && s->object && s->object->clipActions) {
+        for (const ClipAction& a : *s->object->clipActions) {
+            handlers = handlers || (a.events & ClipAction::Unload);
         }
     }
-    parent.displayList.erase(depth);
+    if (s && s->script && vm_->has(s->script, QStringLiteral("onUnload"))) {
+        handlers = true;
+    }
+    const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
+    if (!handlers || depth < 0 || parent.displayList.count(movedTo)) { // depth < 0: moved before
+        parent.displayList.erase(it);
+        return;
+    }
+    auto node = parent.displayList.extract(it);
+    node.key() = movedTo;
+    const int instance = node.mapped().instance;
+    auto placed = parent.displayList.insert(std::move(node));
+    adopt(parent, placed.position->second, movedTo);
+    if (s->object->clipActions) {
+        for (const ClipAction& a : *s->object->clipActions) {
+            if (a.events & ClipAction::Unload) {
+                enqueue(*s, a.actions);
+            }
+        }
+    }
+    if (s->script) {
+        queue_.push_back({s, nullptr, "onUnload"});
+        ++s->queued;
+    }
+    queue_.push_back({&parent, nullptr, nullptr, false, nullptr, movedTo, instance});
+    ++parent.queued;
 }
 
 bool Player::hasScriptsRunning(const TimelineState& state) const {
@@ -246,6 +266,14 @@ bool Player::hasScriptsRunning(const TimelineState& state) const {
 }
 
 void Player::runEntry(const Queued& q) {
+    if (q.instance) {
+        // The end of a removal whose unload handlers have run.
+        auto it = q.state->displayList.find(q.removeKey);
+        if (it != q.state->displayList.end() && it->second.instance == q.instance) {
+            q.state->displayList.erase(it);
+        }
+        return;
+    }
     try {
         if (q.gone) {
             if (q.block) {
