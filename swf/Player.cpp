@@ -337,6 +337,7 @@ void Player::tick() {
     roundJumps_ = 0;
     if (ticks_ == 0) {
         enterFrame(root_, 0);
+        queueEvent(root_, ClipAction::Load); // the root's onLoad, after its first frame
     } else {
         advanceChildren(root_);
         queueEnterFrames(root_);

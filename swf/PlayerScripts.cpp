@@ -109,7 +109,6 @@ double Player::clockMs() const {
 void Player::initScripts(const avm1::Limits& limits) {
     host_ = std::make_unique<PlayerHost>(*this, events_);
     vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get(), limits);
-    vm_->movieBytes = movie_->declaredFileLength;
     emptyTimeline_.declaredFrameCount = 1;
     emptyTimeline_.frames.emplace_back();
     root_.object = &rootObject_;
@@ -179,8 +178,9 @@ void Player::queueEvent(TimelineState& state, std::uint32_t event) {
             }
         }
     }
+    // Handler properties (onEnterFrame...) came with SWF 6; a SWF 5 clip has clip actions only.
     for (const EventMethod& m : kEventMethods) {
-        if ((m.event & event) && state.script) {
+        if ((m.event & event) && state.script && movie_->version >= 6) {
             queue_.push_back({&state, nullptr, m.method});
             ++state.queued;
         }
@@ -622,8 +622,9 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
         }
         to = other->state->depth;
     } else {
+        // Any depth a clip may stand at, wider than the range clips are made in.
         const double n = player->vm_->toNumber(target);
-        if (!std::isfinite(n) || n < -kDepthOffset || n > kMaxScriptDepth) {
+        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690045.0) {
             return;
         }
         to = static_cast<int>(n) + kDepthOffset;
@@ -686,6 +687,13 @@ void ScriptClip::startDrag(bool lockCenter, const double* rect) {
     }
     player->drag_ = drag;
     player->dragTo(player->pointerAt_);
+}
+
+double ScriptClip::bytesTotal() {
+    if (!state || state->timeline == &player->emptyTimeline_) {
+        return 0;
+    }
+    return player->movie_->declaredFileLength;
 }
 
 void ScriptClip::stopDrag() {

@@ -154,8 +154,6 @@ public:
 
     // The root clip (_root, _level0) and where the display list is found.
     Clip* root = nullptr;
-    // The file's size: every byte counts as loaded.
-    double movieBytes = 0;
     // Object.registerClass: linkage name -> constructor, for attachMovie.
     std::map<QString, Object*> registeredClasses;
     // Clips of the display list, found by the player (roots of the collector).

@@ -108,6 +108,7 @@ public:
     Clip* instanceAtDepth(int) override { return nullptr; }
     void startDrag(bool, const double*) override {}
     void stopDrag() override {}
+    double bytesTotal() override { return 0; }
     void mark(Marker& m) override {
         Clip::mark(m);
         for (FakeClip* c : children) {

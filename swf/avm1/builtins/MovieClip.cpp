@@ -176,7 +176,12 @@ Value stopDrag(Call& c) {
 
 // Every byte is loaded once the movie is read: loaded and total are the file's size.
 Value bytes(Call& c) {
-    return self(c) ? Value(c.vm.movieBytes) : Value();
+    Clip* clip = self(c);
+    return clip ? Value(clip->bytesTotal()) : Value();
+}
+
+Value swfVersion(Call& c) {
+    return self(c) ? Value(c.vm.version()) : Value();
 }
 
 Value construct(Call& c) {
@@ -207,6 +212,7 @@ void registerMovieClip(Vm& vm, Object* global) {
     vm.method(p, "stopDrag", stopDrag);
     vm.method(p, "getBytesLoaded", bytes);
     vm.method(p, "getBytesTotal", bytes);
+    vm.method(p, "getSWFVersion", swfVersion);
 }
 
 } // namespace swf::avm1
