@@ -378,16 +378,17 @@ void ScriptClip::stop() {
     }
 }
 
-// A frame number past either end goes to the first or the last frame, as in Flash Player.
+// A frame past the end goes to the last frame, as in Flash Player; one before the first goes
+// nowhere.
 void ScriptClip::gotoFrame(int frame, bool play) {
-    if (!state) {
+    if (!state || frame < 0) {
         return;
     }
     const int length = state->timeline->length();
     if (length <= 0) {
         return;
     }
-    player->goTo(*state, std::clamp(frame, 0, length - 1), !play);
+    player->goTo(*state, std::min(frame, length - 1), !play);
     if (play && this->state) {
         this->state->stopped = false;
     }

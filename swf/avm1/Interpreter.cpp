@@ -678,13 +678,15 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
 
     switch (code) {
     // The timeline.
-    case 0x04:
+    case 0x04: // NextFrame and PreviousFrame stop the clip, at either end too
         if (f.target) {
+            f.target->stop();
             f.target->gotoFrame(f.target->currentFrame(), false);
         }
         break;
     case 0x05:
         if (f.target) {
+            f.target->stop();
             f.target->gotoFrame(f.target->currentFrame() - 2, false);
         }
         break;
