@@ -158,7 +158,7 @@ private:
     void advance(TimelineState& state);
     void advanceChildren(TimelineState& state);
     void enterFrame(TimelineState& state, int frame);
-    void queueActions(TimelineState& state, int frame);
+    void runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void enqueue(TimelineState& state, const QByteArray& block);
     void runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void run(TimelineState& state, const PlaceCommand& c, int frame,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace swf {
 
@@ -179,8 +180,11 @@ void Player::queueEvent(TimelineState& state, std::uint32_t event) {
         }
     }
     // Handler properties (onEnterFrame...) came with SWF 6; a SWF 5 clip has clip actions only.
+    // A clip without its script object yet cannot have an enterFrame handler; one of the load
+    // may be made by the scripts queued before it.
+    const bool needsScript = event == ClipAction::EnterFrame;
     for (const EventMethod& m : kEventMethods) {
-        if ((m.event & event) && state.script && movie_->version >= 6) {
+        if ((m.event & event) && (state.script || !needsScript) && movie_->version >= 6) {
             queue_.push_back({&state, nullptr, m.method});
             ++state.queued;
         }
@@ -287,10 +291,12 @@ void Player::runEntry(const Queued& q) {
         } else if (q.block) {
             ScriptClip* clip = clipOf(q.initAction ? root_ : *q.state);
             vm_->runActions(std::shared_ptr<const QByteArray>(movie_, q.block), clip);
-        } else if (q.method && q.state->script) {
-            const avm1::Value fn = vm_->get(q.state->script, QString::fromLatin1(q.method));
+        } else if (q.method && (q.state->script || std::strcmp(q.method, "onEnterFrame") != 0)) {
+            // A handler may come from the clip's class, so the clip's object is made for it.
+            ScriptClip* clip = clipOf(*q.state);
+            const avm1::Value fn = vm_->get(clip, QString::fromLatin1(q.method));
             if (fn.object() && fn.object()->isFunction()) {
-                vm_->callHandler(fn, avm1::Value(q.state->script), {});
+                vm_->callHandler(fn, avm1::Value(clip), {});
             }
         }
     } catch (const avm1::ScriptAbort& e) {
