@@ -527,7 +527,10 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
         if (!o) {
             continue;
         }
-        if (s->kind == ScopeKind::Target || vm_.has(o, name)) {
+        // A `with` object takes the write only for a property of its own.
+        const bool here = s->kind == ScopeKind::Target ||
+                          (s->kind == ScopeKind::With ? vm_.hasOwn(o, name) : vm_.has(o, name));
+        if (here) {
             vm_.set(o, name, v);
             return;
         }
