@@ -930,9 +930,10 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x3B: { // Delete2
         const QString name = popString();
         bool done = false;
+        // The innermost scope holding the variable as its own: a prototype's stays.
         for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
             Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
-            if (o && vm.has(o, name)) {
+            if (o && vm.hasOwn(o, name)) {
                 done = vm.remove(o, name);
                 break;
             }
