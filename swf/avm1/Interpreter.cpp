@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace swf::avm1 {
@@ -551,6 +552,17 @@ Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
 
 // Timeline control.
 
+namespace {
+
+// The 0-based frame of a 1-based frame number, wrapping as a 32-bit number does (4294967299 is
+// frame 3, 0 is frame -1: none), plus a scene bias; held within int.
+int frameIndex(double n, int bias = 0) {
+    const std::int64_t at = std::int64_t(static_cast<std::int32_t>(toUint32(n) - 1u)) + bias;
+    return static_cast<int>(std::clamp<std::int64_t>(at, -1, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bias) {
     Clip* clip = f.target;
     if (!clip) {
@@ -568,7 +580,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
         }
         const double n = stringToNumber(s, f.version);
         if (!std::isnan(n)) {
-            clip->gotoFrame(clampToInt(n) - 1 + bias, play);
+            clip->gotoFrame(frameIndex(n, bias), play);
         } else {
             const int at = clip->frameOfLabel(s);
             if (at >= 0) {
@@ -579,7 +591,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
     }
     const double n = vm_.toNumber(frame);
     if (std::isfinite(n)) {
-        clip->gotoFrame(clampToInt(n) - 1 + bias, play);
+        clip->gotoFrame(frameIndex(n, bias), play);
     }
 }
 
@@ -594,7 +606,7 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
         return;
     }
     const double n = stringToNumber(s, f.version);
-    const int at = std::isnan(n) ? clip->frameOfLabel(s) : clampToInt(n) - 1;
+    const int at = std::isnan(n) ? clip->frameOfLabel(s) : frameIndex(n);
     for (const QByteArray* block : clip->frameActions(at)) {
         // The frame's actions run now, on that clip, as a call.
         auto copy = std::make_shared<const QByteArray>(*block);
