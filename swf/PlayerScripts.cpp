@@ -457,8 +457,9 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
         return o.visible;
     case P::Width:
     case P::Height: {
+        // In whole twips, as Flash Player reports sizes.
         const QRectF r = o.matrix.mapRect(player->boundsOf(*state));
-        return (p == P::Width ? r.width() : r.height()) / 20;
+        return std::round(p == P::Width ? r.width() : r.height()) / 20;
     }
     case P::CurrentFrame:
         return currentFrame();

@@ -1209,7 +1209,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         } else if (code == 0x64) {
             push(static_cast<double>(a >> count));
         } else {
-            push(static_cast<double>(static_cast<std::uint32_t>(a) >> count));
+            // The unsigned shift's result is read back as a signed 32-bit number: -1 >>> 0 is -1.
+            push(static_cast<double>(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(a) >> count)));
         }
         break;
     }
