@@ -551,10 +551,8 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
         }
         break;
     }
-    case P::Name:
-        if (state->parent) {
-            o.name = vm.toString(v);
-        }
+    case P::Name: // the root takes a name too, though its path stays _level0
+        o.name = vm.toString(v);
         break;
     default:
         break;
