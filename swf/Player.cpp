@@ -163,8 +163,16 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             fresh.placedAt = frame;
             fresh.instance = ++instances_;
             fresh.clipActions = c.clipActions.empty() ? nullptr : &c.clipActions;
-            // An object placed without a name is "instanceN", N counting such objects.
-            fresh.name = c.name ? *c.name : QStringLiteral("instance%1").arg(++unnamed_);
+            // A clip, button or text field placed without a name is "instanceN", N counting
+            // them (shapes and static text take no name).
+            const bool addressable = movie_->sprites.count(fresh.characterId) ||
+                                     movie_->buttons.count(fresh.characterId) ||
+                                     movie_->editTexts.count(fresh.characterId);
+            if (c.name) {
+                fresh.name = *c.name;
+            } else if (addressable) {
+                fresh.name = QStringLiteral("instance%1").arg(++unnamed_);
+            }
             it = state.displayList.emplace(c.depth, std::move(fresh)).first;
             startSprite(state, it->second, c.depth);
         }
