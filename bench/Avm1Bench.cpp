@@ -1,6 +1,8 @@
 // Speed of the ActionScript machine: a timeline script looping over simple actions (arithmetic,
 // variable reads and writes, a function call), run on the root clip of a player. Reports actions
-// per second (items_per_second), per SWF version since names ignore case before SWF 7.
+// per second (items_per_second), per SWF version since names ignore case before SWF 7. Then the
+// real-world movies of the corpus, each played 300 frames with its scripts and without drawing:
+// the median and the worst time of one frame (the timeline and its scripts), over all movies.
 //
 //   avm1-bench [Google Benchmark options]
 #include "ActionAssembler.h"
@@ -8,9 +10,15 @@
 #include "Player.h"
 #include "avm1/Vm.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,7 +54,45 @@ void runLoop(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(actions));
 }
 
+void realWorldFrames(benchmark::State& state) {
+    const QString dir = QStringLiteral(QUVANTEL_SWF_CORPUS) + QStringLiteral("/wild");
+    std::vector<std::shared_ptr<const swf::Movie>> movies;
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("*.swf")}, QDir::Files)) {
+        QFile file(dir + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        try {
+            movies.push_back(std::make_shared<const swf::Movie>(swf::readMovie(file.readAll())));
+        } catch (const std::exception&) {
+        }
+    }
+    if (movies.empty()) {
+        state.SkipWithError("no real-world movies in the corpus");
+        return;
+    }
+    std::vector<double> frameMs;
+    for (auto _ : state) {
+        frameMs.clear();
+        for (const auto& movie : movies) {
+            swf::Player player(movie);
+            for (int f = 0; f < 300; ++f) {
+                const auto start = std::chrono::steady_clock::now();
+                player.tick();
+                frameMs.push_back(std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+            }
+        }
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["median_frame_ms"] = frameMs[frameMs.size() / 2];
+    state.counters["worst_frame_ms"] = frameMs.back();
+    state.counters["movies"] = static_cast<double>(movies.size());
+}
+
 } // namespace
 
 BENCHMARK(runLoop)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(realWorldFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

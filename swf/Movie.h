@@ -275,6 +275,7 @@ struct PlaceCommand {
 struct Frame {
     std::vector<PlaceCommand> commands;
     std::vector<QByteArray> actions; // raw DoAction bodies
+    std::vector<std::size_t> actionPositions; // of each, the number of commands before it
     // DoInitAction: a sprite's actions, run once before the frame's own actions.
     std::vector<std::pair<std::uint16_t, QByteArray>> initActions;
     QString label;

@@ -1157,6 +1157,7 @@ bool Reader::readControlTag(int code, ByteReader& t, Timeline& timeline) {
         t.skip(t.remaining()); // an optional named-anchor flag
         return true;
     case DoAction:
+        frame.actionPositions.push_back(frame.commands.size());
         frame.actions.push_back(t.rest());
         return true;
     case DoInitAction: {

@@ -163,8 +163,16 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             fresh.placedAt = frame;
             fresh.instance = ++instances_;
             fresh.clipActions = c.clipActions.empty() ? nullptr : &c.clipActions;
-            // An object placed without a name is "instanceN", N counting such objects.
-            fresh.name = c.name ? *c.name : QStringLiteral("instance%1").arg(++unnamed_);
+            // A clip, button or text field placed without a name is "instanceN", N counting
+            // them (shapes and static text take no name).
+            const bool addressable = movie_->sprites.count(fresh.characterId) ||
+                                     movie_->buttons.count(fresh.characterId) ||
+                                     movie_->editTexts.count(fresh.characterId);
+            if (c.name) {
+                fresh.name = *c.name;
+            } else if (addressable) {
+                fresh.name = QStringLiteral("instance%1").arg(++unnamed_);
+            }
             it = state.displayList.emplace(c.depth, std::move(fresh)).first;
             startSprite(state, it->second, c.depth);
         }
@@ -218,26 +226,41 @@ void Player::runCommands(TimelineState& state, int frame, std::map<int, DisplayO
     }
 }
 
-void Player::queueActions(TimelineState& state, int frame) {
+// Runs a frame's place and remove commands and queues its actions in the order of their tags:
+// init actions first, then each DoAction where it stands among the commands, so that a clip
+// placed before a DoAction queues its own first actions ahead of it.
+void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous) {
     const std::vector<Frame>& frames = state.timeline->frames;
-    if (frame < static_cast<int>(frames.size())) {
-        for (const auto& [sprite, block] : frames[frame].initActions) {
-            if (initialized_.insert(sprite).second) {
-                queue_.push_back({&state, &block, nullptr, true});
-                ++state.queued;
-            }
-        }
-        for (const QByteArray& block : frames[frame].actions) {
-            enqueue(state, block);
+    if (frame >= static_cast<int>(frames.size())) {
+        return;
+    }
+    const Frame& f = frames[frame];
+    for (const auto& [sprite, block] : f.initActions) {
+        if (initialized_.insert(sprite).second) {
+            queue_.push_back({&state, &block, nullptr, true});
+            ++state.queued;
         }
     }
+    std::size_t action = 0;
+    auto queueUpTo = [&](std::size_t command) {
+        for (; action < f.actions.size(); ++action) {
+            const std::size_t at = action < f.actionPositions.size() ? f.actionPositions[action] : 0;
+            if (at > command) {
+                break;
+            }
+            enqueue(state, f.actions[action]);
+        }
+    };
+    for (std::size_t c = 0; c < f.commands.size(); ++c) {
+        queueUpTo(c);
+        run(state, f.commands[c], frame, previous);
+    }
+    queueUpTo(f.commands.size());
 }
 
-// Queues the frame's actions, then runs its commands: sprites it places queue theirs after it.
 void Player::enterFrame(TimelineState& state, int frame) {
     state.frame = frame;
-    queueActions(state, frame);
-    runCommands(state, frame, nullptr);
+    runFrame(state, frame, nullptr);
 }
 
 // Back to an earlier frame: the display list as frames 0 to `frame` build it, reusing what
@@ -249,8 +272,7 @@ void Player::rewind(TimelineState& state, int frame) {
         runCommands(state, f, &previous);
     }
     state.frame = frame;
-    queueActions(state, frame);
-    runCommands(state, frame, &previous);
+    runFrame(state, frame, &previous);
     keepDynamic(state, previous);
 }
 
@@ -337,6 +359,7 @@ void Player::tick() {
     roundJumps_ = 0;
     if (ticks_ == 0) {
         enterFrame(root_, 0);
+        queueEvent(root_, ClipAction::Load); // the root's onLoad, after its first frame
     } else {
         advanceChildren(root_);
         queueEnterFrames(root_);

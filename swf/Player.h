@@ -146,6 +146,9 @@ private:
         const char* method = nullptr;
         bool initAction = false; // DoInitAction: runs on the root
         ScriptClip* gone = nullptr; // an unload handler of a clip already removed
+        // The end of a removal: the object `instance` at depth `removeKey` of `state` goes.
+        int removeKey = 0;
+        int instance = 0;
     };
     struct Found {
         DisplayObject* object = nullptr;
@@ -155,7 +158,7 @@ private:
     void advance(TimelineState& state);
     void advanceChildren(TimelineState& state);
     void enterFrame(TimelineState& state, int frame);
-    void queueActions(TimelineState& state, int frame);
+    void runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void enqueue(TimelineState& state, const QByteArray& block);
     void runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void run(TimelineState& state, const PlaceCommand& c, int frame,

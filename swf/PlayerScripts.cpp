@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace swf {
 
@@ -109,7 +110,6 @@ double Player::clockMs() const {
 void Player::initScripts(const avm1::Limits& limits) {
     host_ = std::make_unique<PlayerHost>(*this, events_);
     vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get(), limits);
-    vm_->movieBytes = movie_->declaredFileLength;
     vm_->stageWidth = movie_->frameRect.width() / 20;
     vm_->stageHeight = movie_->frameRect.height() / 20;
     emptyTimeline_.declaredFrameCount = 1;
@@ -181,8 +181,12 @@ void Player::queueEvent(TimelineState& state, std::uint32_t event) {
             }
         }
     }
+    // Handler properties (onEnterFrame...) came with SWF 6; a SWF 5 clip has clip actions only.
+    // A clip without its script object yet cannot have an enterFrame handler; one of the load
+    // may be made by the scripts queued before it.
+    const bool needsScript = event == ClipAction::EnterFrame;
     for (const EventMethod& m : kEventMethods) {
-        if ((m.event & event) && state.script) {
+        if ((m.event & event) && (state.script || !needsScript) && movie_->version >= 6) {
             queue_.push_back({&state, nullptr, m.method});
             ++state.queued;
         }
@@ -205,27 +209,47 @@ void Player::keepDynamic(TimelineState& state, std::map<int, DisplayObject>& pre
     }
 }
 
+// A clip with unload handlers does not go at once: as in Flash Player it moves to depth
+// -32769 - its depth, its handlers run queued while it can still be read there, and then it
+// goes. Other objects go at once.
 void Player::removeObject(TimelineState& parent, int depth) {
     auto it = parent.displayList.find(depth);
     if (it == parent.displayList.end()) {
         return;
     }
-    if (TimelineState* s = it->second.sprite.get()) {
-        // Unload handlers run after the scripts already queued, on the clip as it was.
-        bool handlers = s->script != nullptr;
-        if (s->object && s->object->clipActions) {
-            for (const ClipAction& a : *s->object->clipActions) {
-                if (a.events & ClipAction::Unload) {
-                    handlers = true;
-                    queue_.push_back({nullptr, &a.actions, nullptr, false, clipOf(*s)});
-                }
-            }
-        }
-        if (handlers) {
-            queue_.push_back({nullptr, nullptr, "onUnload", false, clipOf(*s)});
+    TimelineState* s = it->second.sprite.get();
+    bool handlers = false;
+    if (s && s->object && s->object->clipActions) {
+        for (const ClipAction& a : *s->object->clipActions) {
+            handlers = handlers || (a.events & ClipAction::Unload);
         }
     }
-    parent.displayList.erase(depth);
+    if (s && s->script && vm_->has(s->script, QStringLiteral("onUnload"))) {
+        handlers = true;
+    }
+    const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
+    if (!handlers || depth < 0 || parent.displayList.count(movedTo)) { // depth < 0: moved before
+        parent.displayList.erase(it);
+        return;
+    }
+    auto node = parent.displayList.extract(it);
+    node.key() = movedTo;
+    const int instance = node.mapped().instance;
+    auto placed = parent.displayList.insert(std::move(node));
+    adopt(parent, placed.position->second, movedTo);
+    if (s->object->clipActions) {
+        for (const ClipAction& a : *s->object->clipActions) {
+            if (a.events & ClipAction::Unload) {
+                enqueue(*s, a.actions);
+            }
+        }
+    }
+    if (s->script) {
+        queue_.push_back({s, nullptr, "onUnload"});
+        ++s->queued;
+    }
+    queue_.push_back({&parent, nullptr, nullptr, false, nullptr, movedTo, instance});
+    ++parent.queued;
 }
 
 bool Player::hasScriptsRunning(const TimelineState& state) const {
@@ -248,6 +272,14 @@ bool Player::hasScriptsRunning(const TimelineState& state) const {
 }
 
 void Player::runEntry(const Queued& q) {
+    if (q.instance) {
+        // The end of a removal whose unload handlers have run.
+        auto it = q.state->displayList.find(q.removeKey);
+        if (it != q.state->displayList.end() && it->second.instance == q.instance) {
+            q.state->displayList.erase(it);
+        }
+        return;
+    }
     try {
         if (q.gone) {
             if (q.block) {
@@ -261,10 +293,12 @@ void Player::runEntry(const Queued& q) {
         } else if (q.block) {
             ScriptClip* clip = clipOf(q.initAction ? root_ : *q.state);
             vm_->runActions(std::shared_ptr<const QByteArray>(movie_, q.block), clip);
-        } else if (q.method && q.state->script) {
-            const avm1::Value fn = vm_->get(q.state->script, QString::fromLatin1(q.method));
+        } else if (q.method && (q.state->script || std::strcmp(q.method, "onEnterFrame") != 0)) {
+            // A handler may come from the clip's class, so the clip's object is made for it.
+            ScriptClip* clip = clipOf(*q.state);
+            const avm1::Value fn = vm_->get(clip, QString::fromLatin1(q.method));
             if (fn.object() && fn.object()->isFunction()) {
-                vm_->callHandler(fn, avm1::Value(q.state->script), {});
+                vm_->callHandler(fn, avm1::Value(clip), {});
             }
         }
     } catch (const avm1::ScriptAbort& e) {
@@ -352,16 +386,17 @@ void ScriptClip::stop() {
     }
 }
 
-// A frame number past either end goes to the first or the last frame, as in Flash Player.
+// A frame past the end goes to the last frame, as in Flash Player; one before the first goes
+// nowhere.
 void ScriptClip::gotoFrame(int frame, bool play) {
-    if (!state) {
+    if (!state || frame < 0) {
         return;
     }
     const int length = state->timeline->length();
     if (length <= 0) {
         return;
     }
-    player->goTo(*state, std::clamp(frame, 0, length - 1), !play);
+    player->goTo(*state, std::min(frame, length - 1), !play);
     if (play && this->state) {
         this->state->stopped = false;
     }
@@ -424,8 +459,9 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
         return o.visible;
     case P::Width:
     case P::Height: {
+        // In whole twips, as Flash Player reports sizes.
         const QRectF r = o.matrix.mapRect(player->boundsOf(*state));
-        return (p == P::Width ? r.width() : r.height()) / 20;
+        return std::round(p == P::Width ? r.width() : r.height()) / 20;
     }
     case P::CurrentFrame:
         return currentFrame();
@@ -517,10 +553,8 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
         }
         break;
     }
-    case P::Name:
-        if (state->parent) {
-            o.name = vm.toString(v);
-        }
+    case P::Name: // the root takes a name too, though its path stays _level0
+        o.name = vm.toString(v);
         break;
     default:
         break;
@@ -596,8 +630,9 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
         }
         to = other->state->depth;
     } else {
+        // Any depth a clip may stand at, wider than the range clips are made in.
         const double n = player->vm_->toNumber(target);
-        if (!std::isfinite(n) || n < -kDepthOffset || n > kMaxScriptDepth) {
+        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690045.0) {
             return;
         }
         to = static_cast<int>(n) + kDepthOffset;
@@ -660,6 +695,13 @@ void ScriptClip::startDrag(bool lockCenter, const double* rect) {
     }
     player->drag_ = drag;
     player->dragTo(player->pointerAt_);
+}
+
+double ScriptClip::bytesTotal() {
+    if (!state || state->timeline == &player->emptyTimeline_) {
+        return 0;
+    }
+    return player->movie_->declaredFileLength;
 }
 
 void ScriptClip::stopDrag() {

@@ -39,6 +39,7 @@ public:
     Clip* instanceAtDepth(int depth) override;
     void startDrag(bool lockCenter, const double* rect) override;
     void stopDrag() override;
+    double bytesTotal() override;
 
     Player* player;
     TimelineState* state;

@@ -64,6 +64,8 @@ public:
     virtual int nextHighestDepth() = 0;
     virtual Clip* instanceAtDepth(int depth) = 0;
     virtual void startDrag(bool lockCenter, const double* rect) = 0;
+    // getBytesLoaded/getBytesTotal: the file's size, 0 for a clip made empty by script.
+    virtual double bytesTotal() = 0;
     virtual void stopDrag() = 0;
 
     // The display properties (_x ... _ymouse, in any letter case) come before any property.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace swf::avm1 {
@@ -527,7 +528,10 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
         if (!o) {
             continue;
         }
-        if (s->kind == ScopeKind::Target || vm_.has(o, name)) {
+        // A `with` object takes the write only for a property of its own.
+        const bool here = s->kind == ScopeKind::Target ||
+                          (s->kind == ScopeKind::With ? vm_.hasOwn(o, name) : vm_.has(o, name));
+        if (here) {
             vm_.set(o, name, v);
             return;
         }
@@ -548,6 +552,17 @@ Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
 
 // Timeline control.
 
+namespace {
+
+// The 0-based frame of a 1-based frame number, wrapping as a 32-bit number does (4294967299 is
+// frame 3, 0 is frame -1: none), plus a scene bias; held within int.
+int frameIndex(double n, int bias = 0) {
+    const std::int64_t at = std::int64_t(static_cast<std::int32_t>(toUint32(n) - 1u)) + bias;
+    return static_cast<int>(std::clamp<std::int64_t>(at, -1, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bias) {
     Clip* clip = f.target;
     if (!clip) {
@@ -565,7 +580,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
         }
         const double n = stringToNumber(s, f.version);
         if (!std::isnan(n)) {
-            clip->gotoFrame(clampToInt(n) - 1 + bias, play);
+            clip->gotoFrame(frameIndex(n, bias), play);
         } else {
             const int at = clip->frameOfLabel(s);
             if (at >= 0) {
@@ -576,7 +591,7 @@ void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bi
     }
     const double n = vm_.toNumber(frame);
     if (std::isfinite(n)) {
-        clip->gotoFrame(clampToInt(n) - 1 + bias, play);
+        clip->gotoFrame(frameIndex(n, bias), play);
     }
 }
 
@@ -591,7 +606,7 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
         return;
     }
     const double n = stringToNumber(s, f.version);
-    const int at = std::isnan(n) ? clip->frameOfLabel(s) : clampToInt(n) - 1;
+    const int at = std::isnan(n) ? clip->frameOfLabel(s) : frameIndex(n);
     for (const QByteArray* block : clip->frameActions(at)) {
         // The frame's actions run now, on that clip, as a call.
         auto copy = std::make_shared<const QByteArray>(*block);
@@ -615,10 +630,12 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
         if (f.version < 6 && s.kind != ScopeKind::Global && s.kind != ScopeKind::Target) {
             continue;
         }
-        scope.push_back(s.kind == ScopeKind::Target && f.target ? f.target : s.object);
+        scope.push_back(s.object);
     }
+    // The timeline the code belongs to, not a tellTarget's: a function defined inside
+    // tellTarget runs on the clip that defined it.
     auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
-                                        f.target);
+                                        f.original);
     Object* prototype = vm_.newObject();
     prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
                    DontEnum);
@@ -676,13 +693,15 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
 
     switch (code) {
     // The timeline.
-    case 0x04:
+    case 0x04: // NextFrame and PreviousFrame stop the clip, at either end too
         if (f.target) {
+            f.target->stop();
             f.target->gotoFrame(f.target->currentFrame(), false);
         }
         break;
     case 0x05:
         if (f.target) {
+            f.target->stop();
             f.target->gotoFrame(f.target->currentFrame() - 2, false);
         }
         break;
@@ -923,9 +942,10 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x3B: { // Delete2
         const QString name = popString();
         bool done = false;
+        // The innermost scope holding the variable as its own: a prototype's stays.
         for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
             Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
-            if (o && vm.has(o, name)) {
+            if (o && vm.hasOwn(o, name)) {
                 done = vm.remove(o, name);
                 break;
             }
@@ -1189,7 +1209,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         } else if (code == 0x64) {
             push(static_cast<double>(a >> count));
         } else {
-            push(static_cast<double>(static_cast<std::uint32_t>(a) >> count));
+            // The unsigned shift's result is read back as a signed 32-bit number: -1 >>> 0 is -1.
+            push(static_cast<double>(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(a) >> count)));
         }
         break;
     }

@@ -182,6 +182,7 @@ double decimalValue(std::string text) {
 double stringToNumber(const QString& s, int version) {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
     const char16_t* end = p + s.size();
+    const char16_t* start = p;
     while (p < end && isSpace(*p)) {
         ++p;
     }
@@ -193,7 +194,8 @@ double stringToNumber(const QString& s, int version) {
     if (p == end) {
         return NAN;
     }
-    if (version >= 6) {
+    // The hex and octal forms count only at the very start, not after whitespace.
+    if (version >= 6 && p == start) {
         const char16_t* q = p;
         const bool negative = *q == u'-';
         if (*q == u'-' || *q == u'+') {

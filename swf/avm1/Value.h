@@ -70,11 +70,12 @@ QString numberToStringRadix(double n, int radix);
 // optional sign and decimal digits with an optional fraction and exponent. From SWF 5 nothing
 // may follow (trailing whitespace included) and the empty string is NaN; SWF 4 reads the
 // longest number at the start and gives 0 when there is none. From SWF 6 "0x" starts a hex
-// number (a signed 32-bit value) and a leading 0 an octal one when only octal digits follow.
+// number (a signed 32-bit value) and a leading 0 an octal one when only octal digits follow,
+// both only at the very start (after a sign, not after whitespace).
 //   "12" -> 12, " 12" -> 12, "1e3" -> 1000, "12px" -> NaN, "12 " -> NaN, "" -> NaN
 //   "Infinity" -> NaN, ".5" -> 0.5, "-.5e1" -> -5
 //   "0x1F" -> 31 (SWF 6), NaN (SWF 5), 0 (SWF 4); "0xFFFFFFFF" -> -1 (SWF 6)
-//   "010" -> 8 (SWF 6), 10 (SWF 5), "019" -> 19 (SWF 6), "-010" -> -8 (SWF 6)
+//   "010" -> 8 (SWF 6), 10 (SWF 5), "019" -> 19 (SWF 6), "-010" -> -8 (SWF 6), " 010" -> 10
 //   "150a" -> 150 (SWF 4), "ab" -> 0 (SWF 4)
 double stringToNumber(const QString& s, int version);
 

@@ -152,6 +152,18 @@ Value Vm::get(Object* o, const QString& name) {
             return out;
         }
     }
+    // A member no property answers goes to __resolve(name) when the object has one.
+    const QString resolveKey = key(QStringLiteral("__resolve"));
+    if (k != resolveKey) {
+        Object* holder = nullptr;
+        if (Property* r = find(o, resolveKey, &holder)) {
+            const Value fn = getOn(holder, *r, o);
+            if (fn.object() && fn.object()->isFunction()) {
+                const Value args[] = {Value(name)};
+                return call(fn, o, args);
+            }
+        }
+    }
     return {};
 }
 

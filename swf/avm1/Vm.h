@@ -154,8 +154,6 @@ public:
 
     // The root clip (_root, _level0) and where the display list is found.
     Clip* root = nullptr;
-    // The file's size: every byte counts as loaded.
-    double movieBytes = 0;
     // The movie's stage in pixels (Stage.width and Stage.height), from its header.
     double stageWidth = 550, stageHeight = 400;
     // Object.registerClass: linkage name -> constructor, for attachMovie.

@@ -60,6 +60,7 @@ public:
     Clip* instanceAtDepth(int) override { return nullptr; }
     void startDrag(bool, const double*) override {}
     void stopDrag() override {}
+    double bytesTotal() override { return 0; }
 };
 
 // A machine of one version, and short ways to reach its classes.

@@ -108,6 +108,7 @@ public:
     Clip* instanceAtDepth(int) override { return nullptr; }
     void startDrag(bool, const double*) override {}
     void stopDrag() override {}
+    double bytesTotal() override { return 0; }
     void mark(Marker& m) override {
         Clip::mark(m);
         for (FakeClip* c : children) {
@@ -281,9 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "typeof; trace",
                     "undefined\nnull\nnumber\nstring\nboolean\nobject\nmovieclip\nfunction"},
         VersionCase{"IntegerOps", 6,
-                    "push 7, 3; modulo; trace; push -1, 28; biturshift; trace; push 1, 31; "
-                    "bitlshift; trace; push 2.9; tointeger; trace; push 4294967297; tointeger; trace",
-                    "1\n15\n-2147483648\n2\n1"},
+                    "push 7, 3; modulo; trace; push -1, 28; biturshift; trace; push -1, 0; "
+                    "biturshift; trace; push 1, 31; bitlshift; trace; push 2.9; tointeger; trace; "
+                    "push 4294967297; tointeger; trace",
+                    "1\n15\n-1\n-2147483648\n2\n1"},
         VersionCase{"StringActions", 6,
                     "push 'hello', 2, 3; stringextract; trace; push 'abc'; stringlength; trace; "
                     "push 'A'; chartoascii; trace; push 66; asciitochar; trace; push 'a', 'b'; "

@@ -1,8 +1,10 @@
 // The global functions.
 //   escape("a b+") -> "a%20b%2B" (letters and digits stay; other bytes, UTF-8 from SWF 6, as %XX)
 //   unescape("a%20b") -> "a b"; a broken escape stays as written
-//   parseInt("0x1F") -> 31, parseInt("012") -> 10 from SWF 7 (8 before: a leading 0 is octal),
-//   parseInt("12px") -> 12, parseInt("z", 36) -> 35, parseInt("") -> NaN
+//   parseInt("0x1F") -> 31, parseInt("012") -> 10, parseInt("-0100") -> -64 (octal digits only
+//   after a 0), parseInt("-0100z") -> -100, parseInt(" 010") -> 10, parseInt("0x100", 36) -> 1296,
+//   parseInt("0x") -> 0, parseInt("12px") -> 12, parseInt("z", 36) -> 35, parseInt("") -> NaN,
+//   parseInt("1", undefined) -> NaN, parseInt() -> undefined
 //   parseFloat("1.5e3x") -> 1500, parseFloat(".5") -> 0.5, parseFloat("x") -> NaN
 //   ASSetPropFlags(o, "a,b", set, clear): each named property's flags become (flags & ~clear) | set;
 //   null names every property
@@ -95,31 +97,33 @@ Value parseInt(Call& c) {
     while (i < s.size() && isSpace(s[i])) {
         ++i;
     }
+    // The 0x and octal prefixes count only at the very start (after a sign).
+    const bool spaced = i > 0;
     bool negative = false;
     if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
         negative = s[i] == u'-';
         ++i;
     }
     int radix = 10;
-    const bool radixGiven = !c.arg(1).isUndefined();
+    const bool radixGiven = c.args.size() >= 2; // an undefined radix is 0, which is no radix
     if (radixGiven) {
         radix = c.vm.toInt32(c.arg(1));
         if (radix < 2 || radix > 36) {
             return NAN;
         }
     }
-    const bool hexPrefix = i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X');
-    if (hexPrefix && (!radixGiven || radix == 16)) {
-        radix = 16;
+    bool prefixed = false;
+    if (!spaced && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        // The prefix goes whatever the radix; it makes the radix 16 when none is given.
+        prefixed = true;
         i += 2;
-    } else if (!radixGiven && c.vm.version() < 7 && i + 1 < s.size() && s[i] == u'0') {
-        // Before SWF 7 a leading zero reads octal, when every digit is an octal one.
-        qsizetype j = i;
-        while (j < s.size() && digitValue(s[j]) < 10) {
-            ++j;
+        if (!radixGiven) {
+            radix = 16;
         }
+    } else if (!spaced && !radixGiven && i + 1 < s.size() && s[i] == u'0') {
+        // A leading zero reads octal when every character after it is an octal digit.
         bool octal = true;
-        for (qsizetype k = i; k < j; ++k) {
+        for (qsizetype k = i; k < s.size(); ++k) {
             octal = octal && digitValue(s[k]) < 8;
         }
         if (octal) {
@@ -137,7 +141,7 @@ Value parseInt(Call& c) {
         ++digits;
     }
     if (digits == 0) {
-        return NAN;
+        return prefixed ? 0.0 : NAN;
     }
     return negative ? -value : value;
 }

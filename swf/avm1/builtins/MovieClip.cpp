@@ -17,20 +17,29 @@ Clip* self(Call& c) {
     return clip ? clip->live() : nullptr;
 }
 
+// The frame as a number goes through ToInt32 (a 1-based frame; 4294967298 is frame 2); a
+// string is a number or else a label, an object its string.
 void gotoValue(Call& c, Clip* clip, bool play) {
-    const Value frame = c.arg(0);
+    Value frame = c.arg(0);
+    if (frame.isObject()) {
+        frame = c.vm.toString(frame);
+    }
     if (frame.isString()) {
         const double n = stringToNumber(frame.string(), c.vm.version());
         if (std::isnan(n)) {
             clip->gotoLabel(frame.string(), play);
             return;
         }
-        clip->gotoFrame(clampToInt(n) - 1, play);
-        return;
+        frame = n;
     }
     const double n = c.vm.toNumber(frame);
-    if (std::isfinite(n)) {
-        clip->gotoFrame(clampToInt(n) - 1, play);
+    if (std::isnan(n)) {
+        return;
+    }
+    // Wrapping as a 32-bit number does: frame 0 and below go nowhere.
+    const std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(toInt32(n)) - 1u);
+    if (index >= 0) {
+        clip->gotoFrame(index, play);
     }
 }
 
@@ -62,8 +71,10 @@ Value gotoAndStop(Call& c) {
     return {};
 }
 
+// Both stop the clip, at either end too.
 Value nextFrame(Call& c) {
     if (Clip* clip = self(c)) {
+        clip->stop();
         clip->gotoFrame(clip->currentFrame(), false);
     }
     return {};
@@ -71,6 +82,7 @@ Value nextFrame(Call& c) {
 
 Value prevFrame(Call& c) {
     if (Clip* clip = self(c)) {
+        clip->stop();
         clip->gotoFrame(clip->currentFrame() - 2, false);
     }
     return {};
@@ -176,7 +188,12 @@ Value stopDrag(Call& c) {
 
 // Every byte is loaded once the movie is read: loaded and total are the file's size.
 Value bytes(Call& c) {
-    return self(c) ? Value(c.vm.movieBytes) : Value();
+    Clip* clip = self(c);
+    return clip ? Value(clip->bytesTotal()) : Value();
+}
+
+Value swfVersion(Call& c) {
+    return self(c) ? Value(c.vm.version()) : Value();
 }
 
 Value construct(Call& c) {
@@ -207,6 +224,7 @@ void registerMovieClip(Vm& vm, Object* global) {
     vm.method(p, "stopDrag", stopDrag);
     vm.method(p, "getBytesLoaded", bytes);
     vm.method(p, "getBytesTotal", bytes);
+    vm.method(p, "getSWFVersion", swfVersion);
 }
 
 } // namespace swf::avm1

@@ -11,11 +11,12 @@ namespace swf::avm1 {
 namespace {
 
 Value construct(Call& c) {
-    // Object(v) wraps a primitive; Object() and new Object() make a plain object.
+    // Object(v) wraps a primitive and returns an object as it is; new Object() makes a plain
+    // object, while Object() called without one makes an object with no prototype at all.
     if (Object* o = c.vm.toObject(c.arg(0))) {
         return o;
     }
-    return c.constructing ? c.self : Value(c.vm.newObject());
+    return c.constructing ? c.self : Value(c.vm.make<Object>(nullptr));
 }
 
 Value toString(Call& c) {
