@@ -23,7 +23,7 @@ Vm::Vm(int version, Host* host, Limits limits)
       interpreter_(std::make_unique<Interpreter>(*this)) {
     objectProto = make<Object>(nullptr);
     functionProto = make<Object>(objectProto);
-    global_ = make<Object>(objectProto);
+    global_ = make<Object>(nullptr); // bare: not an instance of Object
     registerBuiltins(*this, global_);
 }
 
@@ -347,9 +347,11 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     if (!o) {
         return v;
     }
+    // An object without valueOf (one with no prototype) converts as undefined; one without
+    // toString stays an object, which prints as [type Object].
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
-    Value r = v;
+    Value r = hint == Hint::String ? v : Value();
     if (fn.object() && fn.object()->isFunction()) {
         r = call(fn, o, {});
     }
