@@ -587,11 +587,11 @@ avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int 
     DisplayObject object;
     object.characterId = it->second;
     avm1::Clip* made = player->placeByScript(*state, std::move(object), name, depth, false);
-    // A class registered for the symbol makes the clip one of its instances.
+    // A class registered for the symbol makes the clip one of its instances (attachMovie runs
+    // its constructor once the init object is copied).
     avm1::Vm& vm = *player->vm_;
     if (auto c = vm.registeredClasses.find(linkage); made && c != vm.registeredClasses.end()) {
         made->setProto(vm.get(c->second, QStringLiteral("prototype")).object());
-        vm.call(c->second, avm1::Value(made), {});
     }
     return made;
 }

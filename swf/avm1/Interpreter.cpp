@@ -610,14 +610,7 @@ void Interpreter::callFrame(Frame& f, const Value& frame) {
     for (const QByteArray* block : clip->frameActions(at)) {
         // The frame's actions run now, on that clip, as a call.
         auto copy = std::make_shared<const QByteArray>(*block);
-        ++vm_.depth;
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{vm_.depth};
-        if (vm_.depth > vm_.limits().maxDepth) {
-            throw ScriptAbort("callFrame recursed too deep");
-        }
+        Vm::CallLevel level(vm_);
         runBlock(copy, clip);
     }
 }
@@ -668,6 +661,18 @@ void Interpreter::enumerate(Frame& f, Object* o) {
             f.stack.push_back(prop.name);
         }
     }
+}
+
+// The arguments of a call: `count` values off the stack, the first popped first, into the
+// frame's reused vector (rooted while the call runs).
+std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
+    std::vector<Value>& args = f.args;
+    args.clear();
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(std::min(count, 1e6)) : 0;
+    for (std::size_t i = 0; i < n && !f.stack.empty(); ++i) {
+        args.push_back(pop(f));
+    }
+    return args;
 }
 
 // One action. `next` is the record after this one; set `pc` (or f.jumpTo with Exit::Jump) to
@@ -1266,12 +1271,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x3D: { // CallFunction
         const QString name = popString();
         const double n = popNumber();
-        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
-        args.clear();
-        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
-        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
-            args.push_back(pop(f));
-        }
+        std::vector<Value>& args = popArgs(f, n);
         // A function called by name runs with the current target clip as `this`.
         const Value fn = getVariable(f, name);
         push(vm.call(fn, f.target ? Value(f.target) : Value(), args));
@@ -1282,12 +1282,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const Value nameValue = pop(f);
         const Value self = pop(f);
         const double n = popNumber();
-        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
-        args.clear();
-        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
-        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
-            args.push_back(pop(f));
-        }
+        std::vector<Value>& args = popArgs(f, n);
         const bool unnamed = nameValue.isUndefined() ||
                              (nameValue.isString() && nameValue.string().isEmpty());
         auto* super = self.object() && self.object()->isSuper ? static_cast<SuperObject*>(self.object()) : nullptr;
@@ -1304,15 +1299,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
                                      : vm.get(super->base->proto(), vm.toString(nameValue));
             auto* fo = asFunction(fn.object());
             if (fo && fo->code) {
-                if (vm.depth >= vm.limits().maxDepth) {
-                    throw ScriptAbort("the script recursed deeper than " +
-                                      std::to_string(vm.limits().maxDepth) + " calls");
-                }
-                ++vm.depth;
-                struct Leave {
-                    int& d;
-                    ~Leave() { --d; }
-                } leave{vm.depth};
+                Vm::CallLevel level(vm);
                 SuperObject* next =
                     unnamed ? super : vm.make<SuperObject>(super->self, super->base->proto());
                 push(callScript(fo, super->self, args, unnamed ? super : next));
@@ -1331,12 +1318,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x40: { // NewObject
         const QString name = popString();
         const double n = popNumber();
-        std::vector<Value>& args = f.args; // the frame's, reused; rooted while the call runs
-        args.clear();
-        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
-        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
-            args.push_back(pop(f));
-        }
+        std::vector<Value>& args = popArgs(f, n);
         push(vm.construct(getVariable(f, name).object(), args));
         break;
     }

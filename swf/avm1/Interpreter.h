@@ -85,6 +85,7 @@ private:
               std::size_t next, std::size_t& pc);
 
     Value pop(Frame& f);
+    std::vector<Value>& popArgs(Frame& f, double count);
     Value getVariable(Frame& f, const QString& name);
     void setVariable(Frame& f, const QString& name, const Value& v);
     Object* resolvePath(Frame& f, const QString& path, bool* found = nullptr);

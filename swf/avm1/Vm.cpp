@@ -23,7 +23,7 @@ Vm::Vm(int version, Host* host, Limits limits)
       interpreter_(std::make_unique<Interpreter>(*this)) {
     objectProto = make<Object>(nullptr);
     functionProto = make<Object>(objectProto);
-    global_ = make<Object>(objectProto);
+    global_ = make<Object>(nullptr); // bare: not an instance of Object
     registerBuiltins(*this, global_);
 }
 
@@ -350,9 +350,11 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     if (hint == Hint::None && o->textByDefault()) {
         hint = Hint::String;
     }
+    // An object without valueOf (one with no prototype) converts as undefined; one without
+    // toString stays an object, which prints as [type Object].
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
-    Value r = v;
+    Value r = hint == Hint::String ? v : Value();
     if (fn.object() && fn.object()->isFunction()) {
         r = call(fn, o, {});
     }
@@ -594,28 +596,34 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
 
 // Calls.
 
+Vm::CallLevel::CallLevel(Vm& vm) : vm_(vm) {
+    if (vm_.depth >= vm_.limits_.maxDepth) {
+        throw ScriptAbort("the script recursed deeper than " +
+                          std::to_string(vm_.limits_.maxDepth) + " calls");
+    }
+    ++vm_.depth;
+}
+
+// A native runs with the collector held off: its own locals are no roots.
+Value Vm::callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
+                     bool constructing) {
+    Call c{*this, self, args, f, constructing};
+    ++nativeDepth_;
+    struct LeaveNative {
+        int& d;
+        ~LeaveNative() { --d; }
+    } leaveNative{nativeDepth_};
+    return f->native(c);
+}
+
 Value Vm::call(const Value& fn, const Value& self, std::span<const Value> args) {
     auto* f = asFunction(fn.object());
     if (!f) {
         return {};
     }
-    if (depth >= limits_.maxDepth) {
-        throw ScriptAbort("the script recursed deeper than " +
-                          std::to_string(limits_.maxDepth) + " calls");
-    }
-    ++depth;
-    struct Leave {
-        int& d;
-        ~Leave() { --d; }
-    } leave{depth};
+    CallLevel level(*this);
     if (f->native) {
-        Call c{*this, self, args, f, false};
-        ++nativeDepth_;
-        struct LeaveNative {
-            int& d;
-            ~LeaveNative() { --d; }
-        } leaveNative{nativeDepth_};
-        return f->native(c);
+        return callNative(f, self, args, false);
     }
     return interpreter_->callScript(f, self, args, nullptr);
 }
@@ -630,22 +638,8 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
         return {};
     }
     if (f->native && f->makesOwnObject) {
-        if (depth >= limits_.maxDepth) {
-            throw ScriptAbort("the script recursed deeper than " +
-                              std::to_string(limits_.maxDepth) + " calls");
-        }
-        ++depth;
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth};
-        Call c{*this, Value(), args, f, true};
-        ++nativeDepth_;
-        struct LeaveNative {
-            int& d;
-            ~LeaveNative() { --d; }
-        } leaveNative{nativeDepth_};
-        return f->native(c);
+        CallLevel level(*this);
+        return callNative(f, Value(), args, true);
     }
     Object* prototype = get(f, QStringLiteral("prototype")).object();
     Object* o = make<Object>(prototype);
@@ -655,22 +649,8 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
         o->put(key(QStringLiteral("constructor")), QStringLiteral("constructor"), f, DontEnum);
     }
     if (f->native) {
-        if (depth >= limits_.maxDepth) {
-            throw ScriptAbort("the script recursed deeper than " +
-                              std::to_string(limits_.maxDepth) + " calls");
-        }
-        ++depth;
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth};
-        Call c{*this, o, args, f, true};
-        ++nativeDepth_;
-        struct LeaveNative {
-            int& d;
-            ~LeaveNative() { --d; }
-        } leaveNative{nativeDepth_};
-        const Value r = f->native(c);
+        CallLevel level(*this);
+        const Value r = callNative(f, o, args, true);
         return r.isObject() ? r : Value(o);
     }
     call(f, o, args);

@@ -202,6 +202,18 @@ public:
     Interpreter& interpreter() { return *interpreter_; }
     int depth = 0; // nested calls now running
 
+    // One more nested call for the scope of this object: ScriptAbort past the recursion limit.
+    class CallLevel {
+    public:
+        explicit CallLevel(Vm& vm);
+        ~CallLevel() { --vm_.depth; }
+        CallLevel(const CallLevel&) = delete;
+        CallLevel& operator=(const CallLevel&) = delete;
+
+    private:
+        Vm& vm_;
+    };
+
     // Math.random and ActionRandomNumber: a fixed-seed generator, so runs repeat exactly.
     double random();
 
@@ -214,6 +226,8 @@ public:
 
 private:
     void adopt(Object* o);
+    Value callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
+                     bool constructing);
     std::size_t collectEvery() const;
     Value getOn(Object* holder, Property& p, Object* self);
 

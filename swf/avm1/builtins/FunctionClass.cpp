@@ -1,6 +1,6 @@
 // Function: call and apply, on every function.
 //   f.call(o, 1, 2) -> f with this = o and arguments 1, 2
-//   f.apply(o, [1, 2]) -> the same; f.apply(o) -> no arguments
+//   f.apply(o, [1, 2]) -> the same; f.apply(o) -> no arguments; f.call() -> this = _global
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -14,10 +14,11 @@ Value construct(Call& c) {
     return c.constructing ? c.self : Value(c.vm.newObject());
 }
 
+// Given no object (undefined or null), both run the function on the global object.
 Value call(Call& c) {
     const Value self = c.args.empty() ? Value() : c.args[0];
     const std::span<const Value> rest = c.args.empty() ? c.args : c.args.subspan(1);
-    return c.vm.call(c.self, self.isNullish() ? Value() : self, rest);
+    return c.vm.call(c.self, self.isNullish() ? Value(c.vm.global()) : self, rest);
 }
 
 Value apply(Call& c) {
@@ -29,7 +30,7 @@ Value apply(Call& c) {
         }
     }
     const Value self = c.arg(0);
-    return c.vm.call(c.self, self.isNullish() ? Value() : self, args);
+    return c.vm.call(c.self, self.isNullish() ? Value(c.vm.global()) : self, args);
 }
 
 } // namespace

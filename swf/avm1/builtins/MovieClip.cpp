@@ -93,21 +93,27 @@ Value getDepth(Call& c) {
     return clip ? Value(clip->depth()) : Value();
 }
 
+// The enumerable properties of an init object, copied onto a new clip in the order they
+// were made.
+void copyInit(Call& c, Clip* clip, const Value& init) {
+    Object* from = init.object();
+    if (!clip || !from) {
+        return;
+    }
+    for (const Property& p : from->properties()) {
+        if (!(p.flags & DontEnum)) {
+            c.vm.set(clip, p.name, c.vm.get(from, p.name));
+        }
+    }
+}
+
 Value duplicate(Call& c) {
     Clip* clip = self(c);
     if (!clip || c.args.size() < 2) {
         return {};
     }
     Clip* copy = clip->duplicate(c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)));
-    if (copy) {
-        if (Object* init = c.arg(2).object()) {
-            for (const Property& p : init->properties()) {
-                if (!(p.flags & DontEnum)) {
-                    c.vm.set(copy, p.name, c.vm.get(init, p.name));
-                }
-            }
-        }
-    }
+    copyInit(c, copy, c.arg(2));
     return copy ? Value(copy) : Value();
 }
 
@@ -118,14 +124,11 @@ Value attach(Call& c) {
     }
     Clip* made =
         clip->attach(c.vm.toString(c.arg(0)), c.vm.toString(c.arg(1)), c.vm.toInt32(c.arg(2)));
-    if (made) {
-        if (Object* init = c.arg(3).object()) {
-            for (const Property& p : init->properties()) {
-                if (!(p.flags & DontEnum)) {
-                    c.vm.set(made, p.name, c.vm.get(init, p.name));
-                }
-            }
-        }
+    copyInit(c, made, c.arg(3));
+    // The constructor of a class registered for the symbol runs after the init object's copy.
+    if (auto cls = c.vm.registeredClasses.find(c.vm.toString(c.arg(0)));
+        made && cls != c.vm.registeredClasses.end()) {
+        c.vm.call(cls->second, made, {});
     }
     return made ? Value(made) : Value();
 }
