@@ -40,7 +40,7 @@ Value failedLoad(Call& c) {
         return false;
     }
     c.vm.set(target, QStringLiteral("loaded"), false);
-    const Value none;
+    const Value none{};
     c.vm.callMethod(target, QStringLiteral("onData"), std::span<const Value>(&none, 1));
     return true;
 }
