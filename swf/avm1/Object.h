@@ -74,7 +74,8 @@ public:
     virtual void afterPut(Vm&, const QString& /*name*/) {}
     // The value a Number, String, Boolean or Date object wraps; undefined for others.
     virtual const Value* primitive() const { return nullptr; }
-    // A Date converts to its text where no type is asked for (the addition's operands).
+    // A Date converts to its text where no type is asked for (the addition's operands), from
+    // SWF 6; a SWF 5 movie gets its number.
     virtual bool textByDefault() const { return false; }
     virtual void mark(Marker& marker);
     // Rough bytes held, for the heap's cap.

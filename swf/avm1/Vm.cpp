@@ -347,7 +347,7 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     if (!o) {
         return v;
     }
-    if (hint == Hint::None && o->textByDefault()) {
+    if (hint == Hint::None && version_ >= 6 && o->textByDefault()) {
         hint = Hint::String;
     }
     // An object without valueOf (one with no prototype) converts as undefined; one without

@@ -310,6 +310,8 @@ TEST(Avm1Builtins, NumberPrintsInRadixAndHoldsItsConstants) {
     EXPECT_EQ(m.text(m.member(m.global("Number"), "MAX_VALUE")), "1.79769313486232e+308");
     EXPECT_EQ(m.text(m.member(m.global("Number"), "MIN_VALUE")), "4.94065645841247e-324");
     EXPECT_EQ(m.text(m.call(m.make("Boolean", values({"x"})), "toString")), "true");
+    EXPECT_EQ(m.text(m.vm.call(m.global("Boolean"), Value(), {})), "undefined");
+    EXPECT_EQ(m.text(m.make("Boolean")), "false");
 }
 
 TEST(Avm1Builtins, MathReadsAMissingArgumentAsNaNInEveryVersion) {
@@ -377,6 +379,9 @@ TEST(Avm1Builtins, DatePrintsLocalTimeOfTheSystemZone) {
         EXPECT_EQ(m.text(m.call(local, "getTime")), "981152406000");
         // A date joins text where no type is asked for.
         EXPECT_EQ(m.text(m.vm.add(Value(""), d)), "Sat Feb 3 04:05:06 GMT+0545 2001");
+        Machine old(5);
+        const Value d5 = old.make("Date", values({981152406000.0}));
+        EXPECT_EQ(old.text(old.vm.add(Value(""), d5)), "981152406000");
     }
     if (saved) {
         setenv("TZ", saved->c_str(), 1);

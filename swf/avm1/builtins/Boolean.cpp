@@ -1,5 +1,6 @@
 // Boolean: the constructor and the conversions.
-//   Boolean("") -> false; new Boolean(1) -> an object, valueOf() true, toString() "true"
+//   Boolean("") -> false; Boolean() -> undefined
+//   new Boolean(1) -> an object, valueOf() true, toString() "true"; new Boolean() -> false
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -11,7 +12,8 @@ namespace {
 Value construct(Call& c) {
     const bool b = !c.args.empty() && c.vm.toBoolean(c.args[0]);
     if (!c.constructing) {
-        return b;
+        // Called without an argument, Boolean answers undefined (new Boolean() is false).
+        return c.args.empty() ? Value() : Value(b);
     }
     return c.vm.make<WrapperObject>(c.vm.booleanProto, b);
 }
