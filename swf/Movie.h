@@ -270,6 +270,21 @@ enum class BlendMode {
     HardLight = 14,
 };
 
+// A clip event handler of PlaceObject2/3: the events it answers, as the 32-bit event flags of
+// SWF 6 read little-endian (SWF 5's 16 bits are the low half), and the key of a keyPress.
+struct ClipAction {
+    enum Event : std::uint32_t {
+        Load = 0x1, EnterFrame = 0x2, Unload = 0x4, MouseMove = 0x8, MouseDown = 0x10,
+        MouseUp = 0x20, KeyDown = 0x40, KeyUp = 0x80, Data = 0x100, Initialize = 0x200,
+        Press = 0x400, Release = 0x800, ReleaseOutside = 0x1000, RollOver = 0x2000,
+        RollOut = 0x4000, DragOver = 0x8000, DragOut = 0x10000, KeyPress = 0x20000,
+        Construct = 0x40000,
+    };
+    std::uint32_t events = 0;
+    int keyCode = 0;
+    QByteArray actions;
+};
+
 // One change of a display list.
 struct PlaceCommand {
     enum class Kind { Place, Remove } kind = Kind::Place;
@@ -284,11 +299,15 @@ struct PlaceCommand {
     std::optional<BlendMode> blendMode;
     std::optional<std::vector<Filter>> filters;
     std::optional<bool> cacheAsBitmap;
+    std::vector<ClipAction> clipActions;
 };
 
 struct Frame {
     std::vector<PlaceCommand> commands;
     std::vector<QByteArray> actions; // raw DoAction bodies
+    std::vector<std::size_t> actionPositions; // of each, the number of commands before it
+    // DoInitAction: a sprite's actions, run once before the frame's own actions.
+    std::vector<std::pair<std::uint16_t, QByteArray>> initActions;
     QString label;
     std::vector<SoundStart> sounds;         // StartSound, StartSound2
     std::optional<StreamBlock> streamBlock; // the timeline's stream for this frame
@@ -299,7 +318,8 @@ struct Timeline {
     int declaredFrameCount = 0;
     std::vector<Frame> frames; // one for each ShowFrame (plus a trailing unfinished one, if any)
     std::optional<StreamHead> streamHead;
-    // Length of the timeline as played: the declared count, or the frames found when it is 0.
+    // Length of the timeline as played: the frames found, whatever the header declares (as
+    // Flash Player plays a movie whose header counts more or fewer frames than it holds).
     int length() const;
 };
 
@@ -328,6 +348,8 @@ struct Movie {
     std::map<std::uint16_t, std::shared_ptr<Button>> buttons;
     std::map<std::uint16_t, std::shared_ptr<Sprite>> sprites;
     std::map<std::uint16_t, std::shared_ptr<SoundDefinition>> sounds;
+    // ExportAssets: linkage name -> character, for attachMovie.
+    std::map<QString, std::uint16_t> exports;
 
     // Warnings met while reading: bad tags that were skipped, leftovers, a wrong length.
     std::vector<std::string> warnings;

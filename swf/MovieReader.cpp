@@ -29,6 +29,8 @@ enum TagCode {
     DefineFont = 10,
     DefineText = 11,
     DoAction = 12,
+    ExportAssets = 56,
+    DoInitAction = 59,
     DefineFontInfo = 13,
     DefineSound = 14,
     StartSound = 15,
@@ -87,7 +89,7 @@ constexpr unsigned kMoveTo = 0x01, kFill0 = 0x02, kFill1 = 0x04, kLine = 0x08, k
 }
 namespace place { // PlaceObject2 and 3
 constexpr int kMove = 0x01, kHasCharacter = 0x02, kHasMatrix = 0x04, kHasCxform = 0x08,
-              kHasRatio = 0x10, kHasName = 0x20, kHasClipDepth = 0x40;
+              kHasRatio = 0x10, kHasName = 0x20, kHasClipDepth = 0x40, kHasClipActions = 0x80;
 // The second flags byte of PlaceObject3.
 constexpr int kHasFilters = 0x01, kHasBlendMode = 0x02, kHasCacheAsBitmap = 0x04,
               kHasClassName = 0x08, kHasImage = 0x10;
@@ -320,6 +322,7 @@ private:
     void readPlace(ByteReader& t, Frame& f, int version);
     void readRemove(ByteReader& t, Frame& f, int version);
     void readSprite(ByteReader& t, int spriteDepth);
+    std::vector<ClipAction> readClipActions(ByteReader& t);
 
     Movie& m_;
 };
@@ -808,7 +811,9 @@ void Reader::readPlace(ByteReader& t, Frame& f, int version) {
             c.cacheAsBitmap = t.atEnd() || t.u8() != 0;
         }
     }
-    // Clip actions (the top flag bit) belong to the scripting layer and are not kept.
+    if ((flags & place::kHasClipActions) && !t.atEnd()) {
+        c.clipActions = readClipActions(t);
+    }
     f.commands.push_back(c);
 }
 
@@ -1118,6 +1123,35 @@ void Reader::readSprite(ByteReader& t, int spriteDepth) {
     m_.sprites[id] = std::move(sprite);
 }
 
+// CLIPACTIONS: a reserved 16-bit field, the union of the events, then records of event flags
+// (16 bits in SWF 5, 32 from 6), a length and that many bytes of actions (after a key code for
+// keyPress), ended by zero flags.
+std::vector<ClipAction> Reader::readClipActions(ByteReader& t) {
+    std::vector<ClipAction> actions;
+    const bool wide = m_.version >= 6;
+    auto flags = [&] { return wide ? t.u32LE() : std::uint32_t(t.u16LE()); };
+    t.u16LE();
+    flags();
+    while (!t.atEnd()) {
+        ClipAction a;
+        a.events = flags();
+        if (a.events == 0) {
+            break;
+        }
+        std::uint32_t size = t.u32LE();
+        if (a.events & ClipAction::KeyPress) {
+            if (size == 0) {
+                throw ReadError("a keyPress clip action without its key code");
+            }
+            a.keyCode = t.u8();
+            --size;
+        }
+        a.actions = t.bytes(size);
+        actions.push_back(std::move(a));
+    }
+    return actions;
+}
+
 void Reader::readRemove(ByteReader& t, Frame& f, int version) {
     PlaceCommand c;
     c.kind = PlaceCommand::Kind::Remove;
@@ -1179,6 +1213,7 @@ bool Reader::readControlTag(int code, ByteReader& t, Timeline& timeline) {
         t.skip(t.remaining()); // an optional named-anchor flag
         return true;
     case DoAction:
+        frame.actionPositions.push_back(frame.commands.size());
         frame.actions.push_back(t.rest());
         return true;
     case StartSound:
@@ -1193,6 +1228,19 @@ bool Reader::readControlTag(int code, ByteReader& t, Timeline& timeline) {
         frame.streamBlock =
             readStreamBlock(t, timeline.streamHead ? &*timeline.streamHead : nullptr);
         return true;
+    case DoInitAction: {
+        const std::uint16_t sprite = t.u16LE();
+        frame.initActions.emplace_back(sprite, t.rest());
+        return true;
+    }
+    case ExportAssets: {
+        const int count = t.u16LE();
+        for (int i = 0; i < count; ++i) {
+            const std::uint16_t id = t.u16LE();
+            m_.exports[decodeString(t.cString(), m_.version)] = id;
+        }
+        return true;
+    }
     default:
         return false;
     }
@@ -1346,7 +1394,7 @@ std::string tagName(int code) {
 }
 
 int Timeline::length() const {
-    return declaredFrameCount > 0 ? declaredFrameCount : static_cast<int>(frames.size());
+    return frames.empty() ? declaredFrameCount : static_cast<int>(frames.size());
 }
 
 Movie readMovie(const QByteArray& file) {

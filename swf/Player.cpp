@@ -1,6 +1,7 @@
 #include "Player.h"
 
-#include "Actions.h"
+#include "ScriptClip.h"
+#include "avm1/Vm.h"
 
 #include <QPainterPathStroker>
 
@@ -101,22 +102,6 @@ std::optional<ButtonTransition> soundTransition(Phase from, Phase to) {
     return std::nullopt;
 }
 
-// Flash Player matches frame labels ignoring the case of ASCII letters.
-bool sameLabel(const QString& a, const QString& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    auto fold = [](QChar c) {
-        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
-    };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 TimelineState::~TimelineState() {
@@ -125,8 +110,12 @@ TimelineState::~TimelineState() {
     }
 }
 
-Player::Player(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
+Player::Player(std::shared_ptr<const Movie> movie) : Player(std::move(movie), avm1::Limits{}) {}
+
+Player::Player(std::shared_ptr<const Movie> movie, const avm1::Limits& limits)
+    : movie_(std::move(movie)) {
     root_.timeline = &movie_->root;
+    initScripts(limits);
 }
 
 void Player::forget(const TimelineState* state) {
@@ -136,6 +125,13 @@ void Player::forget(const TimelineState* state) {
         stop.kind = SoundEvent::Kind::StreamStop;
         stop.clip = state->instance;
         sounds_.push_back(stop);
+    }
+    if (state->script) {
+        state->script->lastPath = pathOf(*state, false);
+        state->script->state = nullptr;
+    }
+    if (drag_.state == state) {
+        drag_ = {};
     }
     if (state->queued == 0) {
         return;
@@ -152,25 +148,20 @@ void Player::enqueue(TimelineState& state, const QByteArray& block) {
     ++state.queued;
 }
 
-void Player::startSprite(DisplayObject& object, int nesting) {
+void Player::startSprite(TimelineState& parent, DisplayObject& object, int depth) {
+    const int nesting = parent.nesting + 1;
     object.sprite.reset();
     auto it = movie_->sprites.find(object.characterId);
     if (it == movie_->sprites.end() || nesting > kMaxNesting || liveSprites_ >= kMaxLiveSprites) {
         return;
     }
-    object.sprite = std::make_unique<TimelineState>();
-    object.sprite->timeline = &it->second->timeline;
-    object.sprite->nesting = nesting;
-    object.sprite->player = this;
-    object.sprite->instance = object.instance;
-    ++liveSprites_;
-    enterFrame(*object.sprite, 0);
+    startTimeline(parent, object, depth, &it->second->timeline);
 }
 
 void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
                  std::map<int, DisplayObject>* previous) {
     if (c.kind == PlaceCommand::Kind::Remove) {
-        state.displayList.erase(c.depth);
+        removeObject(state, c.depth);
         return;
     }
     auto it = state.displayList.find(c.depth);
@@ -194,16 +185,28 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             reused.blendMode = BlendMode::Normal;
             reused.filters.clear();
             reused.cacheAsBitmap = false;
-            reused.name.clear();
+            reused.visible = true;
         } else {
             DisplayObject fresh;
             fresh.characterId = *c.characterId;
             fresh.placedAt = frame;
             fresh.instance = ++instances_;
+            fresh.clipActions = c.clipActions.empty() ? nullptr : &c.clipActions;
+            // A clip, button or text field placed without a name is "instanceN", N counting
+            // them (shapes and static text take no name).
+            const bool addressable = movie_->sprites.count(fresh.characterId) ||
+                                     movie_->buttons.count(fresh.characterId) ||
+                                     movie_->editTexts.count(fresh.characterId);
+            if (c.name) {
+                fresh.name = *c.name;
+            } else if (addressable) {
+                fresh.name = QStringLiteral("instance%1").arg(++unnamed_);
+            }
             it = state.displayList.emplace(c.depth, std::move(fresh)).first;
-            startSprite(it->second, state.nesting + 1);
+            startSprite(state, it->second, c.depth);
         }
         object = &it->second;
+        adopt(state, *object, c.depth);
     } else {
         if (it == state.displayList.end()) {
             return;
@@ -217,7 +220,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
         if (c.characterId && *c.characterId != object->characterId &&
             !interactive(*c.characterId) && !interactive(object->characterId)) {
             object->characterId = *c.characterId;
-            startSprite(*object, state.nesting + 1);
+            startSprite(state, *object, c.depth);
         }
     }
     if (c.matrix) {
@@ -255,21 +258,42 @@ void Player::runCommands(TimelineState& state, int frame, std::map<int, DisplayO
     }
 }
 
-void Player::queueActions(TimelineState& state, int frame) {
+// Runs a frame's place and remove commands and queues its actions in the order of their tags:
+// init actions first, then each DoAction where it stands among the commands, so that a clip
+// placed before a DoAction queues its own first actions ahead of it.
+void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous) {
     const std::vector<Frame>& frames = state.timeline->frames;
-    if (frame < static_cast<int>(frames.size())) {
-        for (const QByteArray& block : frames[frame].actions) {
-            enqueue(state, block);
+    if (frame >= static_cast<int>(frames.size())) {
+        return;
+    }
+    const Frame& f = frames[frame];
+    for (const auto& [sprite, block] : f.initActions) {
+        if (initialized_.insert(sprite).second) {
+            queue_.push_back({&state, &block, nullptr, true});
+            ++state.queued;
         }
     }
+    std::size_t action = 0;
+    auto queueUpTo = [&](std::size_t command) {
+        for (; action < f.actions.size(); ++action) {
+            const std::size_t at = action < f.actionPositions.size() ? f.actionPositions[action] : 0;
+            if (at > command) {
+                break;
+            }
+            enqueue(state, f.actions[action]);
+        }
+    };
+    for (std::size_t c = 0; c < f.commands.size(); ++c) {
+        queueUpTo(c);
+        run(state, f.commands[c], frame, previous);
+    }
+    queueUpTo(f.commands.size());
 }
 
-// Queues the frame's actions, then runs its commands: sprites it places queue theirs after it.
 void Player::enterFrame(TimelineState& state, int frame) {
     state.frame = frame;
     frameSounds(state, frame);
-    queueActions(state, frame);
-    runCommands(state, frame, nullptr);
+    runFrame(state, frame, nullptr);
 }
 
 // Back to an earlier frame: the display list as frames 0 to `frame` build it, reusing what
@@ -282,8 +306,8 @@ void Player::rewind(TimelineState& state, int frame) {
     }
     state.frame = frame;
     frameSounds(state, frame);
-    queueActions(state, frame);
-    runCommands(state, frame, &previous);
+    runFrame(state, frame, &previous);
+    keepDynamic(state, previous);
 }
 
 // The sounds of a frame as it is entered: its event sounds, then its stream block.
@@ -384,53 +408,6 @@ void Player::goTo(TimelineState& state, int frame, bool stop) {
     enterFrame(state, frame);
 }
 
-int Player::frameOfLabel(const TimelineState& state, const std::string& label) const {
-    // Labels are stored in the file's text encoding, as frame labels are.
-    const QByteArray bytes = QByteArray::fromStdString(label);
-    const QString wanted =
-        movie_->version >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
-    const std::vector<Frame>& frames = state.timeline->frames;
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        if (!frames[f].label.isEmpty() && sameLabel(frames[f].label, wanted)) {
-            return static_cast<int>(f);
-        }
-    }
-    return -1;
-}
-
-// Go-to actions stop the timeline unless a play follows (gotoAndPlay is a go-to, then a play);
-// next and previous frame stop it too.
-void Player::obey(TimelineState& state, const QByteArray& block) {
-    const auto actions = simpleActions(block);
-    if (!actions) {
-        return;
-    }
-    for (const TimelineAction& a : *actions) {
-        switch (a.kind) {
-        case TimelineAction::Stop:
-            state.stopped = true;
-            break;
-        case TimelineAction::Play:
-            state.stopped = false;
-            break;
-        case TimelineAction::NextFrame:
-            goTo(state, state.frame + 1, true);
-            break;
-        case TimelineAction::PreviousFrame:
-            goTo(state, state.frame - 1, true);
-            break;
-        case TimelineAction::GoToFrame:
-            goTo(state, a.frame, true);
-            break;
-        case TimelineAction::GoToLabel:
-            if (const int frame = frameOfLabel(state, a.label); frame >= 0) {
-                goTo(state, frame, true);
-            }
-            break;
-        }
-    }
-}
-
 void Player::runQueue() {
     // Obeying may queue more (the frames jumped to) and drop entries (sprites removed).
     int budget = kMaxBlocksPerRound;
@@ -438,20 +415,32 @@ void Player::runQueue() {
         const Queued q = queue_[i];
         if (q.state) {
             --q.state->queued;
-            if (budget-- > 0) {
-                obey(*q.state, *q.block);
-            }
+        }
+        if ((q.state || q.gone) && budget-- > 0) {
+            runEntry(q);
         }
     }
     queue_.clear();
 }
 
+// Children go from the highest depth down, as Flash Player runs them. The depths are taken
+// first: a clip's handlers may add or remove its siblings as it advances.
 void Player::advanceChildren(TimelineState& state) {
-    for (auto& [depth, object] : state.displayList) {
+    std::vector<int> depths;
+    for (const auto& [depth, object] : state.displayList) {
         if (object.sprite) {
-            advanceChildren(*object.sprite);
-            advance(*object.sprite);
+            depths.push_back(depth);
         }
+    }
+    for (auto d = depths.rbegin(); d != depths.rend(); ++d) {
+        auto it = state.displayList.find(*d);
+        if (it == state.displayList.end() || !it->second.sprite) {
+            continue;
+        }
+        TimelineState& child = *it->second.sprite;
+        advanceChildren(child);
+        queueEnterFrames(child);
+        advance(child);
     }
 }
 
@@ -473,11 +462,16 @@ void Player::tick() {
     roundJumps_ = 0;
     if (ticks_ == 0) {
         enterFrame(root_, 0);
+        queueEvent(root_, ClipAction::Load); // the root's onLoad, after its first frame
     } else {
         advanceChildren(root_);
+        queueEnterFrames(root_);
         advance(root_);
     }
     runQueue();
+    vm_->runTimers(clockMs());
+    runQueue();
+    vm_->maybeCollect();
     ++ticks_;
 }
 
@@ -499,7 +493,8 @@ bool timelineIsStill(const TimelineState& state, bool holdsAtEnd) {
 } // namespace
 
 bool Player::isStill() const {
-    return ticks_ > 0 && timelineIsStill(root_, !looping_);
+    return ticks_ > 0 && timelineIsStill(root_, !looping_) && !vm_->hasTimers() &&
+           !hasScriptsRunning(root_);
 }
 
 // The pointer.
@@ -676,8 +671,12 @@ bool Player::updateButtons(int target) {
 bool Player::pointer(const QPointF* at, Press press) {
     ++round_;
     roundJumps_ = 0;
+    if (at) {
+        pointerAt_ = *at;
+        dragTo(*at);
+    }
     const int target = at ? buttonAt(root_, QTransform(), *at, 0) : 0;
-    bool changed = updateButtons(target);
+    bool changed = updateButtons(target) || drag_.state;
     if (press == Press::Down && !pressed_) {
         pressed_ = true;
         captured_ = target;

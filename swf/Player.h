@@ -6,14 +6,25 @@
 
 #include <QPainterPath>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace swf {
 
+namespace avm1 {
+class Vm;
+class Clip;
+struct Host;
+struct Limits;
+} // namespace avm1
+
 class Player;
+class ScriptClip;
 struct TimelineState;
 
 // What a button shows: its up, over or down records.
@@ -34,6 +45,9 @@ struct DisplayObject {
 
     int placedAt = 0; // the frame of its timeline that placed it
     int instance = 0; // unique within the player
+    bool visible = true;
+    bool dynamic = false; // placed by a script: it stays when its timeline rewinds
+    const std::vector<ClipAction>* clipActions = nullptr; // the placing command's handlers
     ButtonState buttonState = ButtonState::Up;
     bool draggedOff = false; // a push button pressed, the pointer then moved off it
 };
@@ -59,6 +73,11 @@ struct TimelineState {
     int soundFrame = -1;    // the frame last entered, as its sounds know it
     bool streaming = false; // a block of its stream was reported and not stopped since
     int earlyBlock = -1;    // the frame whose block was reported with the frame before it
+    // Where it stands: the timeline holding it (null for the root) and its entry there.
+    TimelineState* parent = nullptr;
+    DisplayObject* object = nullptr;
+    int depth = 0;
+    ScriptClip* script = nullptr; // its MovieClip object, made when a script first needs it
 };
 
 // Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
@@ -66,10 +85,13 @@ struct TimelineState {
 // has stopped. Timelines loop at their declared length (the root only while looping is on);
 // frames past the last ShowFrame change nothing.
 //
-// Entering a frame runs its place and remove commands, then its actions, filtered as in
-// Actions.h: stop, play, go to a frame or label, next and previous frame, each on the timeline
-// that holds them (a button's on the timeline the button is in). Actions run after the commands
-// of every timeline that moved on in that tick; a go-to's target frame runs its actions in turn.
+// Entering a frame runs its place and remove commands, then its scripts (avm1/Vm.h), each on
+// the timeline that holds them (a button's on the timeline the button is in): first the init
+// actions of sprites met for the first time, then the frame's actions; a clip's enterFrame
+// handlers run before its frame's actions, its load handlers after its first frame's. Scripts
+// run after the commands of every timeline that moved on in that tick; a go-to's target frame
+// runs its actions in turn. Timers run after the frame's scripts, on a clock that advances one
+// frame period a tick.
 // Going forward runs the commands of the frames passed over; going back rebuilds the display
 // list from frame 1, and an object the rebuilt frames place in the same frame, at the same
 // depth, with the same character, is the one already there (a sprite keeps playing where it
@@ -84,6 +106,9 @@ struct TimelineState {
 class Player {
 public:
     explicit Player(std::shared_ptr<const Movie> movie);
+    // With the scripts' limits given (the fuzzer's are small); see avm1::Limits.
+    Player(std::shared_ptr<const Movie> movie, const avm1::Limits& limits);
+    ~Player();
 
     void tick();
     int ticks() const { return ticks_; }
@@ -117,10 +142,30 @@ public:
     // Called by a sprite instance as it goes, so that nothing still queued refers to it.
     void forget(const TimelineState* state);
 
+    // What scripts ask of the program: trace lines, fscommand and getURL requests (never
+    // carried out here), and warnings (a script stopped by a limit). Unset ones are dropped.
+    struct Events {
+        std::function<void(const QString&)> trace;
+        std::function<void(const QString& command, const QString& args)> fsCommand;
+        std::function<void(const QString& url, const QString& target)> getUrl;
+        std::function<void(const std::string&)> warning;
+    };
+    void setEvents(Events events);
+    // The movie clock, ms: one frame period a tick after the first.
+    double clockMs() const;
+    avm1::Vm& vm() { return *vm_; }
+
 private:
+    friend class ScriptClip;
     struct Queued {
         TimelineState* state;
-        const QByteArray* block;
+        const QByteArray* block; // null for an event handler property
+        const char* method = nullptr;
+        bool initAction = false; // DoInitAction: runs on the root
+        ScriptClip* gone = nullptr; // an unload handler of a clip already removed
+        // The end of a removal: the object `instance` at depth `removeKey` of `state` goes.
+        int removeKey = 0;
+        int instance = 0;
     };
     struct Found {
         DisplayObject* object = nullptr;
@@ -130,19 +175,36 @@ private:
     void advance(TimelineState& state);
     void advanceChildren(TimelineState& state);
     void enterFrame(TimelineState& state, int frame);
-    void queueActions(TimelineState& state, int frame);
+    void runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void enqueue(TimelineState& state, const QByteArray& block);
     void runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void run(TimelineState& state, const PlaceCommand& c, int frame,
              std::map<int, DisplayObject>* previous);
-    void startSprite(DisplayObject& object, int nesting);
+    void startSprite(TimelineState& parent, DisplayObject& object, int depth);
     void rewind(TimelineState& state, int frame);
     void frameSounds(TimelineState& state, int frame);
     void buttonSound(const Button& button, ButtonTransition transition, int clip);
     void goTo(TimelineState& state, int frame, bool stop);
-    int frameOfLabel(const TimelineState& state, const std::string& label) const;
-    void obey(TimelineState& state, const QByteArray& block);
     void runQueue();
+    void runEntry(const Queued& q);
+    // Scripts (PlayerScripts.cpp).
+    void initScripts(const avm1::Limits& limits);
+    ScriptClip* clipOf(TimelineState& state);
+    void queueEvent(TimelineState& state, std::uint32_t event);
+    void queueEnterFrames(TimelineState& state);
+    void keepDynamic(TimelineState& state, std::map<int, DisplayObject>& previous);
+    void adopt(TimelineState& parent, DisplayObject& object, int depth);
+    void startTimeline(TimelineState& parent, DisplayObject& object, int depth,
+                       const Timeline* timeline);
+    void removeObject(TimelineState& parent, int depth);
+    bool hasScriptsRunning(const TimelineState& state) const;
+    avm1::Clip* placeByScript(TimelineState& parent, DisplayObject object, const QString& name,
+                              int depth, bool empty);
+    QRectF boundsOf(const TimelineState& state, int nesting = 0) const;
+    QRectF characterBounds(std::uint16_t id, int nesting) const;
+    QTransform worldOf(const TimelineState& state) const;
+    QString pathOf(const TimelineState& state, bool slash) const;
+    void dragTo(QPointF at);
 
     enum class Press { None, Down, Up };
     bool pointer(const QPointF* at, Press press);
@@ -157,6 +219,7 @@ private:
     std::map<std::uint16_t, std::vector<QPainterPath>> hitAreas_;
     int liveSprites_ = 0;
     int instances_ = 0;
+    int unnamed_ = 0; // objects the timeline placed without a name
     int round_ = 0;
     int roundJumps_ = 0;
     bool looping_ = true;
@@ -166,7 +229,21 @@ private:
     bool soundEvents_ = false;
     std::vector<SoundEvent> sounds_;
     int ticks_ = 0;
-    // Last, so that its sprites go while the queue is still there to forget them.
+    Events events_;
+    std::unique_ptr<avm1::Host> host_;
+    std::unique_ptr<avm1::Vm> vm_;
+    std::set<std::uint16_t> initialized_; // sprites whose init actions ran
+    Timeline emptyTimeline_;              // createEmptyMovieClip's
+    DisplayObject rootObject_;            // the root's transform and name, for its properties
+    QPointF pointerAt_;                   // the last pointer position, root twips
+    struct Drag {
+        TimelineState* state = nullptr;
+        bool lockCenter = false;
+        bool constrained = false;
+        double rect[4] = {}; // left, top, right, bottom, pixels in the parent
+        QPointF offset;      // from the pointer to the clip's origin, twips
+    } drag_;
+    // Last, so that its sprites go while the queue and the machine are there to forget them.
     TimelineState root_;
 };
 

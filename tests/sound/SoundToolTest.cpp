@@ -125,7 +125,9 @@ TEST(SwfSoundTool, PlaysAnMp3StreamInStepWithTheTimeline) {
             }
         }
         ASSERT_GT(lastBlock, 0);
-        const long frames = lastBlock + 1 + static_cast<long>(movie.frameRate);
+        // The movie holds no frame after its last block; played further, its root would loop and
+        // the stream start again.
+        const long frames = lastBlock + 1;
 
         const QString wav = dir.filePath(QStringLiteral("out.wav"));
         const ToolRun run = swfsound({swf, "--frames", QString::number(frames), "--out", wav});

@@ -218,7 +218,7 @@ TEST(SwfHeader, RateZeroGetsADefaultAndFramesAreCountedFromShowFrame) {
     EXPECT_GT(m.frameRate, 0);
     EXPECT_EQ(m.root.declaredFrameCount, 40);
     EXPECT_EQ(m.root.frames.size(), 3u);
-    EXPECT_EQ(m.root.length(), 40);
+    EXPECT_EQ(m.root.length(), 3);
 }
 
 TEST(SwfTags, UnknownTagsAreSkippedAndLongLengthsRead) {

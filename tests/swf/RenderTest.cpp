@@ -152,14 +152,14 @@ TEST(SwfRender, ASpriteAnimatesWhileTheRootHasOneFrame) {
     EXPECT_EQ(at(render(tags, 3), 50, 50), kRed);
 }
 
-TEST(SwfRender, TheRootLoopsAtItsDeclaredLengthAndStops) {
-    // Root: frame 1 red, frame 2 blue; a header count of 3 leaves frame 3 as frame 2 was.
+TEST(SwfRender, TheRootLoopsAtItsLastFrameWhateverTheHeaderCountsAndStops) {
+    // Root: frame 1 red, frame 2 blue; a header count of 3 changes nothing: frame 3 is frame 1.
     const QByteArray tags = rectangleShape(1, 0, 0, 2000, 2000, bytes({255, 0, 0})) +
                             rectangleShape(2, 0, 0, 2000, 2000, bytes({0, 0, 255})) + place(1, 1) +
                             showFrame() + tag(28, u16(1)) + place(2, 1) + showFrame() + end();
     EXPECT_EQ(at(render(tags, 2, 3), 50, 50), kBlue);
-    EXPECT_EQ(at(render(tags, 3, 3), 50, 50), kBlue);
-    EXPECT_EQ(at(render(tags, 4, 3), 50, 50), kRed);
+    EXPECT_EQ(at(render(tags, 3, 3), 50, 50), kRed);
+    EXPECT_EQ(at(render(tags, 4, 3), 50, 50), kBlue);
     const QByteArray stopping = rectangleShape(1, 0, 0, 2000, 2000, bytes({255, 0, 0})) +
                                 rectangleShape(2, 0, 0, 2000, 2000, bytes({0, 0, 255})) +
                                 place(1, 1) + showFrame() + tag(28, u16(1)) + place(2, 1) +

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Player.h"
+#include "avm1/Clip.h"
+
+namespace swf {
+
+// The MovieClip object of one of the player's timelines: what scripts read and change of it
+// goes to the player. Once its timeline has gone, `state` is null and it answers as removed.
+class ScriptClip final : public avm1::Clip {
+public:
+    ScriptClip(avm1::Object* proto, Player* player, TimelineState* state)
+        : Clip(proto), player(player), state(state) {}
+
+    bool removed() const override { return state == nullptr; }
+    Clip* live() override;
+    Clip* parentClip() override;
+    Clip* rootClip() override;
+    Clip* child(const QString& name) override;
+    QString dotPath() override;
+    QString slashPath() override;
+    int currentFrame() override;
+    int totalFrames() override;
+    void play() override;
+    void stop() override;
+    void gotoFrame(int frame, bool play) override;
+    bool gotoLabel(const QString& label, bool play) override;
+    std::vector<const QByteArray*> frameActions(int frame) override;
+    int frameOfLabel(const QString& label) override;
+    avm1::Value property(avm1::Vm& vm, avm1::ClipProperty p) override;
+    void setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Value& v) override;
+    Clip* duplicate(const QString& name, int depth) override;
+    Clip* attach(const QString& linkage, const QString& name, int depth) override;
+    Clip* createEmpty(const QString& name, int depth) override;
+    void removeClip() override;
+    int depth() override;
+    void swapDepths(const avm1::Value& target) override;
+    int nextHighestDepth() override;
+    Clip* instanceAtDepth(int depth) override;
+    void startDrag(bool lockCenter, const double* rect) override;
+    void stopDrag() override;
+    double bytesTotal() override;
+
+    Player* player;
+    TimelineState* state;
+    // The dot path a removed clip had, by which it finds the clip now there.
+    QString lastPath;
+};
+
+} // namespace swf

@@ -1,0 +1,79 @@
+#include "Clip.h"
+
+#include "Vm.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+constexpr const char* kPropertyNames[] = {
+    "_x",           "_y",         "_xscale",      "_yscale",  "_currentframe", "_totalframes",
+    "_alpha",       "_visible",   "_width",       "_height",  "_rotation",     "_target",
+    "_framesloaded", "_name",     "_droptarget",  "_url",     "_highquality",  "_focusrect",
+    "_soundbuftime", "_quality",  "_xmouse",      "_ymouse",
+};
+static_assert(std::size(kPropertyNames) == static_cast<std::size_t>(ClipProperty::Count));
+
+} // namespace
+
+int clipPropertyIndex(const QString& name) {
+    if (name.size() < 2 || name[0] != u'_') {
+        return -1;
+    }
+    for (int i = 0; i < static_cast<int>(ClipProperty::Count); ++i) {
+        if (name.compare(QLatin1String(kPropertyNames[i]), Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool Clip::displayProperty(Vm& vm, const QString& name, Value& out) {
+    if (const int i = clipPropertyIndex(name); i >= 0) {
+        out = property(vm, static_cast<ClipProperty>(i));
+        return true;
+    }
+    return false;
+}
+
+// After its own properties a clip answers _parent, _root and its children by name.
+bool Clip::getSpecial(Vm& vm, const QString& name, Value& out) {
+    if (name.startsWith(u'_')) {
+        if (vm.sameName(name, QStringLiteral("_parent"))) {
+            Clip* parent = parentClip();
+            out = parent ? Value(parent) : Value();
+            return true;
+        }
+        if (vm.sameName(name, QStringLiteral("_root"))) {
+            out = rootClip();
+            return true;
+        }
+        if (vm.sameName(name, QStringLiteral("_level0"))) {
+            out = vm.root;
+            return true;
+        }
+        if (vm.version() >= 6 && vm.sameName(name, QStringLiteral("_global"))) {
+            out = vm.global();
+            return true;
+        }
+    }
+    if (Clip* c = child(name)) {
+        out = c;
+        return true;
+    }
+    return false;
+}
+
+bool Clip::setSpecial(Vm& vm, const QString& name, const Value& v) {
+    if (!name.startsWith(u'_')) {
+        return false;
+    }
+    const int i = clipPropertyIndex(name);
+    if (i < 0) {
+        return false;
+    }
+    setProperty(vm, static_cast<ClipProperty>(i), v);
+    return true;
+}
+
+} // namespace swf::avm1

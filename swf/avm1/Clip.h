@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Object.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace swf::avm1 {
+
+// The display properties by their getProperty/setProperty index.
+enum class ClipProperty {
+    X = 0, Y, XScale, YScale, CurrentFrame, TotalFrames, Alpha, Visible, Width, Height, Rotation,
+    Target, FramesLoaded, Name, DropTarget, Url, HighQuality, FocusRect, SoundBufTime, Quality,
+    XMouse, YMouse,
+    Count
+};
+// "_x" -> X ... "_ymouse" -> YMouse, in any letter case; -1 for other names.
+int clipPropertyIndex(const QString& name);
+
+// A movie clip as scripts see it: the script object of one of the player's timelines. The
+// player makes and implements these; the machine reaches the display list only through them.
+// A clip whose display object has gone stays an object but answers as removed.
+class Clip : public Object {
+public:
+    explicit Clip(Object* proto) : Object(proto) { isClip = true; }
+    const char* typeName() const override { return "movieclip"; }
+
+    // A reference to a clip is a reference to its path: once the clip has gone, the clip now
+    // at the same path answers for it (null when there is none).
+    virtual Clip* live() = 0;
+
+    virtual bool removed() const = 0;
+    virtual Clip* parentClip() = 0;
+    virtual Clip* rootClip() = 0;
+    // The child with this instance name (case-insensitive before SWF 7).
+    virtual Clip* child(const QString& name) = 0;
+    // "_level0.a.b" and "/a/b".
+    virtual QString dotPath() = 0;
+    virtual QString slashPath() = 0;
+
+    virtual int currentFrame() = 0; // 1-based, 0 before the first
+    virtual int totalFrames() = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    // Frame is 0-based; out of range is clamped as Flash does (see the implementation).
+    virtual void gotoFrame(int frame, bool play) = 0;
+    // False when no frame carries the label.
+    virtual bool gotoLabel(const QString& label, bool play) = 0;
+    // The action blocks of a frame, for callFrame; empty when the frame is out of range.
+    virtual std::vector<const QByteArray*> frameActions(int frame) = 0;
+    virtual int frameOfLabel(const QString& label) = 0; // 0-based, or -1
+
+    virtual Value property(Vm& vm, ClipProperty p) = 0;
+    virtual void setProperty(Vm& vm, ClipProperty p, const Value& v) = 0;
+
+    // Dynamic clips; null when refused (no such symbol, depth out of range, not a sprite).
+    virtual Clip* duplicate(const QString& name, int depth) = 0;
+    virtual Clip* attach(const QString& linkage, const QString& name, int depth) = 0;
+    virtual Clip* createEmpty(const QString& name, int depth) = 0;
+    virtual void removeClip() = 0; // only clips made by script, or moved to a script depth
+    virtual int depth() = 0;
+    virtual void swapDepths(const Value& target) = 0;
+    virtual int nextHighestDepth() = 0;
+    virtual Clip* instanceAtDepth(int depth) = 0;
+    virtual void startDrag(bool lockCenter, const double* rect) = 0;
+    // getBytesLoaded/getBytesTotal: the file's size, 0 for a clip made empty by script.
+    virtual double bytesTotal() = 0;
+    virtual void stopDrag() = 0;
+
+    // The display properties (_x ... _ymouse, in any letter case) come before any property.
+    bool displayProperty(Vm& vm, const QString& name, Value& out);
+    bool getSpecial(Vm& vm, const QString& name, Value& out) override;
+    bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
+};
+
+} // namespace swf::avm1
+
+namespace swf::avm1 {
+inline Clip* asClip(Object* o) {
+    return o && o->isClip ? static_cast<Clip*>(o) : nullptr;
+}
+} // namespace swf::avm1

@@ -1,0 +1,1519 @@
+#include "Interpreter.h"
+
+#include "ByteReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace swf::avm1 {
+
+namespace {
+
+// DefineFunction2's flags, as the 16-bit field reads little-endian.
+enum FunctionFlag : std::uint16_t {
+    PreloadThis = 0x0001,
+    SuppressThis = 0x0002,
+    PreloadArguments = 0x0004,
+    SuppressArguments = 0x0008,
+    PreloadSuper = 0x0010,
+    SuppressSuper = 0x0020,
+    PreloadRoot = 0x0040,
+    PreloadParent = 0x0080,
+    PreloadGlobal = 0x0100,
+};
+
+// A stack grown past this is a runaway script (real code keeps a few dozen values).
+constexpr std::size_t kMaxStack = 1u << 20;
+// Registers of timeline code and of DefineFunction; DefineFunction2 asks for up to 255.
+constexpr int kGlobalRegisters = 4;
+
+// The logical and comparison actions push a boolean; SWF 4 prints it as 1 or 0.
+Value boolResult(Vm&, bool b) {
+    return b;
+}
+
+} // namespace
+
+struct Interpreter::Frame {
+    std::shared_ptr<const QByteArray> bytes;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::shared_ptr<const std::vector<QString>> pool;
+    std::vector<Scope> scope;
+    std::vector<Value> registers;
+    std::vector<Value> stack;
+    Value self;
+    Clip* target = nullptr;   // tellTarget/setTarget's clip
+    Clip* original = nullptr; // the clip the code belongs to
+    Object* activation = nullptr;
+    Object* callee = nullptr;
+    Value returned;
+    std::vector<Value> held; // objects the current action popped or made
+    std::vector<Value> args; // the arguments of the call the current action makes
+    std::size_t jumpTo = 0;
+    int version = 0;
+};
+
+void Interpreter::mark(Marker& marker) {
+    for (std::size_t i = 0; i < running_; ++i) {
+        const Frame* f = frames_[i].get();
+        for (const Scope& s : f->scope) {
+            marker.mark(s.object);
+        }
+        for (const Value& v : f->registers) {
+            marker.mark(v);
+        }
+        for (const Value& v : f->stack) {
+            marker.mark(v);
+        }
+        for (const Value& v : f->held) {
+            marker.mark(v);
+        }
+        for (const Value& v : f->args) {
+            marker.mark(v);
+        }
+        marker.mark(f->self);
+        marker.mark(f->target);
+        marker.mark(f->original);
+        marker.mark(f->activation);
+        marker.mark(f->callee);
+        marker.mark(f->returned);
+    }
+}
+
+// Frames are taken from a pool, innermost last, so that a call reuses the vectors of an
+// earlier one; the running ones are frames_[0, running_).
+struct Interpreter::FrameLease {
+    Interpreter& in;
+    Frame& f;
+    explicit FrameLease(Interpreter& interpreter) : in(interpreter), f(in.acquire()) {}
+    ~FrameLease() { in.release(); }
+    FrameLease(const FrameLease&) = delete;
+    FrameLease& operator=(const FrameLease&) = delete;
+};
+
+Interpreter::Frame& Interpreter::acquire() {
+    if (running_ == frames_.size()) {
+        frames_.push_back(std::make_unique<Frame>());
+    }
+    return *frames_[running_++];
+}
+
+void Interpreter::release() {
+    Frame& f = *frames_[--running_];
+    f.bytes.reset();
+    f.pool.reset();
+    f.scope.clear();
+    f.registers.clear();
+    f.stack.clear();
+    f.held.clear();
+    f.args.clear();
+    f.self = Value();
+    f.returned = Value();
+    f.target = f.original = nullptr;
+    f.activation = nullptr;
+    f.callee = nullptr;
+    f.jumpTo = 0;
+}
+
+Interpreter::Interpreter(Vm& vm) : vm_(vm), emptyPool_(std::make_shared<const std::vector<QString>>()) {}
+
+Interpreter::~Interpreter() = default;
+
+void Interpreter::runBlock(std::shared_ptr<const QByteArray> block, Clip* target) {
+    if (!block || block->isEmpty()) {
+        return;
+    }
+    FrameLease lease(*this);
+    Frame& f = lease.f;
+    f.data = reinterpret_cast<const std::uint8_t*>(block->constData());
+    f.size = static_cast<std::size_t>(block->size());
+    f.bytes = std::move(block);
+    f.pool = emptyPool_;
+    f.scope.push_back({vm_.global(), ScopeKind::Global});
+    f.scope.push_back({target, ScopeKind::Target});
+    f.registers.resize(kGlobalRegisters);
+    f.self = target;
+    f.target = f.original = target;
+    f.version = vm_.version();
+    try {
+        run(f, 0, f.size);
+    } catch (const ReadError&) {
+        // A record that runs past its block ends the block, as a corrupt record does in Flash.
+    }
+}
+
+Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<const Value> args,
+                              SuperObject* via) {
+    const ScriptCode& code = *fn->code;
+    FrameLease lease(*this);
+    Frame& f = lease.f;
+    f.bytes = code.bytes;
+    f.data = reinterpret_cast<const std::uint8_t*>(code.bytes->constData());
+    f.size = code.end;
+    f.pool = code.pool;
+    // A function's body follows the rules of SWF 5 at least, even in a SWF 4 movie.
+    f.version = std::max(code.version, 5);
+    f.callee = fn;
+    auto* clip = asClip(fn->target);
+    f.target = f.original = clip ? clip : vm_.root;
+    // A SWF 5 function called on a clip runs on that clip's timeline.
+    if (auto* on = asClip(self.object()); on && code.version < 6) {
+        f.target = f.original = on;
+    }
+    f.self = self;
+    for (Object* o : fn->scope) {
+        f.scope.push_back({o, ScopeKind::Target});
+    }
+    // The captured chain: the global object first, the defining clip as the target scope.
+    if (!f.scope.empty()) {
+        f.scope.front().kind = ScopeKind::Global;
+    }
+    for (std::size_t i = 1; i < f.scope.size(); ++i) {
+        f.scope[i].kind = asClip(f.scope[i].object) ? ScopeKind::Target
+                                                                 : ScopeKind::Local;
+    }
+    auto* activation = vm_.make<ActivationObject>();
+    activation->args.assign(args.begin(), args.end());
+    activation->callee = fn;
+    f.activation = activation;
+    f.scope.push_back({f.activation, ScopeKind::Local});
+
+    // `super`: the parent of the prototype the method was found on, or of this one's class.
+    if (Object* o = self.object()) {
+        activation->superSelf = o;
+        activation->superBase = via ? via->base->proto() : o->proto();
+    }
+    activation->self = f.self;
+    // `this`, `arguments` and `super` are locals made when first read, unless DefineFunction2
+    // suppresses them or puts them in registers.
+    const bool v2 = code.v2;
+    activation->hasThis = !v2 || !(code.flags & (PreloadThis | SuppressThis));
+    activation->hasArguments = !v2 || !(code.flags & (PreloadArguments | SuppressArguments));
+    activation->hasSuper = !v2 || !(code.flags & (PreloadSuper | SuppressSuper));
+    if (v2) {
+        f.registers.resize(static_cast<std::size_t>(std::max(code.registerCount, 1)));
+        int reg = 1;
+        auto preload = [&](Value v) {
+            if (reg < static_cast<int>(f.registers.size())) {
+                f.registers[static_cast<std::size_t>(reg)] = std::move(v);
+            }
+            ++reg;
+        };
+        if (code.flags & PreloadThis) {
+            // A preloaded `this` of a call on nothing is the clip the function runs on.
+            preload(f.self.isUndefined() && f.target ? Value(f.target) : f.self);
+        }
+        if (code.flags & PreloadArguments) {
+            preload(activation->arguments(vm_));
+        }
+        if (code.flags & PreloadSuper) {
+            preload(activation->super(vm_));
+        }
+        if (code.flags & PreloadRoot) {
+            preload(f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root);
+        }
+        if (code.flags & PreloadParent) {
+            Clip* parent = f.target ? f.target->parentClip() : nullptr;
+            preload(parent ? Value(parent) : Value());
+        }
+        if (code.flags & PreloadGlobal) {
+            preload(vm_.global());
+        }
+        for (std::size_t i = 0; i < code.params.size(); ++i) {
+            const Value a = i < args.size() ? args[i] : Value();
+            const int r = code.params[i].reg;
+            if (r > 0 && r < static_cast<int>(f.registers.size())) {
+                f.registers[static_cast<std::size_t>(r)] = a;
+            } else {
+                f.activation->put(vm_.key(code.params[i].name), code.params[i].name, a);
+            }
+        }
+    } else {
+        f.registers.resize(kGlobalRegisters);
+        for (std::size_t i = 0; i < code.params.size(); ++i) {
+            f.activation->put(vm_.key(code.params[i].name), code.params[i].name,
+                              i < args.size() ? args[i] : Value());
+        }
+    }
+    try {
+        if (run(f, code.begin, code.end) == Exit::Return) {
+            return f.returned;
+        }
+    } catch (const ReadError&) {
+        // A damaged body ends the call.
+    }
+    return {};
+}
+
+// A popped value stays held by the frame until its next action begins, so that the collector,
+// which may run inside a call this action makes, still sees the action's operands.
+// The activation's lazy locals.
+
+bool ActivationObject::getSpecial(Vm& vm, const QString& name, Value& out) {
+    if (hasThis && vm.sameName(name, QStringLiteral("this"))) {
+        out = self;
+        return true;
+    }
+    if (hasArguments && vm.sameName(name, QStringLiteral("arguments"))) {
+        out = arguments(vm);
+        hasArguments = false; // now an own property
+        put(vm.key(name), QStringLiteral("arguments"), out, DontEnum);
+        return true;
+    }
+    if (hasSuper && vm.sameName(name, QStringLiteral("super"))) {
+        Object* s = super(vm);
+        out = s ? Value(s) : Value();
+        hasSuper = false;
+        put(vm.key(name), QStringLiteral("super"), out, DontEnum);
+        return true;
+    }
+    return false;
+}
+
+ArrayObject* ActivationObject::arguments(Vm& vm) {
+    ArrayObject* a = vm.newArray();
+    for (const Value& v : args) {
+        a->push(vm, v);
+    }
+    a->put(vm.key(QStringLiteral("callee")), QStringLiteral("callee"), callee, DontEnum);
+    a->put(vm.key(QStringLiteral("caller")), QStringLiteral("caller"), Value::null(), DontEnum);
+    return a;
+}
+
+SuperObject* ActivationObject::super(Vm& vm) {
+    return superSelf && superBase ? vm.make<SuperObject>(superSelf, superBase) : nullptr;
+}
+
+void ActivationObject::mark(Marker& marker) {
+    Object::mark(marker);
+    for (const Value& v : args) {
+        marker.mark(v);
+    }
+    marker.mark(callee);
+    marker.mark(self);
+    marker.mark(superSelf);
+    marker.mark(superBase);
+}
+
+Value Interpreter::pop(Frame& f) {
+    if (f.stack.empty()) {
+        return {};
+    }
+    Value v = std::move(f.stack.back());
+    f.stack.pop_back();
+    if (v.isObject()) {
+        f.held.push_back(v);
+    }
+    return v;
+}
+
+QString Interpreter::readString(const std::uint8_t*& p, const std::uint8_t* end, int version) {
+    const std::uint8_t* start = p;
+    while (p < end && *p) {
+        ++p;
+    }
+    if (p == end) {
+        throw ReadError("an action's string runs past its record");
+    }
+    const auto n = static_cast<qsizetype>(p - start);
+    ++p;
+    const char* chars = reinterpret_cast<const char*>(start);
+    // From SWF 6 strings are UTF-8; before, the author's code page (read as Latin-1).
+    return version >= 6 ? QString::fromUtf8(chars, n) : QString::fromLatin1(chars, n);
+}
+
+Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end) {
+    end = std::min(end, f.size);
+    std::size_t pc = begin;
+    while (pc < end) {
+        vm_.countAction();
+        f.held.clear();
+        if (vm_.wantsCollect()) {
+            vm_.collect();
+        }
+        // The record's header, bounded by the range: a code, and from 0x80 a length.
+        const std::uint8_t code = f.data[pc];
+        if (code == 0) {
+            return Exit::End;
+        }
+        std::size_t length = 0;
+        const std::uint8_t* data = nullptr;
+        std::size_t next = pc + 1;
+        if (code >= 0x80) {
+            if (end - next < 2) {
+                throw ReadError("an action's length runs past its block");
+            }
+            length = f.data[next] | (std::size_t(f.data[next + 1]) << 8);
+            next += 2;
+            if (end - next < length) {
+                throw ReadError("an action's data runs past its block");
+            }
+            data = f.data + next;
+            next += length;
+        }
+        std::size_t to = next;
+        const Exit e = step(f, code, data, length, next, to);
+        if (e == Exit::Return) {
+            return e;
+        }
+        if (e == Exit::Jump) {
+            to = f.jumpTo;
+        }
+        if (to < begin || to > end) {
+            // Out of this range: a `with` or `try` body hands the jump to its caller.
+            f.jumpTo = to;
+            return Exit::Jump;
+        }
+        pc = to;
+    }
+    return Exit::End;
+}
+
+// Variables and paths.
+
+Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
+    if (found) {
+        *found = true;
+    }
+    Object* at = f.target;
+    qsizetype i = 0;
+    const qsizetype n = path.size();
+    if (n == 0) {
+        return f.target;
+    }
+    if (path[0] == u'/') {
+        at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
+        i = 1;
+    }
+    bool first = i == 0;
+    while (i < n) {
+        if (path.mid(i, 2) == QStringLiteral("..")) {
+            auto* clip = asClip(at);
+            at = clip ? clip->parentClip() : nullptr;
+            i += 2;
+        } else {
+            qsizetype j = i;
+            while (j < n && path[j] != u'/' && path[j] != u'.' && path[j] != u':') {
+                ++j;
+            }
+            const QString name = path.mid(i, j - i);
+            i = j;
+            if (name.isEmpty()) {
+                // "a//b" or a trailing separator
+            } else if (vm_.sameName(name, QStringLiteral("_root"))) {
+                at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
+            } else if (vm_.sameName(name, QStringLiteral("_level0"))) {
+                at = vm_.root;
+            } else if (vm_.sameName(name, QStringLiteral("this"))) {
+                at = first ? f.self.object() ? f.self.object() : f.target : at;
+            } else if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+                at = vm_.global();
+            } else if (vm_.sameName(name, QStringLiteral("_parent"))) {
+                auto* clip = asClip(at);
+                at = clip ? clip->parentClip() : nullptr;
+            } else {
+                Value v;
+                if (first) {
+                    // A path's first name is a variable, found through the scope chain.
+                    v = getVariable(f, name);
+                } else if (at) {
+                    v = vm_.get(at, name);
+                }
+                at = v.object();
+            }
+        }
+        first = false;
+        if (!at) {
+            if (found) {
+                *found = false;
+            }
+            return nullptr;
+        }
+        if (i < n && (path[i] == u'/' || path[i] == u'.' || path[i] == u':')) {
+            if (path[i] == u'.' && path.mid(i, 2) == QStringLiteral("..") && path[i - 1] == u'/') {
+                continue;
+            }
+            ++i;
+        }
+    }
+    return at;
+}
+
+namespace {
+
+// Where a variable name holds a path: the last ':' (or, without one, the last '.'), and whether
+// it holds a '/'. -1 when there is neither.
+struct PathMarks {
+    qsizetype cut = -1;
+    bool slash = false;
+};
+
+PathMarks pathMarks(const QString& name) {
+    PathMarks m;
+    qsizetype colon = -1, dot = -1;
+    const QChar* p = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u':') {
+            colon = i;
+        } else if (c == u'.') {
+            dot = i;
+        } else if (c == u'/') {
+            m.slash = true;
+        }
+    }
+    m.cut = colon >= 0 ? colon : dot;
+    return m;
+}
+
+} // namespace
+
+Value Interpreter::getVariable(Frame& f, const QString& name) {
+    // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
+    // clip or object the rest names; "/a/b" alone names a clip.
+    const PathMarks marks = pathMarks(name);
+    const qsizetype cut = marks.cut;
+    if (cut >= 0 || marks.slash) {
+        if (cut < 0) {
+            Object* o = resolvePath(f, name);
+            return o ? Value(o) : Value();
+        }
+        if ((cut > 0 && cut + 1 < name.size()) || (cut == 0 && name.size() > 1)) {
+            Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+            return o ? vm_.get(o, name.mid(cut + 1)) : Value();
+        }
+    }
+    const char16_t first = name.isEmpty() ? 0 : name[0].unicode();
+    if (first == u'_' || first == u't' || first == u'T') {
+        // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
+        // it).
+        if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
+            return f.self;
+        }
+        if (vm_.sameName(name, QStringLiteral("_root"))) {
+            return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
+        }
+        if (vm_.sameName(name, QStringLiteral("_level0"))) {
+            return vm_.root;
+        }
+        if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+            return vm_.global();
+        }
+    }
+    for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+        Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+        Value out;
+        if (o && vm_.lookup(o, name, out)) {
+            return out;
+        }
+    }
+    return {};
+}
+
+void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
+    const qsizetype cut = pathMarks(name).cut;
+    if (cut >= 0 && cut + 1 < name.size()) {
+        Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+        if (o) {
+            vm_.set(o, name.mid(cut + 1), v);
+        }
+        return;
+    }
+    for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+        Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+        if (!o) {
+            continue;
+        }
+        // A `with` object takes the write only for a property of its own.
+        const bool here = s->kind == ScopeKind::Target ||
+                          (s->kind == ScopeKind::With ? vm_.hasOwn(o, name) : vm_.has(o, name));
+        if (here) {
+            vm_.set(o, name, v);
+            return;
+        }
+    }
+    vm_.set(vm_.global(), name, v);
+}
+
+Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
+    if (auto* c = asClip(target.object())) {
+        return c->live();
+    }
+    const QString path = vm_.toString(target);
+    if (path.isEmpty()) {
+        return f.target;
+    }
+    return asClip(resolvePath(f, path));
+}
+
+// Timeline control.
+
+namespace {
+
+// The 0-based frame of a 1-based frame number, wrapping as a 32-bit number does (4294967299 is
+// frame 3, 0 is frame -1: none), plus a scene bias; held within int.
+int frameIndex(double n, int bias = 0) {
+    const std::int64_t at = std::int64_t(static_cast<std::int32_t>(toUint32(n) - 1u)) + bias;
+    return static_cast<int>(std::clamp<std::int64_t>(at, -1, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+void Interpreter::gotoFrameValue(Frame& f, const Value& frame, bool play, int bias) {
+    Clip* clip = f.target;
+    if (!clip) {
+        return;
+    }
+    if (frame.isString()) {
+        // "label", "12", "path:label", "path:12".
+        QString s = frame.string();
+        if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
+            clip = asClip(resolvePath(f, s.left(colon)));
+            s = s.mid(colon + 1);
+            if (!clip) {
+                return;
+            }
+        }
+        const double n = stringToNumber(s, f.version);
+        if (!std::isnan(n)) {
+            clip->gotoFrame(frameIndex(n, bias), play);
+        } else {
+            const int at = clip->frameOfLabel(s);
+            if (at >= 0) {
+                clip->gotoFrame(at + bias, play);
+            }
+        }
+        return;
+    }
+    const double n = vm_.toNumber(frame);
+    if (std::isfinite(n)) {
+        clip->gotoFrame(frameIndex(n, bias), play);
+    }
+}
+
+void Interpreter::callFrame(Frame& f, const Value& frame) {
+    Clip* clip = f.target;
+    QString s = vm_.toString(frame);
+    if (const qsizetype colon = s.lastIndexOf(u':'); colon >= 0) {
+        clip = asClip(resolvePath(f, s.left(colon)));
+        s = s.mid(colon + 1);
+    }
+    if (!clip) {
+        return;
+    }
+    const double n = stringToNumber(s, f.version);
+    const int at = std::isnan(n) ? clip->frameOfLabel(s) : frameIndex(n);
+    for (const QByteArray* block : clip->frameActions(at)) {
+        // The frame's actions run now, on that clip, as a call.
+        auto copy = std::make_shared<const QByteArray>(*block);
+        Vm::CallLevel level(vm_);
+        runBlock(copy, clip);
+    }
+}
+
+FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> code) {
+    // A function keeps the scope chain it was made in; before SWF 6 there are no closures, and
+    // a function sees only the global object and its timeline.
+    std::vector<Object*> scope;
+    for (const Scope& s : f.scope) {
+        if (f.version < 6 && s.kind != ScopeKind::Global && s.kind != ScopeKind::Target) {
+            continue;
+        }
+        scope.push_back(s.object);
+    }
+    // The timeline the code belongs to, not a tellTarget's: a function defined inside
+    // tellTarget runs on the clip that defined it.
+    auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
+                                        f.original);
+    Object* prototype = vm_.newObject();
+    prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
+                   DontEnum);
+    fn->put(vm_.key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
+            DontEnum);
+    return fn;
+}
+
+void Interpreter::enumerate(Frame& f, Object* o) {
+    f.stack.push_back(Value::null());
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+    }
+    if (!o) {
+        return;
+    }
+    // Names are pushed in the order their properties were made, the object's own first, then
+    // each prototype's not yet seen; the loop pops them from the last.
+    std::vector<QString> seen;
+    int chain = 0;
+    for (Object* p = o; p && chain < 256; p = p->proto(), ++chain) {
+        for (const Property& prop : p->properties()) {
+            if (std::find(seen.begin(), seen.end(), prop.key) != seen.end()) {
+                continue;
+            }
+            seen.push_back(prop.key);
+            if ((prop.flags & DontEnum) || !visibleIn(prop.flags, vm_.version())) {
+                continue;
+            }
+            f.stack.push_back(prop.name);
+        }
+    }
+}
+
+// The arguments of a call: `count` values off the stack, the first popped first, into the
+// frame's reused vector (rooted while the call runs).
+std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
+    std::vector<Value>& args = f.args;
+    args.clear();
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(std::min(count, 1e6)) : 0;
+    for (std::size_t i = 0; i < n && !f.stack.empty(); ++i) {
+        args.push_back(pop(f));
+    }
+    return args;
+}
+
+// One action. `next` is the record after this one; set `pc` (or f.jumpTo with Exit::Jump) to
+// go elsewhere.
+Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint8_t* data,
+                                    std::size_t length, std::size_t next, std::size_t& pc) {
+    Vm& vm = vm_;
+    auto push = [&](Value v) {
+        if (f.stack.size() >= kMaxStack) {
+            throw ScriptAbort("the script's stack grew past its cap");
+        }
+        f.stack.push_back(std::move(v));
+    };
+    auto popNumber = [&] { return vm.toNumber(pop(f)); };
+    auto popString = [&] { return vm.toString(pop(f)); };
+    auto jumpBy = [&](std::int16_t offset) {
+        const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(next) + offset;
+        f.jumpTo = to < 0 ? f.size + 1 : static_cast<std::size_t>(to);
+        return Exit::Jump;
+    };
+    ByteReader r(data, length);
+    const std::uint8_t* end = data + length;
+
+    switch (code) {
+    // The timeline.
+    case 0x04: // NextFrame and PreviousFrame stop the clip, at either end too
+        if (f.target) {
+            f.target->stop();
+            f.target->gotoFrame(f.target->currentFrame(), false);
+        }
+        break;
+    case 0x05:
+        if (f.target) {
+            f.target->stop();
+            f.target->gotoFrame(f.target->currentFrame() - 2, false);
+        }
+        break;
+    case 0x06:
+        if (f.target) {
+            f.target->play();
+        }
+        break;
+    case 0x07:
+        if (f.target) {
+            f.target->stop();
+        }
+        break;
+    case 0x08: // ToggleQuality
+    case 0x09: // StopSounds
+        break;
+    case 0x81: // GotoFrame
+        if (f.target) {
+            f.target->gotoFrame(r.u16LE(), false);
+        }
+        break;
+    case 0x8C: { // GoToLabel
+        const std::uint8_t* p = data;
+        const QString label = readString(p, end, f.version);
+        if (f.target) {
+            f.target->gotoLabel(label, false);
+        }
+        break;
+    }
+    case 0x9F: { // GotoFrame2
+        const std::uint8_t flags = r.u8();
+        const int bias = (flags & 2) ? r.u16LE() : 0;
+        gotoFrameValue(f, pop(f), flags & 1, bias);
+        break;
+    }
+    case 0x8A: { // WaitForFrame: every frame is loaded once the movie is read
+        const int frame = r.u16LE();
+        const int skip = r.u8();
+        if (f.target && frame >= f.target->totalFrames()) {
+            for (int i = 0; i < skip && pc < f.size; ++i) {
+                ByteReader s(f.data + pc, f.size - pc);
+                const std::uint8_t c = s.u8();
+                if (c >= 0x80) {
+                    s.skip(s.u16LE());
+                }
+                pc += s.position();
+            }
+        }
+        break;
+    }
+    case 0x8D: { // WaitForFrame2
+        const int skip = r.u8();
+        const double frame = popNumber();
+        if (f.target && !(frame <= f.target->totalFrames())) {
+            for (int i = 0; i < skip && pc < f.size; ++i) {
+                ByteReader s(f.data + pc, f.size - pc);
+                const std::uint8_t c = s.u8();
+                if (c >= 0x80) {
+                    s.skip(s.u16LE());
+                }
+                pc += s.position();
+            }
+        }
+        break;
+    }
+    case 0x8B: { // SetTarget
+        const std::uint8_t* p = data;
+        const QString path = readString(p, end, f.version);
+        f.target = path.isEmpty() ? f.original : asClip(resolvePath(f, path));
+        if (!f.target) {
+            f.target = f.original;
+            vm.warnOnce("settarget", "a script set a target that does not exist");
+        }
+        break;
+    }
+    case 0x20: { // SetTarget2
+        const Value t = pop(f);
+        Clip* clip = t.isString() && t.string().isEmpty() ? f.original : resolveClip(f, t);
+        f.target = clip ? clip : f.original;
+        break;
+    }
+    case 0x9E: // Call
+        callFrame(f, pop(f));
+        break;
+
+    // Numbers and strings, SWF 4.
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: {
+        const double b = popNumber();
+        const double a = popNumber();
+        if (code == 0x0A) {
+            push(a + b);
+        } else if (code == 0x0B) {
+            push(a - b);
+        } else if (code == 0x0C) {
+            push(a * b);
+        } else if (b == 0 && f.version < 5) {
+            push(QStringLiteral("#ERROR#"));
+        } else {
+            push(a / b);
+        }
+        break;
+    }
+    case 0x0E: { // Equals
+        const double b = popNumber();
+        const double a = popNumber();
+        push(boolResult(vm, a == b));
+        break;
+    }
+    case 0x0F: { // Less
+        const double b = popNumber();
+        const double a = popNumber();
+        push(boolResult(vm, a < b));
+        break;
+    }
+    case 0x10: { // And
+        const bool b = vm.toBoolean(pop(f));
+        const bool a = vm.toBoolean(pop(f));
+        push(boolResult(vm, a && b));
+        break;
+    }
+    case 0x11: { // Or
+        const bool b = vm.toBoolean(pop(f));
+        const bool a = vm.toBoolean(pop(f));
+        push(boolResult(vm, a || b));
+        break;
+    }
+    case 0x12: // Not
+        push(boolResult(vm, !vm.toBoolean(pop(f))));
+        break;
+    case 0x13: { // StringEquals
+        const QString b = popString();
+        const QString a = popString();
+        push(boolResult(vm, a == b));
+        break;
+    }
+    case 0x14: // StringLength
+    case 0x31: // MBStringLength
+        push(static_cast<double>(popString().size()));
+        break;
+    case 0x15:   // StringExtract
+    case 0x35: { // MBStringExtract: 1-based index, count
+        const double count = popNumber();
+        const double index = popNumber();
+        const QString s = popString();
+        qsizetype from = std::isnan(index) ? 0 : static_cast<qsizetype>(std::max(index - 1, 0.0));
+        from = std::min(from, s.size());
+        qsizetype n = std::isnan(count) || count < 0 ? s.size() - from
+                                                     : static_cast<qsizetype>(std::min(count, 1e9));
+        push(s.mid(from, n));
+        break;
+    }
+    case 0x29: { // StringLess
+        const QString b = popString();
+        const QString a = popString();
+        push(boolResult(vm, a < b));
+        break;
+    }
+    case 0x68: { // StringGreater
+        const QString b = popString();
+        const QString a = popString();
+        push(a > b);
+        break;
+    }
+    case 0x21: { // StringAdd
+        const QString b = popString();
+        QString s = popString() + b;
+        vm.checkString(s);
+        push(std::move(s));
+        break;
+    }
+    case 0x17: // Pop
+        pop(f);
+        break;
+    case 0x18: // ToInteger
+        push(static_cast<double>(vm.toInt32(pop(f))));
+        break;
+    case 0x32:   // CharToAscii
+    case 0x36: { // MBCharToAscii
+        const QString s = popString();
+        push(s.isEmpty() ? 0.0 : static_cast<double>(s[0].unicode()));
+        break;
+    }
+    case 0x33:   // AsciiToChar
+    case 0x37: { // MBAsciiToChar
+        const double n = popNumber();
+        const char16_t c = static_cast<char16_t>(toUint32(n) & 0xFFFF);
+        push(c == 0 ? QString() : QString(QChar(c)));
+        break;
+    }
+    case 0x30: { // RandomNumber
+        const double max = popNumber();
+        const double n = std::isfinite(max) && max > 0 ? std::floor(vm.random() * std::floor(max)) : 0;
+        push(n);
+        break;
+    }
+    case 0x34: // GetTime
+        push(std::floor(vm.host().clockMs()));
+        break;
+
+    // Variables.
+    case 0x1C: { // GetVariable
+        const Value name = pop(f);
+        push(getVariable(f, vm.toString(name)));
+        break;
+    }
+    case 0x1D: { // SetVariable
+        const Value v = pop(f);
+        setVariable(f, popString(), v);
+        break;
+    }
+    case 0x3C: { // DefineLocal
+        const Value v = pop(f);
+        const QString name = popString();
+        if (f.activation) {
+            vm.set(f.activation, name, v);
+        } else {
+            setVariable(f, name, v);
+        }
+        break;
+    }
+    case 0x41: { // DefineLocal2
+        const QString name = popString();
+        Object* where = f.activation ? f.activation : f.target;
+        if (where && !vm.hasOwn(where, name)) {
+            vm.set(where, name, Value());
+        }
+        break;
+    }
+    case 0x3A: { // Delete
+        const QString name = popString();
+        const Value o = pop(f);
+        push(vm.remove(o.object(), name));
+        break;
+    }
+    case 0x3B: { // Delete2
+        const QString name = popString();
+        bool done = false;
+        // The innermost scope holding the variable as its own: a prototype's stays.
+        for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+            Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+            if (o && vm.hasOwn(o, name)) {
+                done = vm.remove(o, name);
+                break;
+            }
+        }
+        push(done);
+        break;
+    }
+    case 0x22: { // GetProperty
+        const double index = popNumber();
+        Clip* clip = resolveClip(f, pop(f));
+        const int i = std::isnan(index) ? -1 : clampToInt(index);
+        if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
+            push(clip->property(vm, static_cast<ClipProperty>(i)));
+        } else {
+            push(Value());
+        }
+        break;
+    }
+    case 0x23: { // SetProperty
+        const Value v = pop(f);
+        const double index = popNumber();
+        Clip* clip = resolveClip(f, pop(f));
+        const int i = std::isnan(index) ? -1 : clampToInt(index);
+        if (clip && i >= 0 && i < static_cast<int>(ClipProperty::Count)) {
+            clip->setProperty(vm, static_cast<ClipProperty>(i), v);
+        }
+        break;
+    }
+    case 0x45: { // TargetPath
+        const Value v = pop(f);
+        auto* clip = asClip(v.object());
+        push(clip ? Value(clip->dotPath()) : Value());
+        break;
+    }
+
+    // Clips.
+    case 0x24: { // CloneSprite
+        const double depth = popNumber();
+        const QString name = popString();
+        Clip* source = resolveClip(f, pop(f));
+        if (source && std::isfinite(depth)) {
+            source->duplicate(name, clampToInt(depth) - 16384);
+        }
+        break;
+    }
+    case 0x25: { // RemoveSprite
+        if (Clip* clip = resolveClip(f, pop(f))) {
+            clip->removeClip();
+        }
+        break;
+    }
+    case 0x27: { // StartDrag
+        Clip* clip = resolveClip(f, pop(f));
+        const bool lock = vm.toBoolean(pop(f));
+        const bool constrain = vm.toBoolean(pop(f));
+        double rect[4] = {};
+        if (constrain) {
+            rect[3] = popNumber();
+            rect[2] = popNumber();
+            rect[1] = popNumber();
+            rect[0] = popNumber();
+        }
+        if (clip) {
+            clip->startDrag(lock, constrain ? rect : nullptr);
+        }
+        break;
+    }
+    case 0x28: // EndDrag
+        if (f.target) {
+            f.target->stopDrag();
+        }
+        break;
+
+    // The host.
+    case 0x26: { // Trace: undefined prints as "undefined" in every version
+        const Value v = pop(f);
+        vm.host().trace(v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v));
+        break;
+    }
+    case 0x83: { // GetURL
+        const std::uint8_t* p = data;
+        const QString url = readString(p, end, f.version);
+        const QString target = readString(p, end, f.version);
+        if (url.startsWith(QStringLiteral("FSCommand:"), Qt::CaseInsensitive)) {
+            vm.host().fsCommand(url.mid(10), target);
+        } else {
+            vm.host().getUrl(url, target);
+        }
+        break;
+    }
+    case 0x9A: { // GetURL2: loads of movies and variables are refused as failed loads
+        const std::uint8_t flags = r.u8();
+        const QString target = popString();
+        const QString url = popString();
+        if (url.startsWith(QStringLiteral("FSCommand:"), Qt::CaseInsensitive)) {
+            vm.host().fsCommand(url.mid(10), target);
+        } else if (!(flags & 0xC0)) {
+            vm.host().getUrl(url, target);
+        }
+        break;
+    }
+
+    // ActionScript 1: the stack machine of SWF 5.
+    case 0x96: { // Push
+        while (!r.atEnd()) {
+            const std::uint8_t type = r.u8();
+            switch (type) {
+            case 0: {
+                const std::uint8_t* p = r.current();
+                const std::uint8_t* e = data + length;
+                push(readString(p, e, f.version));
+                r.skip(static_cast<std::size_t>(p - r.current()));
+                break;
+            }
+            case 1:
+                push(static_cast<double>(r.f32LE()));
+                break;
+            case 2:
+                push(Value::null());
+                break;
+            case 3:
+                push(Value());
+                break;
+            case 4: {
+                const std::uint8_t reg = r.u8();
+                push(reg < f.registers.size() ? f.registers[reg] : Value());
+                break;
+            }
+            case 5:
+                push(r.u8() != 0);
+                break;
+            case 6: {
+                // The high 32 bits first, each half little-endian.
+                const std::uint64_t hi = r.u32LE();
+                const std::uint64_t lo = r.u32LE();
+                const std::uint64_t bits = (hi << 32) | lo;
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                push(d);
+                break;
+            }
+            case 7:
+                push(static_cast<double>(r.s32LE()));
+                break;
+            case 8:
+            case 9: {
+                const std::size_t i = type == 8 ? r.u8() : r.u16LE();
+                push(i < f.pool->size() ? Value((*f.pool)[i]) : Value());
+                break;
+            }
+            default:
+                throw ReadError("a push of an unknown type " + std::to_string(type));
+            }
+        }
+        break;
+    }
+    case 0x88: { // ConstantPool
+        const int count = r.u16LE();
+        auto pool = std::make_shared<std::vector<QString>>();
+        pool->reserve(static_cast<std::size_t>(std::min(count, 65535)));
+        const std::uint8_t* p = data + 2;
+        for (int i = 0; i < count && p < end; ++i) {
+            pool->push_back(readString(p, end, f.version));
+        }
+        f.pool = std::move(pool);
+        break;
+    }
+    case 0x87: { // StoreRegister
+        const std::uint8_t reg = r.u8();
+        if (reg < f.registers.size()) {
+            f.registers[reg] = f.stack.empty() ? Value() : f.stack.back();
+        }
+        break;
+    }
+    case 0x4C: // PushDuplicate
+        push(f.stack.empty() ? Value() : f.stack.back());
+        break;
+    case 0x4D: { // StackSwap
+        Value a = pop(f);
+        Value b = pop(f);
+        push(std::move(a));
+        push(std::move(b));
+        break;
+    }
+    case 0x99: // Jump
+        return jumpBy(r.s16LE());
+    case 0x9D: { // If
+        const std::int16_t offset = r.s16LE();
+        if (vm.toBoolean(pop(f))) {
+            return jumpBy(offset);
+        }
+        break;
+    }
+    case 0x47: { // Add2
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.add(a, b));
+        break;
+    }
+    case 0x48: { // Less2
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.less(a, b));
+        break;
+    }
+    case 0x67: { // Greater
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.less(b, a));
+        break;
+    }
+    case 0x49: { // Equals2
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.equals(a, b));
+        break;
+    }
+    case 0x66: { // StrictEquals
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(vm.strictEquals(a, b));
+        break;
+    }
+    case 0x3F: { // Modulo
+        const double b = popNumber();
+        const double a = popNumber();
+        push(std::fmod(a, b));
+        break;
+    }
+    case 0x4A: // ToNumber
+        push(vm.toNumber(pop(f)));
+        break;
+    case 0x4B: // ToString
+        push(vm.toString(pop(f)));
+        break;
+    case 0x44: // TypeOf
+        push(vm.typeOf(pop(f)));
+        break;
+    case 0x50: // Increment
+        push(popNumber() + 1);
+        break;
+    case 0x51: // Decrement
+        push(popNumber() - 1);
+        break;
+    case 0x60:
+    case 0x61:
+    case 0x62: {
+        const std::int32_t b = vm.toInt32(pop(f));
+        const std::int32_t a = vm.toInt32(pop(f));
+        push(static_cast<double>(code == 0x60 ? (a & b) : code == 0x61 ? (a | b) : (a ^ b)));
+        break;
+    }
+    case 0x63:
+    case 0x64:
+    case 0x65: {
+        const std::uint32_t count = static_cast<std::uint32_t>(vm.toInt32(pop(f))) & 31;
+        const std::int32_t a = vm.toInt32(pop(f));
+        if (code == 0x63) {
+            push(static_cast<double>(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << count)));
+        } else if (code == 0x64) {
+            push(static_cast<double>(a >> count));
+        } else {
+            // The unsigned shift's result is read back as a signed 32-bit number: -1 >>> 0 is -1.
+            push(static_cast<double>(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(a) >> count)));
+        }
+        break;
+    }
+
+    // Objects.
+    case 0x4E: { // GetMember
+        const Value name = pop(f);
+        const Value o = pop(f);
+        push(vm.getMember(o, vm.toString(name)));
+        break;
+    }
+    case 0x4F: { // SetMember
+        const Value v = pop(f);
+        const QString name = popString();
+        const Value o = pop(f);
+        if (Object* obj = o.object()) {
+            vm.set(obj, name, v);
+        }
+        break;
+    }
+    case 0x42: { // InitArray
+        const double n = popNumber();
+        ArrayObject* a = vm.newArray();
+        f.held.push_back(a);
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            a->push(vm, pop(f));
+        }
+        if (a->length < count) {
+            a->setLength(vm, static_cast<std::uint32_t>(count));
+        }
+        push(a);
+        break;
+    }
+    case 0x43: { // InitObject
+        const double n = popNumber();
+        Object* o = vm.newObject();
+        f.held.push_back(o);
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
+        std::vector<std::pair<QString, Value>> pairs;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            Value v = pop(f);
+            pairs.emplace_back(popString(), std::move(v));
+        }
+        // Set as popped: the last pair of the source is made first.
+        for (const auto& [name, value] : pairs) {
+            vm.set(o, name, value);
+        }
+        push(o);
+        break;
+    }
+    case 0x3D: { // CallFunction
+        const QString name = popString();
+        const double n = popNumber();
+        std::vector<Value>& args = popArgs(f, n);
+        // A function called by name runs with the current target clip as `this`.
+        const Value fn = getVariable(f, name);
+        push(vm.call(fn, f.target ? Value(f.target) : Value(), args));
+        break;
+    }
+    case 0x52:   // CallMethod
+    case 0x53: { // NewMethod
+        const Value nameValue = pop(f);
+        const Value self = pop(f);
+        const double n = popNumber();
+        std::vector<Value>& args = popArgs(f, n);
+        const bool unnamed = nameValue.isUndefined() ||
+                             (nameValue.isString() && nameValue.string().isEmpty());
+        auto* super = self.object() && self.object()->isSuper ? static_cast<SuperObject*>(self.object()) : nullptr;
+        if (code == 0x53) {
+            Object* ctor = unnamed ? self.object()
+                                   : vm.getMember(self, vm.toString(nameValue)).object();
+            push(vm.construct(ctor, args));
+            break;
+        }
+        if (super) {
+            // super(...) runs the parent class's constructor; super.m(...) its method; both
+            // on this object.
+            const Value fn = unnamed ? vm.get(super->base, QStringLiteral("__constructor__"))
+                                     : vm.get(super->base->proto(), vm.toString(nameValue));
+            auto* fo = asFunction(fn.object());
+            if (fo && fo->code) {
+                Vm::CallLevel level(vm);
+                SuperObject* next =
+                    unnamed ? super : vm.make<SuperObject>(super->self, super->base->proto());
+                push(callScript(fo, super->self, args, unnamed ? super : next));
+            } else {
+                push(vm.call(fn, super->self, args));
+            }
+            break;
+        }
+        if (unnamed) {
+            push(vm.call(self, Value(), args));
+        } else {
+            push(vm.call(vm.getMember(self, vm.toString(nameValue)), self, args));
+        }
+        break;
+    }
+    case 0x40: { // NewObject
+        const QString name = popString();
+        const double n = popNumber();
+        std::vector<Value>& args = popArgs(f, n);
+        push(vm.construct(getVariable(f, name).object(), args));
+        break;
+    }
+    case 0x46: { // Enumerate
+        const QString name = popString();
+        enumerate(f, getVariable(f, name).object());
+        break;
+    }
+    case 0x55: // Enumerate2
+        enumerate(f, pop(f).object());
+        break;
+    case 0x54: { // InstanceOf
+        Object* ctor = pop(f).object();
+        const Value v = pop(f);
+        push(vm.instanceOf(v, ctor));
+        break;
+    }
+    case 0x2B: { // CastOp
+        const Value v = pop(f);
+        Object* ctor = pop(f).object();
+        push(vm.instanceOf(v, ctor) ? v : Value::null());
+        break;
+    }
+    case 0x2C: { // ImplementsOp
+        Object* ctor = pop(f).object();
+        const double n = popNumber();
+        std::vector<Object*> interfaces;
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e6)) : 0;
+        for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {
+            if (Object* o = pop(f).object()) {
+                if (Object* p = vm.get(o, QStringLiteral("prototype")).object()) {
+                    interfaces.push_back(p);
+                }
+            }
+        }
+        if (ctor) {
+            if (Object* p = vm.get(ctor, QStringLiteral("prototype")).object()) {
+                p->interfaces = std::move(interfaces);
+            }
+        }
+        break;
+    }
+    case 0x69: { // Extends
+        Object* superclass = pop(f).object();
+        Object* subclass = pop(f).object();
+        if (superclass && subclass) {
+            Object* prototype =
+                vm.make<Object>(vm.get(superclass, QStringLiteral("prototype")).object());
+            f.held.push_back(prototype);
+            prototype->put(vm.key(QStringLiteral("__constructor__")),
+                           QStringLiteral("__constructor__"), superclass, DontEnum);
+            vm.set(subclass, QStringLiteral("prototype"), prototype);
+        }
+        break;
+    }
+    case 0x3E: // Return
+        f.returned = pop(f);
+        return Exit::Return;
+    case 0x2A: // Throw
+        throw ScriptThrow{pop(f)};
+
+    case 0x9B:   // DefineFunction
+    case 0x8E: { // DefineFunction2
+        auto fc = std::make_shared<ScriptCode>();
+        const std::uint8_t* p = data;
+        fc->name = readString(p, end, f.version);
+        r.skip(static_cast<std::size_t>(p - data));
+        fc->v2 = code == 0x8E;
+        const int params = r.u16LE();
+        if (fc->v2) {
+            fc->registerCount = r.u8();
+            fc->flags = r.u16LE();
+        }
+        for (int i = 0; i < params; ++i) {
+            ScriptCode::Param param;
+            if (fc->v2) {
+                param.reg = r.u8();
+            }
+            const std::uint8_t* q = r.current();
+            param.name = readString(q, end, f.version);
+            r.skip(static_cast<std::size_t>(q - r.current()));
+            fc->params.push_back(std::move(param));
+        }
+        const std::size_t size = r.u16LE();
+        fc->bytes = f.bytes;
+        fc->begin = next;
+        fc->end = std::min(next + size, f.size);
+        fc->pool = f.pool;
+        fc->version = f.version;
+        const QString name = fc->name;
+        FunctionObject* fn = makeFunction(f, std::move(fc));
+        f.held.push_back(fn);
+        if (name.isEmpty()) {
+            push(fn);
+        } else if (f.activation) {
+            vm.set(f.activation, name, fn);
+        } else {
+            setVariable(f, name, fn);
+        }
+        pc = std::min(next + size, f.size);
+        break;
+    }
+    case 0x94: { // With
+        const std::size_t size = r.u16LE();
+        Object* o = vm.toObject(pop(f));
+        const std::size_t bodyEnd = std::min(next + size, f.size);
+        if (o) {
+            f.scope.push_back({o, ScopeKind::With});
+            Exit e;
+            try {
+                e = run(f, next, bodyEnd);
+            } catch (...) {
+                f.scope.pop_back();
+                throw;
+            }
+            f.scope.pop_back();
+            if (e == Exit::Return) {
+                return e;
+            }
+            if (e == Exit::Jump) {
+                return e;
+            }
+        }
+        pc = bodyEnd;
+        break;
+    }
+    case 0x8F: { // Try
+        const std::uint8_t flags = r.u8();
+        const std::size_t trySize = r.u16LE();
+        const std::size_t catchSize = r.u16LE();
+        const std::size_t finallySize = r.u16LE();
+        QString catchName;
+        int catchRegister = -1;
+        if (flags & 4) {
+            catchRegister = r.u8();
+        } else {
+            const std::uint8_t* q = r.current();
+            catchName = readString(q, end, f.version);
+        }
+        const std::size_t tryEnd = std::min(next + trySize, f.size);
+        const std::size_t catchEnd = std::min(tryEnd + catchSize, f.size);
+        const std::size_t finallyEnd = std::min(catchEnd + finallySize, f.size);
+        const bool hasCatch = flags & 1;
+        const bool hasFinally = flags & 2;
+        const std::size_t stackDepth = f.stack.size();
+        Exit e = Exit::End;
+        std::optional<ScriptThrow> pending;
+        try {
+            e = run(f, next, tryEnd);
+        } catch (const ScriptThrow& t) {
+            f.stack.resize(std::min(f.stack.size(), stackDepth));
+            if (hasCatch) {
+                if (catchRegister >= 0) {
+                    if (static_cast<std::size_t>(catchRegister) < f.registers.size()) {
+                        f.registers[static_cast<std::size_t>(catchRegister)] = t.value;
+                    }
+                } else {
+                    setVariable(f, catchName, t.value);
+                }
+                try {
+                    e = run(f, tryEnd, catchEnd);
+                } catch (const ScriptThrow& again) {
+                    if (!hasFinally) {
+                        throw;
+                    }
+                    pending = again;
+                }
+            } else {
+                pending = t;
+            }
+        }
+        if (hasFinally) {
+            const Value saved = f.returned;
+            const std::size_t savedJump = f.jumpTo;
+            const Exit fe = run(f, catchEnd, finallyEnd);
+            if (fe != Exit::End) {
+                return fe; // a return or jump in finally wins
+            }
+            f.returned = saved;
+            f.jumpTo = savedJump;
+        }
+        if (pending) {
+            throw *pending;
+        }
+        if (e != Exit::End) {
+            return e;
+        }
+        pc = finallyEnd;
+        break;
+    }
+    default:
+        // Unknown actions are skipped, as Flash Player skips them.
+        break;
+    }
+    return Exit::End;
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Vm.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace swf::avm1 {
+
+// `super` inside a method: member lookups start above the prototype the method belongs to,
+// and calling it runs that prototype's constructor, both with `this` kept.
+class SuperObject : public Object {
+public:
+    SuperObject(Object* self, Object* base) : Object(nullptr), self(self), base(base) {
+        isSuper = true;
+    }
+    void mark(Marker& marker) override {
+        Object::mark(marker);
+        marker.mark(self);
+        marker.mark(base);
+    }
+    Object* self; // `this` of the method
+    Object* base; // the prototype whose parent holds the super members
+};
+
+// A function call's locals: its parameters and variables, and `this`, `arguments` and `super`,
+// the last two made only when the body reads them.
+class ActivationObject : public Object {
+public:
+    ActivationObject() : Object(nullptr) {}
+    bool getSpecial(Vm& vm, const QString& name, Value& out) override;
+    void mark(Marker& marker) override;
+    ArrayObject* arguments(Vm& vm);
+    SuperObject* super(Vm& vm);
+
+    std::vector<Value> args;
+    Object* callee = nullptr;
+    Value self;
+    Object* superSelf = nullptr;
+    Object* superBase = nullptr;
+    bool hasThis = true, hasArguments = true, hasSuper = true;
+};
+
+// Runs action records: a block of a frame, a button or a clip event, and script functions.
+//
+// Records are a code byte, then for codes from 0x80 a 16-bit length and that many bytes; each
+// is read through a bounded reader cut to the block, so a record that runs past its block ends
+// the block. Jumps and branches count from the end of their record; a target outside the block
+// ends it. `with`, `try` and function bodies are byte ranges after their record.
+//
+// Scopes, innermost last: the global object, the target clip (timeline code: where undeclared
+// variables go), a function's activation (its locals and arguments), then `with` objects. A
+// variable read walks them from the innermost; a write sets the innermost scope that has it,
+// else the target clip.
+class Interpreter {
+public:
+    explicit Interpreter(Vm& vm);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    void runBlock(std::shared_ptr<const QByteArray> block, Clip* target);
+    Value callScript(FunctionObject* f, const Value& self, std::span<const Value> args,
+                     SuperObject* via);
+    void mark(Marker& marker);
+
+    enum class ScopeKind { Global, Target, Local, With };
+    struct Scope {
+        Object* object;
+        ScopeKind kind;
+    };
+
+private:
+    struct Frame;
+    struct FrameLease;
+    enum class Exit { End, Return, Jump };
+    Frame& acquire();
+    void release();
+
+    Exit run(Frame& f, std::size_t begin, std::size_t end);
+    Exit step(Frame& f, std::uint8_t code, const std::uint8_t* data, std::size_t length,
+              std::size_t next, std::size_t& pc);
+
+    Value pop(Frame& f);
+    std::vector<Value>& popArgs(Frame& f, double count);
+    Value getVariable(Frame& f, const QString& name);
+    void setVariable(Frame& f, const QString& name, const Value& v);
+    Object* resolvePath(Frame& f, const QString& path, bool* found = nullptr);
+    Clip* resolveClip(Frame& f, const Value& target);
+    void gotoFrameValue(Frame& f, const Value& frame, bool play, int bias);
+    void callFrame(Frame& f, const Value& frame);
+    FunctionObject* makeFunction(Frame& f, std::shared_ptr<ScriptCode> code);
+    QString readString(const std::uint8_t*& p, const std::uint8_t* end, int version);
+    void enumerate(Frame& f, Object* o);
+
+    Vm& vm_;
+    std::vector<std::unique_ptr<Frame>> frames_; // [0, running_) run now, innermost last
+    std::size_t running_ = 0;
+    std::shared_ptr<const std::vector<QString>> emptyPool_;
+};
+
+} // namespace swf::avm1

@@ -1,0 +1,202 @@
+#include "Object.h"
+
+#include "Vm.h"
+
+#include <QByteArray>
+
+namespace swf::avm1 {
+
+namespace {
+// Below this many properties a linear search beats hashing.
+constexpr std::size_t kIndexFrom = 12;
+} // namespace
+
+bool visibleIn(std::uint16_t flags, int version) {
+    if ((flags & Version6Up) && version < 6) {
+        return false;
+    }
+    if ((flags & NotVersion6) && version == 6) {
+        return false;
+    }
+    if ((flags & Version7Up) && version < 7) {
+        return false;
+    }
+    if ((flags & Version8Up) && version < 8) {
+        return false;
+    }
+    if ((flags & Version9Up) && version < 9) {
+        return false;
+    }
+    if ((flags & Version10Up) && version < 10) {
+        return false;
+    }
+    return true;
+}
+
+Property* Object::own(const QString& key) {
+    if (props_.size() < kIndexFrom) {
+        for (Property& p : props_) {
+            if (p.key == key) {
+                return &p;
+            }
+        }
+        return nullptr;
+    }
+    auto it = index_.constFind(key);
+    return it == index_.constEnd() ? nullptr : &props_[static_cast<std::size_t>(*it)];
+}
+
+Property& Object::put(const QString& key, const QString& name, Value v, std::uint16_t flags) {
+    if (Property* p = own(key)) {
+        p->value = std::move(v);
+        p->getter = p->setter = nullptr;
+        return *p;
+    }
+    if (props_.empty()) {
+        props_.reserve(4);
+    }
+    props_.push_back({key, name, std::move(v), nullptr, nullptr, flags});
+    if (props_.size() == kIndexFrom) {
+        reindex();
+    } else if (props_.size() > kIndexFrom) {
+        index_.insert(key, static_cast<int>(props_.size() - 1));
+    }
+    return props_.back();
+}
+
+bool Object::remove(const QString& key) {
+    for (std::size_t i = 0; i < props_.size(); ++i) {
+        if (props_[i].key == key) {
+            props_.erase(props_.begin() + static_cast<std::ptrdiff_t>(i));
+            reindex();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Object::reindex() {
+    index_.clear();
+    if (props_.size() >= kIndexFrom) {
+        for (std::size_t i = 0; i < props_.size(); ++i) {
+            index_.insert(props_[i].key, static_cast<int>(i));
+        }
+    }
+}
+
+void Object::mark(Marker& marker) {
+    marker.mark(proto_);
+    for (const Property& p : props_) {
+        marker.mark(p.value);
+        marker.mark(p.getter);
+        marker.mark(p.setter);
+    }
+    for (Object* i : interfaces) {
+        marker.mark(i);
+    }
+    for (const Watch& w : watches) {
+        marker.mark(w.callback);
+        marker.mark(w.data);
+    }
+}
+
+std::size_t Object::cost() const {
+    std::size_t bytes = sizeof(Object) + props_.size() * (sizeof(Property) + 16);
+    for (const Property& p : props_) {
+        if (p.value.isString()) {
+            bytes += static_cast<std::size_t>(p.value.string().size()) * 2;
+        }
+    }
+    return bytes;
+}
+
+void FunctionObject::mark(Marker& marker) {
+    Object::mark(marker);
+    for (Object* o : scope) {
+        marker.mark(o);
+    }
+    marker.mark(target);
+}
+
+// Arrays.
+
+namespace {
+
+// The index a property name stands for: decimal digits without a leading zero, below 2^32 - 1.
+bool arrayIndex(const QString& name, std::uint32_t& index) {
+    if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name[0] == u'0')) {
+        return false;
+    }
+    std::uint64_t v = 0;
+    for (QChar c : name) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+        v = v * 10 + static_cast<std::uint64_t>(c.unicode() - u'0');
+    }
+    if (v >= 0xFFFFFFFFu) {
+        return false;
+    }
+    index = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+} // namespace
+
+bool ArrayObject::getSpecial(Vm& vm, const QString& name, Value& out) {
+    if (vm.sameName(name, QStringLiteral("length"))) {
+        out = static_cast<double>(length);
+        return true;
+    }
+    return false;
+}
+
+bool ArrayObject::setSpecial(Vm& vm, const QString& name, const Value& v) {
+    if (!vm.sameName(name, QStringLiteral("length"))) {
+        return false;
+    }
+    const double n = vm.toNumber(v);
+    setLength(vm, n >= 0 && n < 4294967296.0 ? static_cast<std::uint32_t>(n) : 0);
+    return true;
+}
+
+void ArrayObject::afterPut(Vm& vm, const QString& name) {
+    std::uint32_t i = 0;
+    if (arrayIndex(name, i) && i >= length) {
+        if (i >= vm.limits().maxArrayLength) {
+            throw ScriptAbort("an array grew past " +
+                              std::to_string(vm.limits().maxArrayLength) + " elements");
+        }
+        length = i + 1;
+    }
+}
+
+Value ArrayObject::at(Vm& vm, std::uint32_t i) {
+    return vm.get(this, QString::number(i));
+}
+
+void ArrayObject::push(Vm& vm, Value v) {
+    vm.set(this, QString::number(length), v);
+}
+
+void ArrayObject::setLength(Vm& vm, std::uint32_t n) {
+    if (n > vm.limits().maxArrayLength) {
+        throw ScriptAbort("an array grew past " + std::to_string(vm.limits().maxArrayLength) +
+                          " elements");
+    }
+    if (n < length) {
+        std::vector<QString> gone;
+        for (const Property& p : properties()) {
+            std::uint32_t i = 0;
+            if (arrayIndex(p.key, i) && i >= n) {
+                gone.push_back(p.key);
+            }
+        }
+        for (const QString& k : gone) {
+            remove(k);
+        }
+    }
+    length = n;
+}
+
+} // namespace swf::avm1

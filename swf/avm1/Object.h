@@ -1,0 +1,208 @@
+#pragma once
+
+#include "Value.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class QByteArray;
+
+namespace swf::avm1 {
+
+class Vm;
+class Marker;
+
+// Property attributes, the bits ASSetPropFlags sets. The upper bits hide a property from movies
+// of other versions, as the player's own classes use them: a method added in Flash 6 is not
+// there for a SWF 5 movie.
+enum PropertyFlag : std::uint16_t {
+    DontEnum = 0x01,
+    DontDelete = 0x02,
+    ReadOnly = 0x04,
+    Version6Up = 0x80,
+    NotVersion6 = 0x100,
+    Version7Up = 0x400,
+    Version8Up = 0x1000,
+    Version9Up = 0x2000,
+    Version10Up = 0x4000,
+};
+
+// Whether a property with these flags exists for a movie of `version`.
+bool visibleIn(std::uint16_t flags, int version);
+
+struct Property {
+    QString key;  // the name as looked up: folded to lower case before SWF 7
+    QString name; // as first written
+    Value value;
+    Object* getter = nullptr; // addProperty: both null for a plain value
+    Object* setter = nullptr;
+    std::uint16_t flags = 0;
+};
+
+// An object: properties in the order they were made, a prototype, and for special objects
+// (clips, arrays, text fields) hooks that answer names no property holds.
+class Object {
+public:
+    explicit Object(Object* proto) : proto_(proto) {}
+    virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    Object* proto() const { return proto_; }
+    void setProto(Object* p) { proto_ = p; }
+
+    // The own property under `key` (a name already folded for the version), or null.
+    Property* own(const QString& key);
+    // Adds or replaces a plain value, keeping the flags of a property already there.
+    Property& put(const QString& key, const QString& name, Value v, std::uint16_t flags = 0);
+    bool remove(const QString& key);
+    const std::vector<Property>& properties() const { return props_; }
+    std::vector<Property>& properties() { return props_; }
+
+    // typeof's answer.
+    virtual const char* typeName() const { return "object"; }
+    virtual bool isFunction() const { return false; }
+    // Names no property answers: a clip's _x or its children. Return false when not handled.
+    virtual bool getSpecial(Vm&, const QString& /*name*/, Value& /*out*/) { return false; }
+    virtual bool setSpecial(Vm&, const QString& /*name*/, const Value& /*v*/) { return false; }
+    // Called after a plain property was written (arrays keep their length).
+    virtual void afterPut(Vm&, const QString& /*name*/) {}
+    // The value a Number, String, Boolean or Date object wraps; undefined for others.
+    virtual const Value* primitive() const { return nullptr; }
+    // A Date converts to its text where no type is asked for (the addition's operands), from
+    // SWF 6; a SWF 5 movie gets its number.
+    virtual bool textByDefault() const { return false; }
+    virtual void mark(Marker& marker);
+    // Rough bytes held, for the heap's cap.
+    virtual std::size_t cost() const;
+
+    // Watchers of Object.watch, by folded key.
+    struct Watch {
+        QString key;
+        Object* callback;
+        Value data;
+    };
+    std::vector<Watch> watches;
+    // Interfaces a class's prototype implements (implementsOp), for instanceof.
+    std::vector<Object*> interfaces;
+    bool marked = false;
+    bool isClip = false; // a Clip, whose reads and writes go to the clip now at its path
+    bool isSuper = false; // a SuperObject
+
+private:
+    void reindex();
+
+    Object* proto_;
+    std::vector<Property> props_;
+    QHash<QString, int> index_; // only once there are enough properties to need it
+};
+
+// The marker of the collector: objects found reachable are traced from a work list, so deep
+// chains do not recurse.
+class Marker {
+public:
+    void mark(Object* o) {
+        if (o && !o->marked) {
+            o->marked = true;
+            work_.push_back(o);
+        }
+    }
+    void mark(const Value& v) { mark(v.object()); }
+    void drain() {
+        while (!work_.empty()) {
+            Object* o = work_.back();
+            work_.pop_back();
+            o->mark(*this);
+        }
+    }
+
+private:
+    std::vector<Object*> work_;
+};
+
+// An array: elements are properties named by their index; `length` follows the highest index
+// written, and writing a smaller length deletes the elements past it.
+class ArrayObject : public Object {
+public:
+    using Object::Object;
+    std::uint32_t length = 0;
+    bool getSpecial(Vm& vm, const QString& name, Value& out) override;
+    bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
+    void afterPut(Vm& vm, const QString& name) override;
+    // Element i, or undefined.
+    Value at(Vm& vm, std::uint32_t i);
+    void push(Vm& vm, Value v);
+    void setLength(Vm& vm, std::uint32_t n);
+};
+
+// A Number, String, Boolean (or Date) object around its primitive value.
+class WrapperObject : public Object {
+public:
+    WrapperObject(Object* proto, Value v) : Object(proto), value(std::move(v)) {}
+    const Value* primitive() const override { return &value; }
+    Value value;
+};
+
+// What a native function receives.
+struct Call {
+    Vm& vm;
+    Value self;
+    std::span<const Value> args;
+    Object* callee;
+    bool constructing; // called by `new`: self is the fresh object
+    Value arg(std::size_t i) const { return i < args.size() ? args[i] : Value(); }
+};
+using NativeFn = Value (*)(Call&);
+
+// A script function's code and the context it was defined in.
+struct ScriptCode {
+    std::shared_ptr<const QByteArray> bytes; // the whole action block holding the body
+    std::size_t begin = 0, end = 0;          // the body
+    QString name;
+    struct Param {
+        QString name;
+        int reg = 0; // DefineFunction2: the register it goes to, 0 for a variable
+    };
+    std::vector<Param> params;
+    bool v2 = false; // DefineFunction2
+    int registerCount = 0;
+    std::uint16_t flags = 0; // DefineFunction2's preload and suppress bits
+    std::shared_ptr<const std::vector<QString>> pool; // the constant pool when defined
+    int version = 0;
+};
+
+class FunctionObject;
+// The object as a function (or a clip, in Clip.h), without a dynamic_cast on the hot paths.
+FunctionObject* asFunction(Object* o);
+
+class FunctionObject : public Object {
+public:
+    FunctionObject(Object* proto, NativeFn fn) : Object(proto), native(fn) {}
+    FunctionObject(Object* proto, std::shared_ptr<const ScriptCode> code, std::vector<Object*> scope,
+                   Object* target)
+        : Object(proto), code(std::move(code)), scope(std::move(scope)), target(target) {}
+    const char* typeName() const override { return "function"; }
+    bool isFunction() const override { return true; }
+    void mark(Marker& marker) override;
+
+    NativeFn native = nullptr;
+    // Set for a native that builds its own kind of object on `new` (Array, Date...): the
+    // constructor then gets no fresh object made for it.
+    bool makesOwnObject = false;
+    std::shared_ptr<const ScriptCode> code;
+    std::vector<Object*> scope; // the scope chain where it was defined, innermost last
+    Object* target = nullptr;   // the clip it was defined on
+};
+
+} // namespace swf::avm1
+
+namespace swf::avm1 {
+inline FunctionObject* asFunction(Object* o) {
+    return o && o->isFunction() ? static_cast<FunctionObject*>(o) : nullptr;
+}
+} // namespace swf::avm1

@@ -1,0 +1,255 @@
+#include "Value.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace swf::avm1 {
+
+QString numberToString(double n) {
+    if (std::isnan(n)) {
+        return QStringLiteral("NaN");
+    }
+    if (std::isinf(n)) {
+        return n > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    }
+    if (n == 0) {
+        return QStringLiteral("0");
+    }
+    // Scientific with 14 decimals rounds to 15 significant digits: "-d.dddddddddddddde+XX"
+    // (to_chars, unlike printf, ignores the locale).
+    char buffer[40] = {};
+    std::to_chars(buffer, buffer + sizeof buffer - 1, n, std::chars_format::scientific, 14);
+    const char* p = buffer;
+    std::string out;
+    if (*p == '-') {
+        out += '-';
+        ++p;
+    }
+    std::string digits;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p != '.') {
+            digits += *p;
+        }
+    }
+    const int exponent = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    if (exponent < -5 || exponent >= 15) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += exponent < 0 ? "e-" : "e+";
+        out += std::to_string(std::abs(exponent));
+    } else if (exponent >= 0) {
+        const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            out += digits;
+            out.append(whole - digits.size(), '0');
+        } else {
+            out.append(digits, 0, whole);
+            out += '.';
+            out.append(digits, whole);
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString numberToStringRadix(double n, int radix) {
+    if (std::isnan(n) || std::isinf(n)) {
+        return numberToString(n);
+    }
+    const std::int32_t i = toInt32(n);
+    if (i == 0) {
+        return QStringLiteral("0");
+    }
+    // The magnitude in unsigned arithmetic, so that INT32_MIN is defined.
+    std::uint32_t magnitude =
+        i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i);
+    QString out;
+    while (magnitude) {
+        out.prepend(QChar("0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % radix]));
+        magnitude /= static_cast<std::uint32_t>(radix);
+    }
+    if (i < 0) {
+        out.prepend(u'-');
+    }
+    return out;
+}
+
+namespace {
+
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+namespace {
+
+// Reads [sign] digits [. digits] [e [sign] digits] from p: the end of the longest number there,
+// or p when there is none (no digit in the mantissa).
+const char16_t* scanDecimal(const char16_t* p, const char16_t* end, std::string& text) {
+    const char16_t* q = p;
+    std::string out;
+    if (q < end && (*q == u'+' || *q == u'-')) {
+        if (*q == u'-') {
+            out += '-';
+        }
+        ++q;
+    }
+    int digits = 0;
+    while (q < end && *q >= u'0' && *q <= u'9') {
+        out += static_cast<char>(*q++);
+        ++digits;
+    }
+    if (q < end && *q == u'.') {
+        out += '.';
+        ++q;
+        while (q < end && *q >= u'0' && *q <= u'9') {
+            out += static_cast<char>(*q++);
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return p;
+    }
+    if (q < end && (*q == u'e' || *q == u'E')) {
+        std::string exponent = "e";
+        const char16_t* r = q + 1;
+        if (r < end && (*r == u'+' || *r == u'-')) {
+            exponent += static_cast<char>(*r++);
+        }
+        int expDigits = 0;
+        while (r < end && *r >= u'0' && *r <= u'9') {
+            exponent += static_cast<char>(*r++);
+            ++expDigits;
+        }
+        if (expDigits > 0) {
+            out += exponent;
+            q = r;
+        }
+    }
+    text = out;
+    return q;
+}
+
+double decimalValue(std::string text) {
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    // from_chars wants a digit before the point: ".5" -> "0.5", "-.5" -> "-0.5".
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::size_t digits = negative ? 1 : 0;
+    if (text.size() > digits && text[digits] == '.') {
+        text = std::string(negative ? "-0" : "0") + text.substr(digits);
+    }
+    double value = 0;
+    const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Past the range of a double: an infinity, or a zero for a tiny magnitude.
+        const bool negative = text[0] == '-';
+        const bool tiny = text.find("e-") != std::string::npos;
+        return tiny ? (negative ? -0.0 : 0.0) : (negative ? -INFINITY : INFINITY);
+    }
+    return value;
+}
+
+} // namespace
+
+double stringToNumber(const QString& s, int version) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* end = p + s.size();
+    const char16_t* start = p;
+    while (p < end && isSpace(*p)) {
+        ++p;
+    }
+    if (version < 5) {
+        std::string text;
+        const char16_t* q = scanDecimal(p, end, text);
+        return q == p ? 0.0 : decimalValue(text);
+    }
+    if (p == end) {
+        return NAN;
+    }
+    // The hex and octal forms count only at the very start, not after whitespace.
+    if (version >= 6 && p == start) {
+        const char16_t* q = p;
+        const bool negative = *q == u'-';
+        if (*q == u'-' || *q == u'+') {
+            ++q;
+        }
+        if (end - q > 2 && q[0] == u'0' && (q[1] == u'x' || q[1] == u'X')) {
+            std::uint32_t value = 0;
+            for (const char16_t* r = q + 2; r < end; ++r) {
+                const int d = hexDigit(*r);
+                if (d < 0) {
+                    return NAN;
+                }
+                value = (value << 4) | static_cast<std::uint32_t>(d);
+            }
+            const double v = static_cast<std::int32_t>(value);
+            return negative ? -v : v;
+        }
+        if (end - q > 1 && q[0] == u'0' &&
+            std::all_of(q, end, [](char16_t c) { return c >= u'0' && c <= u'7'; })) {
+            std::uint32_t value = 0;
+            for (const char16_t* r = q; r < end; ++r) {
+                value = (value << 3) | static_cast<std::uint32_t>(*r - u'0');
+            }
+            const double v = static_cast<std::int32_t>(value);
+            return negative ? -v : v;
+        }
+    }
+    std::string text;
+    const char16_t* q = scanDecimal(p, end, text);
+    if (q == p || q != end) {
+        return NAN;
+    }
+    return decimalValue(text);
+}
+
+int clampToInt(double n) {
+    if (std::isnan(n)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(n, -1e9, 1e9));
+}
+
+std::int32_t toInt32(double n) {
+    if (!std::isfinite(n)) {
+        return 0;
+    }
+    const double t = std::trunc(n);
+    const double m = std::fmod(t, 4294967296.0); // 2^32
+    const double u = m < 0 ? m + 4294967296.0 : m;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
+}
+
+std::uint32_t toUint32(double n) {
+    return static_cast<std::uint32_t>(toInt32(n));
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace swf::avm1 {
+
+class Object;
+
+// One ActionScript 1/2 value. Strings are UTF-16, as the string methods count them; objects are
+// owned by the heap and reached here by pointer (the collector runs only between scripts, or
+// with every live value rooted).
+class Value {
+public:
+    enum class Type : std::uint8_t { Undefined, Null, Boolean, Number, String, Object };
+
+    Value() = default;
+    static Value null() {
+        Value v;
+        v.type_ = Type::Null;
+        return v;
+    }
+    Value(bool b) : type_(Type::Boolean), b_(b) {}
+    Value(double n) : type_(Type::Number), n_(n) {}
+    Value(int n) : type_(Type::Number), n_(n) {}
+    Value(QString s) : type_(Type::String), s_(std::move(s)) {}
+    Value(const char* s) : type_(Type::String), s_(QString::fromUtf8(s)) {}
+    Value(Object* o) : type_(o ? Type::Object : Type::Null), o_(o) {}
+
+    Type type() const { return type_; }
+    bool isUndefined() const { return type_ == Type::Undefined; }
+    bool isNull() const { return type_ == Type::Null; }
+    bool isNullish() const { return type_ <= Type::Null; }
+    bool isBoolean() const { return type_ == Type::Boolean; }
+    bool isNumber() const { return type_ == Type::Number; }
+    bool isString() const { return type_ == Type::String; }
+    bool isObject() const { return type_ == Type::Object; }
+
+    bool boolean() const { return b_; }
+    double number() const { return n_; }
+    const QString& string() const { return s_; }
+    Object* object() const { return type_ == Type::Object ? o_ : nullptr; }
+
+private:
+    Type type_ = Type::Undefined;
+    union {
+        bool b_;
+        double n_ = 0;
+        Object* o_;
+    };
+    QString s_;
+};
+
+// The conversions that need no script: they are the same in every version unless a version
+// is passed. Object operands go through Vm::toPrimitive first.
+
+// Flash's number output: 15 significant digits, trailing zeros dropped; exponent form when the
+// decimal exponent is below -5 or at least 15.
+//   0 -> "0", -0 -> "0", 1.5 -> "1.5", 0.1 + 0.2 -> "0.3", 1/3 -> "0.333333333333333"
+//   123456789012345 -> "123456789012345", 1e15 -> "1e+15", 1234567890123456 -> "1.23456789012346e+15"
+//   0.00001 -> "0.00001", 0.000001 -> "1e-6", 1.5e-7 -> "1.5e-7"
+//   NaN -> "NaN", Infinity -> "Infinity", -Infinity -> "-Infinity"
+QString numberToString(double n);
+// Number.prototype.toString(radix) for radix 2..36 other than 10: the integer part only, as Flash
+// prints it (a negative number gets a minus sign).
+QString numberToStringRadix(double n, int radix);
+
+// ToNumber of a string, by the movie's version. Leading whitespace is skipped; then an
+// optional sign and decimal digits with an optional fraction and exponent. From SWF 5 nothing
+// may follow (trailing whitespace included) and the empty string is NaN; SWF 4 reads the
+// longest number at the start and gives 0 when there is none. From SWF 6 "0x" starts a hex
+// number (a signed 32-bit value) and a leading 0 an octal one when only octal digits follow,
+// both only at the very start (after a sign, not after whitespace).
+//   "12" -> 12, " 12" -> 12, "1e3" -> 1000, "12px" -> NaN, "12 " -> NaN, "" -> NaN
+//   "Infinity" -> NaN, ".5" -> 0.5, "-.5e1" -> -5
+//   "0x1F" -> 31 (SWF 6), NaN (SWF 5), 0 (SWF 4); "0xFFFFFFFF" -> -1 (SWF 6)
+//   "010" -> 8 (SWF 6), 10 (SWF 5), "019" -> 19 (SWF 6), "-010" -> -8 (SWF 6), " 010" -> 10
+//   "150a" -> 150 (SWF 4), "ab" -> 0 (SWF 4)
+double stringToNumber(const QString& s, int version);
+
+// A number as an int for frame numbers, depths and indices: truncated, NaN as 0, and held
+// within +-10^9 so that small offsets added to it cannot overflow.
+int clampToInt(double n);
+
+// ECMA's ToInt32: modulo 2^32 into the signed range; NaN and infinities give 0.
+std::int32_t toInt32(double n);
+std::uint32_t toUint32(double n);
+
+} // namespace swf::avm1

@@ -1,0 +1,814 @@
+#include "Vm.h"
+
+#include "Interpreter.h"
+#include "builtins/Builtins.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace {
+// Objects are counted at a flat size plus their properties; a collection runs once this much
+// was allocated since the last.
+constexpr std::size_t kObjectBytes = 160;
+constexpr std::size_t kPropertyBytes = 64;
+constexpr std::size_t kCollectEvery = 4u << 20;
+// Prototype chains are walked at most this deep, so that a cycle made by __proto__ ends.
+constexpr int kMaxChain = 256;
+} // namespace
+
+Vm::Vm(int version, Host* host, Limits limits)
+    : version_(version), host_(host), limits_(limits),
+      interpreter_(std::make_unique<Interpreter>(*this)) {
+    objectProto = make<Object>(nullptr);
+    functionProto = make<Object>(objectProto);
+    global_ = make<Object>(nullptr); // bare: not an instance of Object
+    registerBuiltins(*this, global_);
+}
+
+Vm::~Vm() {
+    for (Object* o : objects_) {
+        delete o;
+    }
+}
+
+void Vm::adopt(Object* o) {
+    objects_.push_back(o);
+    heapBytes_ += kObjectBytes;
+    allocatedSinceCollect_ += kObjectBytes;
+    if (heapBytes_ > limits_.maxHeapBytes) {
+        throw ScriptAbort("the script heap grew past " +
+                          std::to_string(limits_.maxHeapBytes >> 20) + " MiB");
+    }
+}
+
+ArrayObject* Vm::newArray() {
+    return make<ArrayObject>(arrayProto);
+}
+
+FunctionObject* Vm::newNative(NativeFn fn, int length) {
+    FunctionObject* f = make<FunctionObject>(functionProto, fn);
+    if (length > 0) {
+        f->put(key(QStringLiteral("length")), QStringLiteral("length"), length,
+               DontEnum | DontDelete | ReadOnly);
+    }
+    return f;
+}
+
+FunctionObject* Vm::method(Object* on, const char* name, NativeFn fn, std::uint16_t flags) {
+    FunctionObject* f = newNative(fn);
+    const QString n = QString::fromLatin1(name);
+    on->put(key(n), n, f, flags);
+    return f;
+}
+
+FunctionObject* Vm::defineClass(Object* on, const char* name, NativeFn ctor, Object* prototype) {
+    FunctionObject* f = newNative(ctor);
+    f->put(key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
+           DontEnum | DontDelete);
+    prototype->put(key(QStringLiteral("constructor")), QStringLiteral("constructor"), f,
+                   DontEnum);
+    if (on) {
+        const QString n = QString::fromLatin1(name);
+        on->put(key(n), n, f, DontEnum);
+    }
+    return f;
+}
+
+void Vm::constant(Object* on, const char* name, Value v, std::uint16_t flags) {
+    const QString n = QString::fromLatin1(name);
+    on->put(key(n), n, std::move(v), flags);
+}
+
+bool Vm::sameName(const QString& a, const QString& b) const {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    return a.compare(b, version_ >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+void Vm::checkString(const QString& s) const {
+    if (static_cast<std::size_t>(s.size()) > limits_.maxStringLength) {
+        throw ScriptAbort("a string grew past " + std::to_string(limits_.maxStringLength) +
+                          " characters");
+    }
+}
+
+void Vm::warnOnce(const std::string& kind, const std::string& message) {
+    if (!warned_[kind]) {
+        warned_[kind] = true;
+        host_->warning(message);
+    }
+}
+
+// Properties.
+
+Property* Vm::find(Object* o, const QString& k, Object** holder) {
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
+            if (holder) {
+                *holder = p;
+            }
+            return pr;
+        }
+    }
+    return nullptr;
+}
+
+Value Vm::getOn(Object* /*holder*/, Property& p, Object* self) {
+    if (p.getter || p.setter) {
+        if (!p.getter) {
+            return {};
+        }
+        return call(p.getter, self, {});
+    }
+    return p.value;
+}
+
+Value Vm::get(Object* o, const QString& name) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        Value out;
+        if (o && name.startsWith(u'_') && static_cast<Clip*>(o)->displayProperty(*this, name, out)) {
+            return out;
+        }
+    }
+    if (!o) {
+        return {};
+    }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        return o->proto() ? Value(o->proto()) : Value();
+    }
+    const QString k = key(name);
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
+            return getOn(p, *pr, o);
+        }
+        Value out;
+        if (p->getSpecial(*this, name, out)) {
+            return out;
+        }
+    }
+    // A member no property answers goes to __resolve(name) when the object has one.
+    const QString resolveKey = key(QStringLiteral("__resolve"));
+    if (k != resolveKey) {
+        Object* holder = nullptr;
+        if (Property* r = find(o, resolveKey, &holder)) {
+            const Value fn = getOn(holder, *r, o);
+            if (fn.object() && fn.object()->isFunction()) {
+                const Value args[] = {Value(name)};
+                return call(fn, o, args);
+            }
+        }
+    }
+    return {};
+}
+
+void Vm::set(Object* o, const QString& name, const Value& v) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        if (o && name.startsWith(u'_') && o->setSpecial(*this, name, v)) {
+            return;
+        }
+    }
+    if (!o) {
+        return;
+    }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        o->setProto(v.object());
+        return;
+    }
+    const QString k = key(name);
+    Value value = v;
+    auto watched = [&](const Value& old) {
+        for (const Object::Watch& w : o->watches) {
+            if (w.key == k) {
+                const Value args[] = {Value(name), old, value, w.data};
+                value = call(w.callback, o, args);
+                break;
+            }
+        }
+    };
+    if (Property* own = o->own(k); own && visibleIn(own->flags, version_)) {
+        if (own->getter || own->setter) {
+            if (own->setter) {
+                Object* setter = own->setter;
+                const Value args[] = {value};
+                call(setter, o, args);
+            }
+            return;
+        }
+        if (own->flags & ReadOnly) {
+            return;
+        }
+        if (!o->watches.empty()) {
+            watched(own->value);
+            own = o->own(k); // the watcher may have changed the object
+            if (!own) {
+                return;
+            }
+        }
+        own->value = value;
+        o->afterPut(*this, name);
+        return;
+    }
+    // A getter/setter pair on a prototype takes the write (addProperty on a class).
+    int chain = 0;
+    for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
+            if (pr->getter || pr->setter) {
+                if (pr->setter) {
+                    const Value args[] = {value};
+                    call(pr->setter, o, args);
+                }
+                return;
+            }
+            break;
+        }
+    }
+    if (o->setSpecial(*this, name, value)) {
+        return;
+    }
+    if (!o->watches.empty()) {
+        watched(Value());
+    }
+    heapBytes_ += kPropertyBytes;
+    allocatedSinceCollect_ += kPropertyBytes;
+    if (heapBytes_ > limits_.maxHeapBytes) {
+        throw ScriptAbort("the script heap grew past " +
+                          std::to_string(limits_.maxHeapBytes >> 20) + " MiB");
+    }
+    o->put(k, name, value);
+    o->afterPut(*this, name);
+}
+
+bool Vm::has(Object* o, const QString& name) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        if (o && name.startsWith(u'_') && clipPropertyIndex(name) >= 0) {
+            return true;
+        }
+    }
+    if (!o) {
+        return false;
+    }
+    const QString k = key(name);
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
+            return true;
+        }
+        Value out;
+        if (p->getSpecial(*this, name, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Vm::lookup(Object* o, const QString& name, Value& out) {
+    if (o && o->isClip) {
+        o = static_cast<Clip*>(o)->live();
+        if (o && name.startsWith(u'_') && static_cast<Clip*>(o)->displayProperty(*this, name, out)) {
+            return true;
+        }
+    }
+    if (!o) {
+        return false;
+    }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        out = o->proto() ? Value(o->proto()) : Value();
+        return true;
+    }
+    const QString k = key(name);
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
+            out = getOn(p, *pr, o);
+            return true;
+        }
+        if (p->getSpecial(*this, name, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Vm::hasOwn(Object* o, const QString& name) {
+    if (!o) {
+        return false;
+    }
+    Property* p = o->own(key(name));
+    return p && visibleIn(p->flags, version_);
+}
+
+bool Vm::remove(Object* o, const QString& name) {
+    if (!o) {
+        return false;
+    }
+    const QString k = key(name);
+    Property* p = o->own(k);
+    if (!p || !visibleIn(p->flags, version_) || (p->flags & DontDelete)) {
+        return false;
+    }
+    return o->remove(k);
+}
+
+Value Vm::getMember(const Value& base, const QString& name) {
+    if (Object* o = base.object()) {
+        return get(o, name);
+    }
+    switch (base.type()) {
+    case Value::Type::String:
+        if (sameName(name, QStringLiteral("length"))) {
+            return static_cast<double>(base.string().size());
+        }
+        return stringProto ? get(stringProto, name) : Value();
+    case Value::Type::Number:
+        return numberProto ? get(numberProto, name) : Value();
+    case Value::Type::Boolean:
+        return booleanProto ? get(booleanProto, name) : Value();
+    default:
+        return {};
+    }
+}
+
+// Conversions.
+
+Value Vm::toPrimitive(const Value& v, Hint hint) {
+    // A string hint asks toString alone, a number hint valueOf alone. Without a hint (the
+    // addition, the equality) valueOf comes first; when it gives an object other than a clip
+    // (a clip stands for its path), toString of the original is asked next, unless the
+    // original is a function. An object that answers with an object stays an object.
+    Object* o = v.object();
+    if (!o) {
+        return v;
+    }
+    if (hint == Hint::None && version_ >= 6 && o->textByDefault()) {
+        hint = Hint::String;
+    }
+    // An object without valueOf (one with no prototype) converts as undefined; one without
+    // toString stays an object, which prints as [type Object].
+    const Value fn =
+        get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
+    Value r = hint == Hint::String ? v : Value();
+    if (fn.object() && fn.object()->isFunction()) {
+        r = call(fn, o, {});
+    }
+    if (hint != Hint::None || !r.isObject() || r.object()->isClip || o->isFunction()) {
+        return r;
+    }
+    const Value other = get(o, QStringLiteral("toString"));
+    if (other.object() && other.object()->isFunction()) {
+        const Value s = call(other, o, {});
+        if (!s.isObject()) {
+            return s;
+        }
+    }
+    return r;
+}
+
+double Vm::toNumber(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Undefined:
+    case Value::Type::Null:
+        return version_ >= 7 ? NAN : 0.0;
+    case Value::Type::Boolean:
+        return v.boolean() ? 1.0 : 0.0;
+    case Value::Type::Number:
+        return v.number();
+    case Value::Type::String:
+        return stringToNumber(v.string(), version_);
+    case Value::Type::Object: {
+        const Value p = toPrimitive(v, Hint::Number);
+        return p.isObject() ? NAN : toNumber(p);
+    }
+    }
+    return NAN;
+}
+
+QString Vm::toString(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Undefined:
+        return version_ >= 7 ? QStringLiteral("undefined") : QString();
+    case Value::Type::Null:
+        return QStringLiteral("null");
+    case Value::Type::Boolean:
+        // SWF 4 has no booleans: its true and false are the numbers 1 and 0.
+        if (version_ < 5) {
+            return v.boolean() ? QStringLiteral("1") : QStringLiteral("0");
+        }
+        return v.boolean() ? QStringLiteral("true") : QStringLiteral("false");
+    case Value::Type::Number:
+        return numberToString(v.number());
+    case Value::Type::String:
+        return v.string();
+    case Value::Type::Object: {
+        Object* o = v.object();
+        if (auto* clip = asClip(o)) {
+            // A clip prints as its path, unless its class gives a toString of its own.
+            const Value fn = get(o, QStringLiteral("toString"));
+            if (!(fn.object() && fn.object()->isFunction()) || clipProto == nullptr ||
+                fn.object() == get(objectProto, QStringLiteral("toString")).object()) {
+                return clip->dotPath();
+            }
+        }
+        const Value p = toPrimitive(v, Hint::String);
+        if (p.isObject()) {
+            return o->isFunction() ? QStringLiteral("[type Function]")
+                                   : QStringLiteral("[type Object]");
+        }
+        return toString(p);
+    }
+    }
+    return {};
+}
+
+bool Vm::toBoolean(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Undefined:
+    case Value::Type::Null:
+        return false;
+    case Value::Type::Boolean:
+        return v.boolean();
+    case Value::Type::Number:
+        return !std::isnan(v.number()) && v.number() != 0;
+    case Value::Type::String:
+        if (version_ >= 7) {
+            return !v.string().isEmpty();
+        } else {
+            const double n = stringToNumber(v.string(), version_);
+            return !std::isnan(n) && n != 0;
+        }
+    case Value::Type::Object:
+        return true;
+    }
+    return false;
+}
+
+Object* Vm::toObject(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Object:
+        return v.object();
+    case Value::Type::String:
+        return make<WrapperObject>(stringProto, v);
+    case Value::Type::Number:
+        return make<WrapperObject>(numberProto, v);
+    case Value::Type::Boolean:
+        return make<WrapperObject>(booleanProto, v);
+    default:
+        return nullptr;
+    }
+}
+
+QString Vm::typeOf(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Undefined:
+        return QStringLiteral("undefined");
+    case Value::Type::Null:
+        return QStringLiteral("null");
+    case Value::Type::Boolean:
+        return QStringLiteral("boolean");
+    case Value::Type::Number:
+        return QStringLiteral("number");
+    case Value::Type::String:
+        return QStringLiteral("string");
+    case Value::Type::Object:
+        return QString::fromLatin1(v.object()->typeName());
+    }
+    return {};
+}
+
+bool Vm::strictEquals(const Value& a, const Value& b) {
+    if (a.type() != b.type()) {
+        return false;
+    }
+    switch (a.type()) {
+    case Value::Type::Undefined:
+    case Value::Type::Null:
+        return true;
+    case Value::Type::Boolean:
+        return a.boolean() == b.boolean();
+    case Value::Type::Number:
+        // Unlike ECMAScript, NaN equals NaN.
+        return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
+    case Value::Type::String:
+        return a.string() == b.string();
+    case Value::Type::Object:
+        return a.object() == b.object();
+    }
+    return false;
+}
+
+// ECMA-262's abstract equality, as ActionEquals2 applies it: undefined and null equal each
+// other only; a boolean compares as a number; a number and a string compare as numbers; an
+// object against a primitive compares its valueOf.
+bool Vm::equals(const Value& a, const Value& b) {
+    using T = Value::Type;
+    if (a.type() == b.type()) {
+        return strictEquals(a, b);
+    }
+    if (a.isNullish() || b.isNullish()) {
+        return a.isNullish() && b.isNullish();
+    }
+    if (a.isBoolean()) {
+        return equals(toNumber(a), b);
+    }
+    if (b.isBoolean()) {
+        return equals(a, toNumber(b));
+    }
+    if ((a.type() == T::Number && b.type() == T::String) ||
+        (a.type() == T::String && b.type() == T::Number)) {
+        return strictEquals(toNumber(a), toNumber(b));
+    }
+    if (a.isObject()) {
+        const Value p = toPrimitive(a, Hint::None);
+        return !p.isObject() && equals(p, b);
+    }
+    if (b.isObject()) {
+        const Value p = toPrimitive(b, Hint::None);
+        return !p.isObject() && equals(a, p);
+    }
+    return false;
+}
+
+// ActionAdd2: both operands to primitives through valueOf; a string on either side makes a
+// concatenation of their strings (an object that valueOf gave converts through its toString),
+// else a numeric sum.
+Value Vm::add(const Value& a, const Value& b) {
+    const Value pa = toPrimitive(a, Hint::None);
+    const Value pb = toPrimitive(b, Hint::None);
+    if (pa.isString() || pb.isString()) {
+        // What stayed an object prints without asking its methods again.
+        auto text = [this](const Value& p) {
+            if (Object* o = p.object(); o && !o->isClip) {
+                return o->isFunction() ? QStringLiteral("[type Function]")
+                                       : QStringLiteral("[type Object]");
+            }
+            return toString(p);
+        };
+        QString s = text(pa) + text(pb);
+        checkString(s);
+        return s;
+    }
+    return toNumber(pa) + toNumber(pb);
+}
+
+Value Vm::less(const Value& a, const Value& b) {
+    const Value pa = toPrimitive(a, Hint::Number);
+    const Value pb = toPrimitive(b, Hint::Number);
+    if (pa.isString() && pb.isString()) {
+        return pa.string() < pb.string();
+    }
+    const double x = toNumber(pa);
+    const double y = toNumber(pb);
+    if (std::isnan(x) || std::isnan(y)) {
+        return {};
+    }
+    return x < y;
+}
+
+bool Vm::instanceOf(const Value& v, Object* ctor) {
+    Object* o = v.object();
+    if (!o || !ctor) {
+        return false;
+    }
+    Object* prototype = get(ctor, QStringLiteral("prototype")).object();
+    if (!prototype) {
+        return false;
+    }
+    int chain = 0;
+    for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (p == prototype) {
+            return true;
+        }
+        for (Object* i : p->interfaces) {
+            if (i == prototype) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Calls.
+
+Vm::CallLevel::CallLevel(Vm& vm) : vm_(vm) {
+    if (vm_.depth >= vm_.limits_.maxDepth) {
+        throw ScriptAbort("the script recursed deeper than " +
+                          std::to_string(vm_.limits_.maxDepth) + " calls");
+    }
+    ++vm_.depth;
+}
+
+// A native runs with the collector held off: its own locals are no roots.
+Value Vm::callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
+                     bool constructing) {
+    Call c{*this, self, args, f, constructing};
+    ++nativeDepth_;
+    struct LeaveNative {
+        int& d;
+        ~LeaveNative() { --d; }
+    } leaveNative{nativeDepth_};
+    return f->native(c);
+}
+
+Value Vm::call(const Value& fn, const Value& self, std::span<const Value> args) {
+    auto* f = asFunction(fn.object());
+    if (!f) {
+        return {};
+    }
+    CallLevel level(*this);
+    if (f->native) {
+        return callNative(f, self, args, false);
+    }
+    return interpreter_->callScript(f, self, args, nullptr);
+}
+
+Value Vm::callMethod(const Value& self, const QString& name, std::span<const Value> args) {
+    return call(getMember(self, name), self, args);
+}
+
+Value Vm::construct(Object* ctor, std::span<const Value> args) {
+    auto* f = asFunction(ctor);
+    if (!f) {
+        return {};
+    }
+    if (f->native && f->makesOwnObject) {
+        CallLevel level(*this);
+        return callNative(f, Value(), args, true);
+    }
+    Object* prototype = get(f, QStringLiteral("prototype")).object();
+    Object* o = make<Object>(prototype);
+    o->put(key(QStringLiteral("__constructor__")), QStringLiteral("__constructor__"), f,
+           DontEnum);
+    if (version_ < 6) {
+        o->put(key(QStringLiteral("constructor")), QStringLiteral("constructor"), f, DontEnum);
+    }
+    if (f->native) {
+        CallLevel level(*this);
+        const Value r = callNative(f, o, args, true);
+        return r.isObject() ? r : Value(o);
+    }
+    call(f, o, args);
+    return o;
+}
+
+void Vm::stopScripts(const ScriptAbort& e) {
+    stopped_ = true;
+    host_->warning(std::string("a script was stopped, and the movie plays on without its scripts: ") +
+                   e.what());
+}
+
+void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
+    if (stopped_) {
+        return;
+    }
+    if (depth == 0) {
+        actions_ = 0;
+    }
+    try {
+        interpreter_->runBlock(std::move(block), target);
+    } catch (const ScriptAbort& e) {
+        if (depth > 0) {
+            throw;
+        }
+        stopScripts(e);
+    } catch (const ScriptThrow&) {
+        if (depth > 0) {
+            throw;
+        }
+    }
+}
+
+Value Vm::callHandler(const Value& fn, const Value& self, std::span<const Value> args) {
+    if (stopped_) {
+        return {};
+    }
+    if (depth == 0) {
+        actions_ = 0;
+    }
+    try {
+        return call(fn, self, args);
+    } catch (const ScriptAbort& e) {
+        if (depth > 0) {
+            throw;
+        }
+        stopScripts(e);
+    } catch (const ScriptThrow&) {
+        if (depth > 0) {
+            throw;
+        }
+    }
+    return {};
+}
+
+double Vm::random() {
+    // xorshift64*; the top 53 bits make the fraction.
+    seed_ ^= seed_ >> 12;
+    seed_ ^= seed_ << 25;
+    seed_ ^= seed_ >> 27;
+    const std::uint64_t r = seed_ * 0x2545F4914F6CDD1Dull;
+    return static_cast<double>(r >> 11) / 9007199254740992.0; // 2^53
+}
+
+// Timers.
+
+int Vm::addTimer(Timer t) {
+    t.id = nextTimer_++;
+    timers_.push_back(std::move(t));
+    return timers_.back().id;
+}
+
+void Vm::removeTimer(int id) {
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [id](const Timer& t) { return t.id == id; }),
+                  timers_.end());
+}
+
+void Vm::runTimers(double now) {
+    // A timer shorter than the frame fires several times in one frame, as in Flash Player; a
+    // cap on the calls of one pass keeps a zero interval from spinning.
+    constexpr int kMaxCalls = 1000;
+    for (int calls = 0; calls < kMaxCalls; ++calls) {
+        auto next = std::min_element(timers_.begin(), timers_.end(),
+                                     [](const Timer& a, const Timer& b) {
+                                         return a.due < b.due || (a.due == b.due && a.id < b.id);
+                                     });
+        if (next == timers_.end() || next->due > now) {
+            return;
+        }
+        const Timer t = *next;
+        if (t.repeat) {
+            next->due += std::max(t.interval, 1.0);
+        } else {
+            timers_.erase(next);
+        }
+        if (t.name.isEmpty()) {
+            callHandler(t.fn, Value(), t.args);
+        } else {
+            callHandler(getMember(t.fn, t.name), t.fn, t.args);
+        }
+    }
+}
+
+// The collector: mark from the roots, free the rest.
+
+void Vm::collect() {
+    for (Object* o : objects_) {
+        o->marked = false;
+    }
+    Marker marker;
+    for (Object* o : {global_, objectProto, functionProto, arrayProto, stringProto, numberProto,
+                      booleanProto, clipProto, buttonProto, textFieldProto,
+                      static_cast<Object*>(root)}) {
+        marker.mark(o);
+    }
+    for (const Timer& t : timers_) {
+        marker.mark(t.fn);
+        for (const Value& a : t.args) {
+            marker.mark(a);
+        }
+    }
+    for (const auto& [name, ctor] : registeredClasses) {
+        marker.mark(ctor);
+    }
+    interpreter_->mark(marker);
+    if (markHost) {
+        markHost(marker);
+    }
+    marker.drain();
+    std::size_t kept = 0;
+    heapBytes_ = 0;
+    for (Object* o : objects_) {
+        if (o->marked) {
+            objects_[kept++] = o;
+            heapBytes_ += o->cost();
+        } else {
+            delete o;
+        }
+    }
+    objects_.resize(kept);
+    allocatedSinceCollect_ = 0;
+}
+
+// A collection runs after a quarter of the heap's cap was allocated, or 4 MiB, whichever is
+// less, so that garbage alone never reaches the cap.
+std::size_t Vm::collectEvery() const {
+    return std::min(kCollectEvery, limits_.maxHeapBytes / 4);
+}
+
+void Vm::maybeCollect() {
+    if (depth == 0 && allocatedSinceCollect_ >= collectEvery()) {
+        collect();
+    }
+}
+
+bool Vm::wantsCollect() const {
+    return nativeDepth_ == 0 && allocatedSinceCollect_ >= collectEvery();
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "Clip.h"
+#include "Object.h"
+#include "Value.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace swf::avm1 {
+
+// The player this machine answers as, for getVersion() and $version: Flash Player 9's AVM1, on
+// the desktop system it runs on.
+inline constexpr char kPlayerVersion[] = "LNX 9,0,100,0";
+
+// What the machine asks of the program around it. Nothing here opens a URL or a file: the
+// player reports these requests and the program decides (the preview ignores them).
+struct Host {
+    virtual ~Host() = default;
+    virtual void trace(const QString& line) = 0;
+    virtual void fsCommand(const QString& command, const QString& args) = 0;
+    virtual void getUrl(const QString& url, const QString& target) = 0;
+    virtual void warning(const std::string& message) = 0;
+    // The movie clock in ms (getTimer): advanced by the player, one frame period a frame.
+    virtual double clockMs() = 0;
+};
+
+// A script stopped by a limit: the action budget, recursion, a cap on strings, arrays or the
+// heap. It unwinds the whole action list; the movie plays on.
+class ScriptAbort : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An ActionScript `throw` on its way to a try block.
+struct ScriptThrow {
+    Value value;
+};
+
+// Limits of one action list (a frame's block, an event handler, a timer's call). The budget
+// counts actions, so that results do not depend on the machine; 2,000,000 actions take well
+// under a second at the machine's speed and cover the longest loops real timeline scripts run.
+struct Limits {
+    std::uint64_t actionBudget = 2'000'000;
+    int maxDepth = 256;                        // nested calls, as in Flash Player
+    std::size_t maxHeapBytes = 64u << 20;      // the script heap
+    std::size_t maxStringLength = 16u << 20;   // UTF-16 units
+    std::uint32_t maxArrayLength = 1u << 22;   // elements
+};
+
+class Interpreter;
+
+// The machine: the heap and its collector, the global object and the built-in classes, the
+// conversions of the movie's version, and the entry points that run code.
+class Vm {
+public:
+    Vm(int version, Host* host, Limits limits = {});
+    ~Vm();
+    Vm(const Vm&) = delete;
+    Vm& operator=(const Vm&) = delete;
+
+    int version() const { return version_; }
+    Host& host() { return *host_; }
+    const Limits& limits() const { return limits_; }
+    Object* global() { return global_; }
+
+    // The prototypes the machine itself needs; the built-in classes fill them in.
+    Object* objectProto = nullptr;
+    Object* functionProto = nullptr;
+    Object* arrayProto = nullptr;
+    Object* stringProto = nullptr;
+    Object* numberProto = nullptr;
+    Object* booleanProto = nullptr;
+    Object* clipProto = nullptr;   // MovieClip.prototype
+    Object* buttonProto = nullptr;
+    Object* textFieldProto = nullptr;
+
+    // Allocation: every object is the heap's; it goes when the collector no longer reaches it.
+    template <class T, class... A>
+    T* make(A&&... args) {
+        auto* o = new T(std::forward<A>(args)...);
+        adopt(o);
+        return o;
+    }
+    Object* newObject() { return make<Object>(objectProto); }
+    ArrayObject* newArray();
+    FunctionObject* newNative(NativeFn fn, int length = 0);
+
+    // Registration of built-ins (see builtins/Builtins.cpp).
+    FunctionObject* method(Object* on, const char* name, NativeFn fn,
+                           std::uint16_t flags = DontEnum);
+    // A class: constructor `name` on `on` with a fresh prototype object (proto's parent given),
+    // and `constructor` on the prototype.
+    FunctionObject* defineClass(Object* on, const char* name, NativeFn ctor, Object* prototype);
+    void constant(Object* on, const char* name, Value v,
+                  std::uint16_t flags = DontEnum | DontDelete | ReadOnly);
+
+    // Names: lookups before SWF 7 ignore case.
+    QString key(const QString& name) const { return version_ >= 7 ? name : name.toLower(); }
+    bool sameName(const QString& a, const QString& b) const;
+
+    // Properties, through the prototype chain, getters and setters, special objects.
+    Value get(Object* o, const QString& name);
+    void set(Object* o, const QString& name, const Value& v);
+    // The property found on `o` or its prototypes, with the object holding it.
+    Property* find(Object* o, const QString& key, Object** holder = nullptr);
+    bool has(Object* o, const QString& name);
+    // has() and get() in one walk: false when no property or special name answers.
+    bool lookup(Object* o, const QString& name, Value& out);
+    bool hasOwn(Object* o, const QString& name);
+    bool remove(Object* o, const QString& name);
+    // A member of any value: primitives read through their class's prototype.
+    Value getMember(const Value& base, const QString& name);
+
+    // Conversions of this version.
+    enum class Hint { None, Number, String };
+    Value toPrimitive(const Value& v, Hint hint = Hint::None);
+    double toNumber(const Value& v);
+    QString toString(const Value& v);
+    bool toBoolean(const Value& v);
+    std::int32_t toInt32(const Value& v) { return swf::avm1::toInt32(toNumber(v)); }
+    // Null for undefined and null; a wrapper object for a primitive.
+    Object* toObject(const Value& v);
+    QString typeOf(const Value& v);
+
+    // The operators whose rules differ by version.
+    bool equals(const Value& a, const Value& b); // ActionEquals2
+    bool strictEquals(const Value& a, const Value& b);
+    Value add(const Value& a, const Value& b); // ActionAdd2
+    // a < b: true, false, or undefined when either is NaN (ActionLess2).
+    Value less(const Value& a, const Value& b);
+    bool instanceOf(const Value& v, Object* ctor);
+
+    // Calls. `self` is `this`; a native or a script function.
+    Value call(const Value& fn, const Value& self, std::span<const Value> args);
+    Value callMethod(const Value& self, const QString& name, std::span<const Value> args);
+    Value construct(Object* ctor, std::span<const Value> args);
+
+    // Running code: an action list on a clip's timeline (DoAction, a button, a clip event).
+    // An uncaught throw ends the list. A limit reached stops it with one warning, and, as in
+    // Flash Player, no script of the movie runs after that: the timeline plays on without them.
+    void runActions(std::shared_ptr<const QByteArray> block, Clip* target);
+    // A timer's or a handler's function call from the player, caught the same way.
+    Value callHandler(const Value& fn, const Value& self, std::span<const Value> args);
+
+    // The root clip (_root, _level0) and where the display list is found.
+    Clip* root = nullptr;
+    // The movie's stage in pixels (Stage.width and Stage.height), from its header.
+    double stageWidth = 550, stageHeight = 400;
+    // Object.registerClass: linkage name -> constructor, for attachMovie.
+    std::map<QString, Object*> registeredClasses;
+    // Clips of the display list, found by the player (roots of the collector).
+    std::function<void(Marker&)> markHost;
+
+    // setInterval / setTimeout, on the movie clock.
+    struct Timer {
+        int id = 0;
+        Value fn;     // a function, or the object whose method is called
+        QString name; // the method, when fn is an object
+        std::vector<Value> args;
+        double interval = 0, due = 0;
+        bool repeat = true;
+    };
+    int addTimer(Timer t);
+    void removeTimer(int id);
+    // Runs the timers due by `now` (ms on the movie clock), in order of due time.
+    void runTimers(double now);
+    bool hasTimers() const { return !timers_.empty(); }
+
+    // The collector. Its roots: the global object and the built-in prototypes, the clips of
+    // the display list (markHost), timers, registered classes, and every running frame of the
+    // interpreter (stacks, registers, scopes, and the operands of the action running). It runs
+    // between scripts, and inside a script at the start of an action while no native function
+    // is on the call stack (a native's own locals are not roots).
+    void collect();
+    // Collects when enough was allocated since the last collection (between scripts).
+    void maybeCollect();
+    // Whether the interpreter should collect now, at the start of an action.
+    bool wantsCollect() const;
+    std::size_t liveObjects() const { return objects_.size(); }
+    std::size_t heapBytes() const { return heapBytes_; }
+
+    // Checked by the interpreter and by allocations: throws ScriptAbort past a limit.
+    void countAction() {
+        if (++actions_ > limits_.actionBudget) {
+            throw ScriptAbort("the script ran more than " +
+                              std::to_string(limits_.actionBudget) + " actions");
+        }
+    }
+    void checkString(const QString& s) const;
+    // Actions run by the current action list (for the benchmark and the budget's tests).
+    std::uint64_t actionsRun() const { return actions_; }
+    Interpreter& interpreter() { return *interpreter_; }
+    int depth = 0; // nested calls now running
+
+    // One more nested call for the scope of this object: ScriptAbort past the recursion limit.
+    class CallLevel {
+    public:
+        explicit CallLevel(Vm& vm);
+        ~CallLevel() { --vm_.depth; }
+        CallLevel(const CallLevel&) = delete;
+        CallLevel& operator=(const CallLevel&) = delete;
+
+    private:
+        Vm& vm_;
+    };
+
+    // Math.random and ActionRandomNumber: a fixed-seed generator, so runs repeat exactly.
+    double random();
+
+    // Warnings for one kind of event are given once per run, so a movie cannot flood the log.
+    void warnOnce(const std::string& kind, const std::string& message);
+    // True once a limit stopped a script: no script runs any more.
+    bool scriptsStopped() const { return stopped_; }
+    // Stops every script from now on, with the one warning (the player's own caps call it too).
+    void stopScripts(const ScriptAbort& e);
+
+private:
+    void adopt(Object* o);
+    Value callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
+                     bool constructing);
+    std::size_t collectEvery() const;
+    Value getOn(Object* holder, Property& p, Object* self);
+
+    int version_;
+    Host* host_;
+    Limits limits_;
+    Object* global_ = nullptr;
+    std::vector<Object*> objects_;
+    std::size_t heapBytes_ = 0;
+    std::size_t allocatedSinceCollect_ = 0;
+    std::uint64_t actions_ = 0;
+    std::unique_ptr<Interpreter> interpreter_;
+    std::vector<Timer> timers_;
+    int nextTimer_ = 1;
+    std::map<std::string, bool> warned_;
+    std::uint64_t seed_ = 0x9E3779B97F4A7C15ull;
+    bool stopped_ = false;
+    int nativeDepth_ = 0; // native functions running now
+};
+
+} // namespace swf::avm1

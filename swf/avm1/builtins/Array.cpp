@@ -1,0 +1,561 @@
+// Array: the constructor, the element methods and the two sorts.
+//   new Array(3) -> three undefined elements; new Array(1, 2) -> [1, 2]; new Array("3") -> ["3"]
+//   [1, [2, 3]].toString() -> "1,2,3"; [undefined, null].join() -> ",null" before SWF 7
+// The methods work on any object through its `length` and its index-named properties, so they
+// can be borrowed (Array.prototype.push.call(o, x)); an array answers its length itself.
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <cmath>
+#include <optional>
+
+namespace swf::avm1 {
+
+namespace {
+
+// The flags of sort and sortOn, also Array's constants.
+enum SortFlag : int {
+    CaseInsensitive = 1,
+    Descending = 2,
+    UniqueSort = 4,
+    ReturnIndexedArray = 8,
+    Numeric = 16,
+};
+
+QString indexName(std::uint32_t i) {
+    return QString::number(i);
+}
+
+std::uint32_t lengthOf(Vm& vm, Object* o) {
+    if (auto* a = dynamic_cast<ArrayObject*>(o)) {
+        return a->length;
+    }
+    const double n = vm.toNumber(vm.get(o, QStringLiteral("length")));
+    if (!(n > 0)) {
+        return 0;
+    }
+    return n >= vm.limits().maxArrayLength ? vm.limits().maxArrayLength
+                                           : static_cast<std::uint32_t>(n);
+}
+
+void setLengthOf(Vm& vm, Object* o, std::uint32_t n) {
+    if (auto* a = dynamic_cast<ArrayObject*>(o)) {
+        a->setLength(vm, n);
+        return;
+    }
+    vm.set(o, QStringLiteral("length"), static_cast<double>(n));
+}
+
+Value element(Vm& vm, Object* o, std::uint32_t i) {
+    return vm.get(o, indexName(i));
+}
+
+// Writes element i; an undefined value that was a hole stays one, as Flash moves holes.
+void putElement(Vm& vm, Object* o, std::uint32_t i, const Value& v) {
+    vm.set(o, indexName(i), v);
+}
+
+std::vector<Value> elements(Vm& vm, Object* o) {
+    const std::uint32_t n = lengthOf(vm, o);
+    std::vector<Value> out;
+    out.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        vm.countAction();
+        out.push_back(element(vm, o, i));
+    }
+    return out;
+}
+
+// Replaces the elements of `o` with `values`.
+void assign(Vm& vm, Object* o, const std::vector<Value>& values) {
+    setLengthOf(vm, o, 0);
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+        putElement(vm, o, i, values[i]);
+    }
+    setLengthOf(vm, o, static_cast<std::uint32_t>(values.size()));
+}
+
+ArrayObject* arrayOf(Vm& vm, const std::vector<Value>& values) {
+    ArrayObject* a = vm.newArray();
+    if (values.size() > vm.limits().maxArrayLength) {
+        a->setLength(vm, vm.limits().maxArrayLength + 1); // aborts the script
+    }
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+        a->push(vm, values[i]);
+    }
+    return a;
+}
+
+// An index argument of slice and splice: negative counts from the end; clamped to 0..length.
+std::uint32_t relativeIndex(Vm& vm, const Value& v, std::uint32_t length) {
+    const double n = std::trunc(vm.toNumber(v));
+    if (std::isnan(n)) {
+        return 0;
+    }
+    if (n < 0) {
+        return n + length < 0 ? 0 : static_cast<std::uint32_t>(n + length);
+    }
+    return n > length ? length : static_cast<std::uint32_t>(n);
+}
+
+Value construct(Call& c) {
+    ArrayObject* a = c.vm.newArray();
+    if (c.args.size() == 1 && c.args[0].isNumber()) {
+        // One number is the length: negative, fractional and NaN lengths make an empty array.
+        const double n = c.args[0].number();
+        if (n > c.vm.limits().maxArrayLength) {
+            a->setLength(c.vm, c.vm.limits().maxArrayLength + 1); // aborts the script
+        }
+        if (n >= 0 && n == std::floor(n)) {
+            a->setLength(c.vm, static_cast<std::uint32_t>(n));
+        }
+        return a;
+    }
+    for (const Value& v : c.args) {
+        a->push(c.vm, v);
+    }
+    return a;
+}
+
+Value join(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    const QString separator =
+        c.arg(0).isUndefined() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
+    const std::uint32_t n = lengthOf(c.vm, o);
+    QString out;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        c.vm.countAction();
+        if (i > 0) {
+            out += separator;
+        }
+        out += c.vm.toString(element(c.vm, o, i));
+        c.vm.checkString(out);
+    }
+    return out;
+}
+
+Value toString(Call& c) {
+    Call comma{c.vm, c.self, {}, c.callee, false};
+    return join(comma);
+}
+
+Value push(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    std::uint32_t n = lengthOf(c.vm, o);
+    for (const Value& v : c.args) {
+        putElement(c.vm, o, n++, v);
+    }
+    setLengthOf(c.vm, o, n);
+    return static_cast<double>(n);
+}
+
+Value pop(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    const std::uint32_t n = lengthOf(c.vm, o);
+    if (n == 0) {
+        return {};
+    }
+    const Value last = element(c.vm, o, n - 1);
+    setLengthOf(c.vm, o, n - 1);
+    return last;
+}
+
+Value shift(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    std::vector<Value> all = elements(c.vm, o);
+    if (all.empty()) {
+        return {};
+    }
+    const Value first = all.front();
+    all.erase(all.begin());
+    assign(c.vm, o, all);
+    return first;
+}
+
+// unshift(items...): the elements move up from the last one down, then the items are written
+// from the first; every element is written anew (holes become undefined elements), which shows
+// in the order for..in lists them.
+Value unshift(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    const std::vector<Value> old = elements(c.vm, o);
+    const std::size_t total = old.size() + c.args.size();
+    if (total > c.vm.limits().maxArrayLength) {
+        setLengthOf(c.vm, o, c.vm.limits().maxArrayLength + 1); // aborts the script
+    }
+    setLengthOf(c.vm, o, 0);
+    const auto k = static_cast<std::uint32_t>(c.args.size());
+    for (auto i = static_cast<std::uint32_t>(old.size()); i-- > 0;) {
+        putElement(c.vm, o, i + k, old[i]);
+    }
+    for (std::uint32_t i = 0; i < k; ++i) {
+        putElement(c.vm, o, i, c.args[i]);
+    }
+    setLengthOf(c.vm, o, static_cast<std::uint32_t>(total));
+    return static_cast<double>(total);
+}
+
+Value reverse(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    std::vector<Value> all = elements(c.vm, o);
+    std::reverse(all.begin(), all.end());
+    assign(c.vm, o, all);
+    return o;
+}
+
+// concat: the elements of this array, then each argument; an argument that is an array gives
+// its elements (one level only), anything else is one element.
+Value concat(Call& c) {
+    std::vector<Value> all;
+    if (Object* o = c.self.object()) {
+        all = elements(c.vm, o);
+    }
+    for (const Value& v : c.args) {
+        if (auto* a = dynamic_cast<ArrayObject*>(v.object())) {
+            const std::vector<Value> more = elements(c.vm, a);
+            all.insert(all.end(), more.begin(), more.end());
+        } else {
+            all.push_back(v);
+        }
+        if (all.size() > c.vm.limits().maxArrayLength) {
+            break;
+        }
+    }
+    return arrayOf(c.vm, all);
+}
+
+// slice(start, end): from start up to, not including, end (the length when missing); negative
+// positions count from the end.
+Value slice(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    const std::uint32_t n = lengthOf(c.vm, o);
+    const std::uint32_t begin = relativeIndex(c.vm, c.arg(0), n);
+    const std::uint32_t end = c.arg(1).isUndefined() ? n : relativeIndex(c.vm, c.arg(1), n);
+    std::vector<Value> out;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        c.vm.countAction();
+        out.push_back(element(c.vm, o, i));
+    }
+    return arrayOf(c.vm, out);
+}
+
+// splice(start, deleteCount, items...): removes deleteCount elements at start (all the rest
+// when deleteCount is missing), puts the items there and returns the removed ones. Without a
+// start (missing or undefined), or with an undefined or negative count, it does nothing and
+// returns undefined.
+Value splice(Call& c) {
+    Object* o = c.self.object();
+    if (!o || c.arg(0).isUndefined()) {
+        return {};
+    }
+    std::vector<Value> all = elements(c.vm, o);
+    const auto n = static_cast<std::uint32_t>(all.size());
+    const std::uint32_t start = relativeIndex(c.vm, c.arg(0), n);
+    std::uint32_t count = n - start;
+    if (c.args.size() >= 2) {
+        if (c.arg(1).isUndefined()) {
+            return {};
+        }
+        const double d = std::trunc(c.vm.toNumber(c.arg(1)));
+        if (d < 0) {
+            return {};
+        }
+        count = !(d > 0) ? 0 : d > count ? count : static_cast<std::uint32_t>(d);
+    }
+    const std::vector<Value> removed(all.begin() + start, all.begin() + start + count);
+    all.erase(all.begin() + start, all.begin() + start + count);
+    all.insert(all.begin() + start, c.args.begin() + std::min<std::size_t>(2, c.args.size()),
+               c.args.end());
+    if (all.size() > c.vm.limits().maxArrayLength) {
+        setLengthOf(c.vm, o, c.vm.limits().maxArrayLength + 1); // aborts the script
+    }
+    assign(c.vm, o, all);
+    return arrayOf(c.vm, removed);
+}
+
+// Sorting. The comparison of two values without a compare function: as strings, by UTF-16
+// unit (case folded with CASEINSENSITIVE); with NUMERIC, two numbers compare as numbers, NaN
+// after every other number, and anything else as strings.
+int compareStrings(Vm& vm, const Value& a, const Value& b, int flags) {
+    QString x = vm.toString(a);
+    QString y = vm.toString(b);
+    if (flags & CaseInsensitive) {
+        x = x.toLower();
+        y = y.toLower();
+    }
+    const int r = x.compare(y);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+int compareValues(Vm& vm, const Value& a, const Value& b, int flags) {
+    if ((flags & Numeric) && a.isNumber() && b.isNumber()) {
+        const double x = a.number();
+        const double y = b.number();
+        if (std::isnan(x) || std::isnan(y)) {
+            return std::isnan(x) == std::isnan(y) ? 0 : std::isnan(x) ? 1 : -1;
+        }
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return compareStrings(vm, a, b, flags);
+}
+
+// The sort of Flash Player: a quicksort on the first element as pivot, whose order of
+// comparisons (and so the order it leaves equal elements in, and what a compare function with
+// side effects sees) is the player's. A range takes its first element as pivot p; i scans up
+// from the second while elements are below p, j scans down from the last while they are not
+// below p, and the two found are swapped, each scan going on from where it stopped (so the
+// swapped elements are compared again). When the scans meet, p goes to j and the range below
+// it is sorted, then the range above. The comparison is always cmp(p, element).
+// Ranges wait on a list, not on the call stack, so a sorted array of millions (the worst case,
+// one level per element) needs no deep recursion; every comparison counts against the budget.
+// A comparison that answers inconsistently cannot stall a scan pair: a swap that would repeat
+// the last one moves both scans on.
+// `cmp` answers -1, 0 or 1, or kUnordered for an answer that is no number (NaN orders as 0
+// but does not make two elements equal); `equal` is set when it answered 0.
+constexpr int kUnordered = 2;
+
+template <class Cmp> void playerSort(Vm& vm, std::vector<std::uint32_t>& a, Cmp cmp, bool& equal) {
+    auto compare = [&](std::uint32_t pivot, std::uint32_t x) {
+        vm.countAction();
+        const int r = cmp(pivot, x);
+        equal = equal || r == 0;
+        return r == kUnordered ? 0 : r;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    if (a.size() > 1) {
+        ranges.emplace_back(0, a.size() - 1);
+    }
+    while (!ranges.empty()) {
+        const auto [lo, hi] = ranges.back();
+        ranges.pop_back();
+        const std::uint32_t p = a[lo];
+        std::size_t i = lo + 1;
+        std::size_t j = hi;
+        std::size_t lastI = 0, lastJ = 0;
+        while (true) {
+            while (i <= hi && compare(p, a[i]) > 0) {
+                ++i;
+            }
+            if (j >= i) {
+                if (j == i) {
+                    --j; // a[i] was just found not below p
+                }
+                while (j > lo && compare(p, a[j]) <= 0) {
+                    --j;
+                }
+            }
+            if (i >= j) {
+                break;
+            }
+            if (i == lastI && j == lastJ) {
+                ++i;
+                --j;
+                continue;
+            }
+            std::swap(a[i], a[j]);
+            lastI = i;
+            lastJ = j;
+        }
+        std::swap(a[lo], a[j]);
+        if (j + 1 < hi) {
+            ranges.emplace_back(j + 1, hi);
+        }
+        if (j > lo + 1) {
+            ranges.emplace_back(lo, j - 1);
+        }
+    }
+}
+
+// What sort and sortOn do with the order found: UNIQUESORT with two equal elements gives 0 and
+// leaves the array; RETURNINDEXEDARRAY gives the indices in sorted order and leaves the array;
+// otherwise the array is rearranged and returned.
+Value finishSort(Vm& vm, Object* o, const std::vector<Value>& values,
+                 const std::vector<std::uint32_t>& order, int flags, bool equal) {
+    if (flags & UniqueSort) {
+        // Two elements are the same also when they end up side by side as one value, whatever a
+        // compare function answered for them.
+        for (std::size_t k = 1; k < order.size() && !equal; ++k) {
+            equal = vm.strictEquals(values[order[k - 1]], values[order[k]]);
+        }
+        if (equal) {
+            return 0;
+        }
+    }
+    std::vector<Value> out;
+    out.reserve(order.size());
+    for (std::uint32_t i : order) {
+        out.push_back(flags & ReturnIndexedArray ? Value(static_cast<double>(i)) : values[i]);
+    }
+    if (flags & ReturnIndexedArray) {
+        return arrayOf(vm, out);
+    }
+    // The sorted elements are written over the first ones; what a compare function added past
+    // them stays.
+    for (std::uint32_t i = 0; i < out.size(); ++i) {
+        putElement(vm, o, i, out[i]);
+    }
+    return o;
+}
+
+std::vector<std::uint32_t> identity(std::size_t n) {
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    return order;
+}
+
+// sort(), sort(flags), sort(compareFunction), sort(compareFunction, flags). The compare
+// function answers a number: negative when its first argument goes first, positive when it
+// goes after, 0 when they are equal. A first argument that is neither (undefined, true, a
+// string) sorts nothing and answers undefined.
+Value sort(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    Value compare;
+    int flags = 0;
+    if (c.arg(0).object() && c.arg(0).object()->isFunction()) {
+        compare = c.arg(0);
+        flags = c.vm.toInt32(c.arg(1));
+    } else if (c.arg(0).isNumber()) {
+        flags = c.vm.toInt32(c.arg(0));
+    } else if (!c.args.empty()) {
+        return {};
+    }
+    const std::vector<Value> values = elements(c.vm, o);
+    std::vector<std::uint32_t> order = identity(values.size());
+    bool equal = false;
+    playerSort(
+        c.vm, order,
+        [&](std::uint32_t x, std::uint32_t y) {
+            int r = 0;
+            if (compare.isObject()) {
+                const Value args[2] = {values[x], values[y]};
+                const double d = c.vm.toNumber(c.vm.call(compare, Value(), args));
+                r = std::isnan(d) ? kUnordered : d < 0 ? -1 : d > 0 ? 1 : 0;
+            } else {
+                r = compareValues(c.vm, values[x], values[y], flags);
+            }
+            return r;
+        },
+        equal);
+    // DESCENDING sorts as ascending and then turns the order round.
+    if (flags & Descending) {
+        std::reverse(order.begin(), order.end());
+    }
+    return finishSort(c.vm, o, values, order, flags, equal);
+}
+
+// sortOn(name, flags) or sortOn([name, ...], flags or [flags, ...]): orders the elements by
+// the property `name` of each (the next name breaks ties). One flags value applies to every
+// name; an array of flags, one per name, is read when it has as many entries as names. Without
+// a name it sorts nothing and answers undefined.
+Value sortOn(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    std::vector<QString> names;
+    if (auto* list = dynamic_cast<ArrayObject*>(c.arg(0).object())) {
+        for (const Value& v : elements(c.vm, list)) {
+            names.push_back(c.vm.toString(v));
+        }
+    } else if (!c.arg(0).isUndefined()) {
+        names.push_back(c.vm.toString(c.arg(0)));
+    }
+    if (names.empty()) {
+        return {};
+    }
+    std::vector<int> fieldFlags(names.size(), 0);
+    if (auto* list = dynamic_cast<ArrayObject*>(c.arg(1).object())) {
+        const std::vector<Value> f = elements(c.vm, list);
+        if (f.size() == names.size()) {
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                fieldFlags[i] = c.vm.toInt32(f[i]);
+            }
+        }
+    } else {
+        std::fill(fieldFlags.begin(), fieldFlags.end(), c.vm.toInt32(c.arg(1)));
+    }
+    // UNIQUESORT and RETURNINDEXEDARRAY are read from the first name's flags.
+    const int flags = fieldFlags.front();
+    const std::vector<Value> values = elements(c.vm, o);
+    std::vector<std::vector<Value>> keys(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        Object* e = values[i].object();
+        for (const QString& n : names) {
+            keys[i].push_back(e ? c.vm.get(e, n) : Value());
+        }
+    }
+    std::vector<std::uint32_t> order = identity(values.size());
+    bool equal = false;
+    // One flags value sorts as ascending and turns the order round for DESCENDING, as sort
+    // does; flags per name turn that name's comparison round.
+    const bool perField = dynamic_cast<ArrayObject*>(c.arg(1).object()) != nullptr;
+    playerSort(
+        c.vm, order,
+        [&](std::uint32_t x, std::uint32_t y) {
+            for (std::size_t f = 0; f < names.size(); ++f) {
+                const int r = compareValues(c.vm, keys[x][f], keys[y][f], fieldFlags[f]);
+                if (r != 0) {
+                    return perField && (fieldFlags[f] & Descending) ? -r : r;
+                }
+            }
+            return 0;
+        },
+        equal);
+    if (!perField && (flags & Descending)) {
+        std::reverse(order.begin(), order.end());
+    }
+    return finishSort(c.vm, o, values, order, flags, equal);
+}
+
+} // namespace
+
+void registerArray(Vm& vm, Object* global) {
+    vm.arrayProto = vm.make<ArrayObject>(vm.objectProto);
+    FunctionObject* ctor = vm.defineClass(global, "Array", construct, vm.arrayProto);
+    ctor->makesOwnObject = true;
+    vm.constant(ctor, "CASEINSENSITIVE", CaseInsensitive);
+    vm.constant(ctor, "DESCENDING", Descending);
+    vm.constant(ctor, "UNIQUESORT", UniqueSort);
+    vm.constant(ctor, "RETURNINDEXEDARRAY", ReturnIndexedArray);
+    vm.constant(ctor, "NUMERIC", Numeric);
+    vm.method(vm.arrayProto, "push", push);
+    vm.method(vm.arrayProto, "pop", pop);
+    vm.method(vm.arrayProto, "concat", concat);
+    vm.method(vm.arrayProto, "shift", shift);
+    vm.method(vm.arrayProto, "unshift", unshift);
+    vm.method(vm.arrayProto, "slice", slice);
+    vm.method(vm.arrayProto, "join", join);
+    vm.method(vm.arrayProto, "splice", splice);
+    vm.method(vm.arrayProto, "toString", toString);
+    vm.method(vm.arrayProto, "sort", sort);
+    vm.method(vm.arrayProto, "reverse", reverse);
+    vm.method(vm.arrayProto, "sortOn", sortOn);
+}
+
+} // namespace swf::avm1

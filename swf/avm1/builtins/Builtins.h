@@ -1,0 +1,56 @@
+#pragma once
+
+#include "../Object.h"
+
+#include <span>
+
+namespace swf::avm1 {
+
+class Vm;
+class Object;
+
+// Fills the global object with the built-in functions and classes (Builtins.cpp).
+void registerBuiltins(Vm& vm, Object* global);
+
+// One function per class, each in its own file, called in this order by registerBuiltins.
+void registerObject(Vm& vm, Object* global);
+void registerFunction(Vm& vm, Object* global);
+void registerGlobals(Vm& vm, Object* global);
+void registerArray(Vm& vm, Object* global);
+void registerString(Vm& vm, Object* global);
+void registerNumber(Vm& vm, Object* global);
+void registerBoolean(Vm& vm, Object* global);
+void registerMath(Vm& vm, Object* global);
+void registerDate(Vm& vm, Object* global);
+void registerMovieClip(Vm& vm, Object* global);
+void registerXml(Vm& vm, Object* global);
+void registerLoadVars(Vm& vm, Object* global);
+void registerTextFormat(Vm& vm, Object* global);
+void registerKey(Vm& vm, Object* global);
+void registerMouse(Vm& vm, Object* global);
+void registerStage(Vm& vm, Object* global);
+void registerColor(Vm& vm, Object* global);
+void registerAsBroadcaster(Vm& vm, Object* global);
+void registerSystem(Vm& vm, Object* global);
+void registerSelection(Vm& vm, Object* global);
+
+// AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,
+// addListener, removeListener and broadcastMessage. Needs registerAsBroadcaster to have run.
+void initializeBroadcaster(Vm& vm, Object* o);
+// The player's own objects (Key, Mouse, Stage...) hold their members hidden, permanent and
+// read-only; makeConstant marks every property `o` holds so.
+inline constexpr std::uint16_t kConstant = DontEnum | DontDelete | ReadOnly;
+void makeConstant(Object* o);
+// A property answered by native functions, as addProperty makes one; `set` may be null for a
+// property scripts cannot change.
+void nativeProperty(Vm& vm, Object* on, const char* name, NativeFn get, NativeFn set,
+                    std::uint16_t flags = DontEnum | DontDelete);
+// What `new` writes on the object it makes, for a constructor that makes its own kind of
+// object: __constructor__, and constructor before SWF 6, both hidden.
+void markConstructed(Vm& vm, Object* o, Object* ctor);
+// load and sendAndLoad of XML and LoadVars: the load fails at once.
+Value failedLoad(Call& c);
+// broadcastMessage(name, args...) on a broadcaster, for the player (Key.onKeyDown...).
+void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args);
+
+} // namespace swf::avm1

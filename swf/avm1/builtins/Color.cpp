@@ -1,0 +1,203 @@
+// Color: the colour transform of a clip, as multipliers in percent (ra, ga, ba, aa) and
+// offsets (rb, gb, bb, ab). Multipliers are held as the player holds them, in 256ths, so a
+// value reads back truncated to that step: 10 -> 9.765625. Offsets are whole numbers.
+//   new Color(clip) or new Color("path"): the target is found again at each call; with no clip
+//   there, the methods answer undefined
+//   setRGB(0x14283C) -> ra = ga = ba = 0 and rb, gb, bb = 0x14, 0x28, 0x3C (alpha kept)
+//   getRGB() -> (rb << 16) | (gb << 8) | bb, as a signed 32-bit number (rb -1 -> -65536)
+//   setTransform({ra: 50}) changes only the fields the object has; getTransform() answers a
+//   fresh object with all eight
+// The alpha multiplier is the clip's _alpha. The other fields are kept per clip in a table of
+// the Color class (the clip interface gives scripts no other part of the display transform),
+// so that every Color object on one clip sees the same transform.
+#include "Builtins.h"
+
+#include "../Clip.h"
+#include "../Vm.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace swf::avm1 {
+
+namespace {
+
+// In the order r, g, b, a: multipliers in 256ths (but alpha's, which is the clip's), and
+// offsets.
+struct Transform {
+    int mul[3] = {256, 256, 256};
+    int add[4] = {0, 0, 0, 0};
+};
+
+// The transforms by clip. It keeps the clips it lists alive: only clips a script tinted.
+class TransformTable : public Object {
+public:
+    TransformTable() : Object(nullptr) {}
+    std::map<Clip*, Transform> byClip;
+    void mark(Marker& marker) override {
+        Object::mark(marker);
+        for (auto& [clip, t] : byClip) {
+            marker.mark(clip);
+        }
+    }
+};
+
+class ColorObject : public Object {
+public:
+    using Object::Object;
+    Value target;
+    TransformTable* table = nullptr;
+    void mark(Marker& marker) override {
+        Object::mark(marker);
+        marker.mark(target);
+        marker.mark(table);
+    }
+};
+
+// A path from the root: "_root.a.b", "_level0/a", "/a/b" or "a.b".
+Clip* resolve(Vm& vm, const QString& path) {
+    Clip* clip = vm.root;
+    QString rest = path;
+    for (const char* root : {"_root", "_level0"}) {
+        if (rest.startsWith(QLatin1String(root), Qt::CaseInsensitive)) {
+            rest = rest.mid(static_cast<qsizetype>(std::strlen(root)));
+        }
+    }
+    for (const QString& part :
+         rest.split(QRegularExpression(QStringLiteral("[./]")), Qt::SkipEmptyParts)) {
+        if (!clip) {
+            return nullptr;
+        }
+        clip = clip->child(part);
+    }
+    return clip;
+}
+
+struct Target {
+    ColorObject* color = nullptr;
+    Clip* clip = nullptr;
+    Transform* transform = nullptr;
+};
+
+Target target(Call& c) {
+    Target t;
+    t.color = dynamic_cast<ColorObject*>(c.self.object());
+    if (!t.color) {
+        return t;
+    }
+    const Value& v = t.color->target;
+    if (v.object() && v.object()->isClip) {
+        t.clip = static_cast<Clip*>(v.object())->live();
+    } else if (!v.isNullish()) {
+        t.clip = resolve(c.vm, c.vm.toString(v));
+    }
+    if (t.clip && t.clip->removed()) {
+        t.clip = nullptr;
+    }
+    if (t.clip && t.color->table) {
+        t.transform = &t.color->table->byClip[t.clip];
+    } else {
+        t.clip = nullptr;
+    }
+    return t;
+}
+
+int multiplier(Vm& vm, const Value& percent) {
+    return toInt32(vm.toNumber(percent) * 256 / 100);
+}
+
+Value construct(Call& c) {
+    auto* color = c.vm.make<ColorObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object());
+    markConstructed(c.vm, color, c.callee);
+    color->target = c.arg(0);
+    // The class keeps its table among the constructor's scope objects, which a native
+    // function has no other use for.
+    auto* ctor = dynamic_cast<FunctionObject*>(c.callee);
+    color->table =
+        ctor && !ctor->scope.empty() ? dynamic_cast<TransformTable*>(ctor->scope[0]) : nullptr;
+    return color;
+}
+
+Value setRgb(Call& c) {
+    Target t = target(c);
+    if (!t.clip) {
+        return {};
+    }
+    const std::int32_t rgb = c.vm.toInt32(c.arg(0));
+    for (int i = 0; i < 3; ++i) {
+        t.transform->mul[i] = 0;
+        t.transform->add[i] = (rgb >> (16 - 8 * i)) & 0xFF;
+    }
+    return {};
+}
+
+Value getRgb(Call& c) {
+    Target t = target(c);
+    if (!t.clip) {
+        return {};
+    }
+    const auto* a = t.transform->add;
+    return static_cast<double>(static_cast<std::int32_t>((static_cast<std::uint32_t>(a[0]) << 16) |
+                                                         (static_cast<std::uint32_t>(a[1]) << 8) |
+                                                         static_cast<std::uint32_t>(a[2])));
+}
+
+constexpr const char* kMul[] = {"ra", "ga", "ba", "aa"};
+constexpr const char* kAdd[] = {"rb", "gb", "bb", "ab"};
+
+Value setTransform(Call& c) {
+    Target t = target(c);
+    Object* in = c.arg(0).object();
+    if (!t.clip || !in) {
+        return {};
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QString m = QString::fromLatin1(kMul[i]);
+        if (c.vm.has(in, m)) {
+            const Value v = c.vm.get(in, m);
+            if (i < 3) {
+                t.transform->mul[i] = multiplier(c.vm, v);
+            } else {
+                t.clip->setProperty(c.vm, ClipProperty::Alpha, c.vm.toNumber(v));
+            }
+        }
+        const QString a = QString::fromLatin1(kAdd[i]);
+        if (c.vm.has(in, a)) {
+            t.transform->add[i] = c.vm.toInt32(c.vm.get(in, a));
+        }
+    }
+    return {};
+}
+
+Value getTransform(Call& c) {
+    Target t = target(c);
+    if (!t.clip) {
+        return {};
+    }
+    Object* out = c.vm.newObject();
+    for (int i = 0; i < 4; ++i) {
+        const double percent = i < 3 ? t.transform->mul[i] * 100.0 / 256
+                                     : c.vm.toNumber(t.clip->property(c.vm, ClipProperty::Alpha));
+        c.vm.set(out, QString::fromLatin1(kMul[i]), percent);
+        c.vm.set(out, QString::fromLatin1(kAdd[i]), t.transform->add[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+void registerColor(Vm& vm, Object* global) {
+    Object* proto = vm.newObject();
+    FunctionObject* ctor = vm.defineClass(global, "Color", construct, proto);
+    ctor->makesOwnObject = true;
+    ctor->scope.push_back(vm.make<TransformTable>());
+    vm.method(proto, "setRGB", setRgb);
+    vm.method(proto, "getRGB", getRgb);
+    vm.method(proto, "setTransform", setTransform);
+    vm.method(proto, "getTransform", getTransform);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,301 @@
+// The global functions.
+//   escape("a b+") -> "a%20b%2B" (letters and digits stay; other bytes, UTF-8 from SWF 6, as %XX)
+//   unescape("a%20b") -> "a b"; a broken escape stays as written
+//   parseInt("0x1F") -> 31, parseInt("012") -> 10, parseInt("-0100") -> -64 (octal digits only
+//   after a 0), parseInt("-0100z") -> -100, parseInt(" 010") -> 10, parseInt("0x100", 36) -> 1296,
+//   parseInt("0x") -> 0, parseInt("12px") -> 12, parseInt("z", 36) -> 35, parseInt("") -> NaN,
+//   parseInt("1", undefined) -> NaN, parseInt() -> undefined
+//   parseFloat("1.5e3x") -> 1500, parseFloat(".5") -> 0.5, parseFloat("x") -> NaN
+//   ASSetPropFlags(o, "a,b", set, clear): each named property's flags become (flags & ~clear) | set;
+//   null names every property
+//   setInterval(f, ms, args...) / setInterval(o, "method", ms, args...) -> id; on the movie clock
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace {
+
+Value escape(Call& c) {
+    const QString s = c.vm.toString(c.arg(0));
+    const QByteArray bytes = c.vm.version() >= 6 ? s.toUtf8() : s.toLatin1();
+    QString out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
+            out += QChar(b);
+        } else {
+            out += u'%';
+            out += QChar("0123456789ABCDEF"[b >> 4]);
+            out += QChar("0123456789ABCDEF"[b & 15]);
+        }
+    }
+    return out;
+}
+
+int hexValue(QChar ch) {
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
+Value unescape(Call& c) {
+    const QString s = c.vm.toString(c.arg(0));
+    QByteArray bytes;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'%' && i + 2 < s.size() + 0 && hexValue(s[i + 1]) >= 0 &&
+            hexValue(s[i + 2]) >= 0) {
+            bytes += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else if (s[i] == u'+') {
+            bytes += ' ';
+        } else {
+            bytes += c.vm.version() >= 6 ? QString(s[i]).toUtf8() : QString(s[i]).toLatin1();
+        }
+    }
+    return c.vm.version() >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+int digitValue(QChar ch) {
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'z') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'Z') {
+        return c - u'A' + 10;
+    }
+    return 99;
+}
+
+bool isSpace(QChar ch) {
+    const char16_t c = ch.unicode();
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+Value parseInt(Call& c) {
+    if (c.args.empty()) {
+        return {};
+    }
+    const QString s = c.vm.toString(c.arg(0));
+    qsizetype i = 0;
+    while (i < s.size() && isSpace(s[i])) {
+        ++i;
+    }
+    // The 0x and octal prefixes count only at the very start (after a sign).
+    const bool spaced = i > 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    int radix = 10;
+    const bool radixGiven = c.args.size() >= 2; // an undefined radix is 0, which is no radix
+    if (radixGiven) {
+        radix = c.vm.toInt32(c.arg(1));
+        if (radix < 2 || radix > 36) {
+            return NAN;
+        }
+    }
+    bool prefixed = false;
+    if (!spaced && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        // The prefix goes whatever the radix; it makes the radix 16 when none is given.
+        prefixed = true;
+        i += 2;
+        if (!radixGiven) {
+            radix = 16;
+        }
+    } else if (!spaced && !radixGiven && i + 1 < s.size() && s[i] == u'0') {
+        // A leading zero reads octal when every character after it is an octal digit.
+        bool octal = true;
+        for (qsizetype k = i; k < s.size(); ++k) {
+            octal = octal && digitValue(s[k]) < 8;
+        }
+        if (octal) {
+            radix = 8;
+        }
+    }
+    double value = 0;
+    qsizetype digits = 0;
+    for (; i < s.size(); ++i) {
+        const int d = digitValue(s[i]);
+        if (d >= radix) {
+            break;
+        }
+        value = value * radix + d;
+        ++digits;
+    }
+    if (digits == 0) {
+        return prefixed ? 0.0 : NAN;
+    }
+    return negative ? -value : value;
+}
+
+Value parseFloat(Call& c) {
+    const QString s = c.vm.toString(c.arg(0));
+    qsizetype i = 0;
+    while (i < s.size() && isSpace(s[i])) {
+        ++i;
+    }
+    // The longest prefix that reads as a decimal number.
+    qsizetype end = i;
+    qsizetype j = i;
+    if (j < s.size() && (s[j] == u'-' || s[j] == u'+')) {
+        ++j;
+    }
+    bool digits = false;
+    while (j < s.size() && s[j].isDigit() && s[j].unicode() < 128) {
+        ++j;
+        digits = true;
+        end = j;
+    }
+    if (j < s.size() && s[j] == u'.') {
+        ++j;
+        while (j < s.size() && s[j].unicode() >= u'0' && s[j].unicode() <= u'9') {
+            ++j;
+            digits = true;
+            end = j;
+        }
+    }
+    if (!digits) {
+        return NAN;
+    }
+    if (end < s.size() && (s[end] == u'e' || s[end] == u'E')) {
+        qsizetype k = end + 1;
+        if (k < s.size() && (s[k] == u'-' || s[k] == u'+')) {
+            ++k;
+        }
+        const qsizetype start = k;
+        while (k < s.size() && s[k].unicode() >= u'0' && s[k].unicode() <= u'9') {
+            ++k;
+        }
+        if (k > start) {
+            end = k;
+        }
+    }
+    QString number = s.mid(i, end - i);
+    if (number.endsWith(u'.')) {
+        number.chop(1);
+    }
+    return stringToNumber(number, 5); // decimal only, as SWF 5 reads numbers
+}
+
+Value isNaN(Call& c) {
+    return std::isnan(c.vm.toNumber(c.arg(0)));
+}
+
+Value isFinite(Call& c) {
+    return std::isfinite(c.vm.toNumber(c.arg(0)));
+}
+
+Value getVersion(Call&) {
+    return QString::fromLatin1(kPlayerVersion);
+}
+
+Value setPropFlags(Call& c) {
+    Object* o = c.arg(0).object();
+    if (!o) {
+        return {};
+    }
+    const std::uint16_t set = static_cast<std::uint16_t>(c.vm.toInt32(c.arg(2)));
+    const std::uint16_t clear = static_cast<std::uint16_t>(c.vm.toInt32(c.arg(3)));
+    std::vector<QString> names;
+    bool all = c.arg(1).isNull();
+    if (auto* a = dynamic_cast<ArrayObject*>(c.arg(1).object())) {
+        for (std::uint32_t i = 0; i < a->length; ++i) {
+            names.push_back(c.vm.key(c.vm.toString(a->at(c.vm, i))));
+        }
+    } else if (!all) {
+        for (const QString& n : c.vm.toString(c.arg(1)).split(u',')) {
+            names.push_back(c.vm.key(n));
+        }
+    }
+    for (Property& p : o->properties()) {
+        if (all || std::find(names.begin(), names.end(), p.key) != names.end()) {
+            p.flags = static_cast<std::uint16_t>((p.flags & ~clear) | set);
+        }
+    }
+    return {};
+}
+
+// setInterval(f, ms, ...) or setInterval(o, "name", ms, ...); setTimeout the same, once.
+Value addTimer(Call& c, bool repeat) {
+    Vm::Timer t;
+    std::size_t next = 0;
+    Object* first = c.arg(0).object();
+    if (!first) {
+        return {};
+    }
+    if (first->isFunction()) {
+        t.fn = first;
+        next = 1;
+    } else {
+        t.fn = first;
+        t.name = c.vm.toString(c.arg(1));
+        next = 2;
+    }
+    if (c.args.size() <= next || c.args[next].isUndefined()) {
+        return {};
+    }
+    t.interval = c.vm.toNumber(c.arg(next));
+    if (std::isnan(t.interval) || t.interval < 0) {
+        t.interval = 0;
+    }
+    for (std::size_t i = next + 1; i < c.args.size(); ++i) {
+        t.args.push_back(c.args[i]);
+    }
+    t.due = c.vm.host().clockMs() + t.interval;
+    t.repeat = repeat;
+    return c.vm.addTimer(std::move(t));
+}
+
+Value setInterval(Call& c) {
+    return addTimer(c, true);
+}
+
+Value setTimeout(Call& c) {
+    return addTimer(c, false);
+}
+
+Value clearTimer(Call& c) {
+    if (c.arg(0).isNumber()) {
+        c.vm.removeTimer(c.vm.toInt32(c.arg(0)));
+    }
+    return {};
+}
+
+} // namespace
+
+void registerGlobals(Vm& vm, Object* global) {
+    vm.method(global, "escape", escape);
+    vm.method(global, "unescape", unescape);
+    vm.method(global, "parseInt", parseInt);
+    vm.method(global, "parseFloat", parseFloat);
+    vm.method(global, "isNaN", isNaN);
+    vm.method(global, "isFinite", isFinite);
+    vm.method(global, "getVersion", getVersion);
+    vm.method(global, "ASSetPropFlags", setPropFlags);
+    vm.method(global, "setInterval", setInterval);
+    vm.method(global, "clearInterval", clearTimer);
+    vm.method(global, "setTimeout", setTimeout);
+    vm.method(global, "clearTimeout", clearTimer);
+    vm.constant(global, "NaN", NAN);
+    vm.constant(global, "Infinity", INFINITY);
+}
+
+} // namespace swf::avm1

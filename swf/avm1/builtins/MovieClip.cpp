@@ -1,0 +1,233 @@
+// MovieClip: the methods of every clip's prototype. Each acts on `this` when it is a clip and
+// does nothing on other objects.
+//   gotoAndStop("label") / gotoAndStop(3): the frame by label or by 1-based number
+//   duplicateMovieClip("copy", 5) -> the new clip; attachMovie("linkage", "name", depth)
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace {
+
+Clip* self(Call& c) {
+    auto* clip = dynamic_cast<Clip*>(c.self.object());
+    return clip ? clip->live() : nullptr;
+}
+
+// The frame as a number goes through ToInt32 (a 1-based frame; 4294967298 is frame 2); a
+// string is a number or else a label, an object its string.
+void gotoValue(Call& c, Clip* clip, bool play) {
+    Value frame = c.arg(0);
+    if (frame.isObject()) {
+        frame = c.vm.toString(frame);
+    }
+    if (frame.isString()) {
+        const double n = stringToNumber(frame.string(), c.vm.version());
+        if (std::isnan(n)) {
+            clip->gotoLabel(frame.string(), play);
+            return;
+        }
+        frame = n;
+    }
+    const double n = c.vm.toNumber(frame);
+    if (std::isnan(n)) {
+        return;
+    }
+    // Wrapping as a 32-bit number does: frame 0 and below go nowhere.
+    const std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(toInt32(n)) - 1u);
+    if (index >= 0) {
+        clip->gotoFrame(index, play);
+    }
+}
+
+Value play(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->play();
+    }
+    return {};
+}
+
+Value stop(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->stop();
+    }
+    return {};
+}
+
+Value gotoAndPlay(Call& c) {
+    if (Clip* clip = self(c)) {
+        gotoValue(c, clip, true);
+    }
+    return {};
+}
+
+Value gotoAndStop(Call& c) {
+    if (Clip* clip = self(c)) {
+        gotoValue(c, clip, false);
+    }
+    return {};
+}
+
+// Both stop the clip, at either end too.
+Value nextFrame(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->stop();
+        clip->gotoFrame(clip->currentFrame(), false);
+    }
+    return {};
+}
+
+Value prevFrame(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->stop();
+        clip->gotoFrame(clip->currentFrame() - 2, false);
+    }
+    return {};
+}
+
+Value getDepth(Call& c) {
+    Clip* clip = self(c);
+    return clip ? Value(clip->depth()) : Value();
+}
+
+// The enumerable properties of an init object, copied onto a new clip in the order they
+// were made.
+void copyInit(Call& c, Clip* clip, const Value& init) {
+    Object* from = init.object();
+    if (!clip || !from) {
+        return;
+    }
+    for (const Property& p : from->properties()) {
+        if (!(p.flags & DontEnum)) {
+            c.vm.set(clip, p.name, c.vm.get(from, p.name));
+        }
+    }
+}
+
+Value duplicate(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.size() < 2) {
+        return {};
+    }
+    Clip* copy = clip->duplicate(c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)));
+    copyInit(c, copy, c.arg(2));
+    return copy ? Value(copy) : Value();
+}
+
+Value attach(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.size() < 3) {
+        return {};
+    }
+    Clip* made =
+        clip->attach(c.vm.toString(c.arg(0)), c.vm.toString(c.arg(1)), c.vm.toInt32(c.arg(2)));
+    copyInit(c, made, c.arg(3));
+    // The constructor of a class registered for the symbol runs after the init object's copy.
+    if (auto cls = c.vm.registeredClasses.find(c.vm.toString(c.arg(0)));
+        made && cls != c.vm.registeredClasses.end()) {
+        c.vm.call(cls->second, made, {});
+    }
+    return made ? Value(made) : Value();
+}
+
+Value createEmpty(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.size() < 2) {
+        return {};
+    }
+    Clip* made = clip->createEmpty(c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)));
+    return made ? Value(made) : Value();
+}
+
+Value removeClip(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->removeClip();
+    }
+    return {};
+}
+
+Value swapDepths(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->swapDepths(c.arg(0));
+    }
+    return {};
+}
+
+Value nextHighestDepth(Call& c) {
+    Clip* clip = self(c);
+    return clip ? Value(clip->nextHighestDepth()) : Value();
+}
+
+Value instanceAtDepth(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.empty()) {
+        return {};
+    }
+    Clip* at = clip->instanceAtDepth(c.vm.toInt32(c.arg(0)));
+    return at ? Value(at) : Value();
+}
+
+Value startDrag(Call& c) {
+    if (Clip* clip = self(c)) {
+        double rect[4];
+        const bool constrain = c.args.size() >= 5;
+        for (int i = 0; constrain && i < 4; ++i) {
+            rect[i] = c.vm.toNumber(c.arg(static_cast<std::size_t>(i) + 1));
+        }
+        clip->startDrag(c.vm.toBoolean(c.arg(0)), constrain ? rect : nullptr);
+    }
+    return {};
+}
+
+Value stopDrag(Call& c) {
+    if (Clip* clip = self(c)) {
+        clip->stopDrag();
+    }
+    return {};
+}
+
+// Every byte is loaded once the movie is read: loaded and total are the file's size.
+Value bytes(Call& c) {
+    Clip* clip = self(c);
+    return clip ? Value(clip->bytesTotal()) : Value();
+}
+
+Value swfVersion(Call& c) {
+    return self(c) ? Value(c.vm.version()) : Value();
+}
+
+Value construct(Call& c) {
+    return c.self;
+}
+
+} // namespace
+
+void registerMovieClip(Vm& vm, Object* global) {
+    vm.clipProto = vm.newObject();
+    vm.defineClass(global, "MovieClip", construct, vm.clipProto);
+    Object* p = vm.clipProto;
+    vm.method(p, "play", play);
+    vm.method(p, "stop", stop);
+    vm.method(p, "gotoAndPlay", gotoAndPlay);
+    vm.method(p, "gotoAndStop", gotoAndStop);
+    vm.method(p, "nextFrame", nextFrame);
+    vm.method(p, "prevFrame", prevFrame);
+    vm.method(p, "getDepth", getDepth, DontEnum | Version6Up);
+    vm.method(p, "duplicateMovieClip", duplicate);
+    vm.method(p, "attachMovie", attach);
+    vm.method(p, "createEmptyMovieClip", createEmpty, DontEnum | Version6Up);
+    vm.method(p, "removeMovieClip", removeClip);
+    vm.method(p, "swapDepths", swapDepths);
+    vm.method(p, "getNextHighestDepth", nextHighestDepth, DontEnum | Version7Up);
+    vm.method(p, "getInstanceAtDepth", instanceAtDepth, DontEnum | Version7Up);
+    vm.method(p, "startDrag", startDrag);
+    vm.method(p, "stopDrag", stopDrag);
+    vm.method(p, "getBytesLoaded", bytes);
+    vm.method(p, "getBytesTotal", bytes);
+    vm.method(p, "getSWFVersion", swfVersion);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,151 @@
+// Object: the root of every prototype chain, and its methods.
+//   o.addProperty("p", getter, setter) -> true; a later o.p calls getter, o.p = v calls setter
+//   o.addProperty("p", "x", null) -> false (the getter must be a function)
+//   o.watch("p", f) -> true; o.p = v then stores f("p", old, v, data)
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+Value construct(Call& c) {
+    // Object(v) wraps a primitive and returns an object as it is; new Object() makes a plain
+    // object, while Object() called without one makes an object with no prototype at all.
+    if (Object* o = c.vm.toObject(c.arg(0))) {
+        return o;
+    }
+    return c.constructing ? c.self : Value(c.vm.make<Object>(nullptr));
+}
+
+Value toString(Call& c) {
+    return c.self.object() && c.self.object()->isFunction() ? QStringLiteral("[type Function]")
+                                                            : QStringLiteral("[object Object]");
+}
+
+Value valueOf(Call& c) {
+    return c.self;
+}
+
+// Both see properties that the movie's version hides.
+Value hasOwnProperty(Call& c) {
+    Object* o = c.self.object();
+    return o && !c.args.empty() && o->own(c.vm.key(c.vm.toString(c.arg(0)))) != nullptr;
+}
+
+Value isPropertyEnumerable(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return false;
+    }
+    const Property* p = o->own(c.vm.key(c.vm.toString(c.arg(0))));
+    return p && !(p->flags & DontEnum);
+}
+
+Value isPrototypeOf(Call& c) {
+    Object* self = c.self.object();
+    Object* o = c.arg(0).object();
+    int chain = 0;
+    for (Object* p = o ? o->proto() : nullptr; p && chain < 256; p = p->proto(), ++chain) {
+        if (p == self) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Value addProperty(Call& c) {
+    Object* o = c.self.object();
+    const QString name = c.vm.toString(c.arg(0));
+    Object* getter = c.arg(1).object();
+    Object* setter = c.arg(2).object();
+    if (!o || name.isEmpty() || !getter || !getter->isFunction()) {
+        return false;
+    }
+    if (setter && !setter->isFunction()) {
+        setter = nullptr;
+        if (!c.arg(2).isNull()) {
+            return false;
+        }
+    }
+    const QString key = c.vm.key(name);
+    Property* p = o->own(key);
+    const std::uint16_t flags = p ? p->flags : 0;
+    Property& added = o->put(key, name, Value(), flags);
+    added.getter = getter;
+    added.setter = setter;
+    if (!setter) {
+        added.flags |= ReadOnly;
+    } else {
+        added.flags &= static_cast<std::uint16_t>(~ReadOnly);
+    }
+    return true;
+}
+
+Value watch(Call& c) {
+    Object* o = c.self.object();
+    Object* callback = c.arg(1).object();
+    if (!o || !callback || !callback->isFunction()) {
+        return false;
+    }
+    const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    for (Object::Watch& w : o->watches) {
+        if (w.key == key) {
+            w.callback = callback;
+            w.data = c.arg(2);
+            return true;
+        }
+    }
+    o->watches.push_back({key, callback, c.arg(2)});
+    return true;
+}
+
+Value unwatch(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return false;
+    }
+    const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    for (auto it = o->watches.begin(); it != o->watches.end(); ++it) {
+        if (it->key == key) {
+            o->watches.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+Value registerClass(Call& c) {
+    const QString name = c.vm.toString(c.arg(0));
+    Object* ctor = c.arg(1).object();
+    if (name.isEmpty()) {
+        return false;
+    }
+    if (ctor && ctor->isFunction()) {
+        c.vm.registeredClasses[name] = ctor;
+    } else {
+        c.vm.registeredClasses.erase(name);
+    }
+    return true;
+}
+
+} // namespace
+
+void registerObject(Vm& vm, Object* global) {
+    Object* proto = vm.objectProto;
+    FunctionObject* ctor = vm.defineClass(global, "Object", construct, proto);
+    ctor->setProto(vm.functionProto);
+    vm.method(proto, "toString", toString);
+    vm.method(proto, "toLocaleString", toString);
+    vm.method(proto, "valueOf", valueOf);
+    vm.method(proto, "addProperty", addProperty);
+    vm.method(proto, "watch", watch);
+    vm.method(proto, "unwatch", unwatch);
+    vm.method(proto, "hasOwnProperty", hasOwnProperty, DontEnum | Version6Up);
+    vm.method(proto, "isPropertyEnumerable", isPropertyEnumerable, DontEnum | Version6Up);
+    vm.method(proto, "isPrototypeOf", isPrototypeOf, DontEnum | Version6Up);
+    vm.method(ctor, "registerClass", registerClass, DontEnum | Version6Up);
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,48 @@
+// What the built-in classes share: hidden constant members, native getter and setter
+// properties, the marks `new` leaves, and the load that fails without reaching anywhere.
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+namespace swf::avm1 {
+
+void makeConstant(Object* o) {
+    for (Property& p : o->properties()) {
+        p.flags |= kConstant;
+    }
+}
+
+void nativeProperty(Vm& vm, Object* on, const char* name, NativeFn get, NativeFn set,
+                    std::uint16_t flags) {
+    const QString n = QString::fromLatin1(name);
+    Property& p = on->put(vm.key(n), n, Value(), flags);
+    p.getter = vm.newNative(get);
+    p.setter = set ? vm.newNative(set) : nullptr;
+}
+
+void markConstructed(Vm& vm, Object* o, Object* ctor) {
+    o->put(vm.key(QStringLiteral("__constructor__")), QStringLiteral("__constructor__"), ctor,
+           DontEnum);
+    if (vm.version() < 6) {
+        o->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), ctor,
+               DontEnum);
+    }
+}
+
+// load(url), sendAndLoad(url, target): the player reaches nothing, so the load fails at once:
+// loaded is false and onData(undefined) runs on the object that was to receive the data.
+Value failedLoad(Call& c) {
+    Object* target = c.self.object();
+    if (c.args.size() >= 2 && c.arg(1).isObject()) {
+        target = c.arg(1).object(); // sendAndLoad's receiver
+    }
+    if (!target) {
+        return false;
+    }
+    c.vm.set(target, QStringLiteral("loaded"), false);
+    const Value none{};
+    c.vm.callMethod(target, QStringLiteral("onData"), std::span<const Value>(&none, 1));
+    return true;
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,209 @@
+// TextFormat: a set of character and paragraph settings, each null until given. The settings
+// are properties of TextFormat.prototype that convert what is written to them:
+//   bold, bullet, italic, underline (kerning from SWF 8): a boolean
+//   font, target, url: a string
+//   color: a 32-bit unsigned number (-1 -> 4294967295, NaN -> 0)
+//   size, indent, blockIndent, leading: an integer, the fraction dropped; NaN and numbers past
+//   32 bits give -2147483648; before SWF 8 a negative result is 0 (indent -1 -> 0)
+//   leftMargin, rightMargin: the same, never negative
+//   letterSpacing (SWF 8): a number
+//   align: "left", "center", "right" or "justify" in any letter case, else unchanged
+//   display: "inline", "block" (the start) or "none", else unchanged; never null
+//   tabStops: an array of integers from anything with a length (a number makes [])
+// Writing undefined or null makes a setting null again (display keeps its value).
+//   new TextFormat(font, size, color, bold, italic, underline, url, target, align,
+//                  leftMargin, rightMargin, indent, leading)
+// getTextExtent(text) measures with an average glyph of 0.6 em (the player has no font
+// metrics here): width and height of the text, and of a field holding it (2 pixels of gutter
+// on each side); the empty text measures 0 by 0.
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace swf::avm1 {
+
+namespace {
+
+enum class Kind { Boolean, String, Color, Integer, Margin, Number, Align, Display, TabStops };
+
+struct Setting {
+    const char* name;
+    Kind kind;
+    bool version8 = false; // a setting SWF 8 added
+};
+
+// In the order of for..in and of the constructor's arguments where they have one.
+constexpr std::array<Setting, 19> kSettings = {{
+    {"align", Kind::Align},
+    {"blockIndent", Kind::Integer},
+    {"bold", Kind::Boolean},
+    {"bullet", Kind::Boolean},
+    {"color", Kind::Color},
+    {"display", Kind::Display},
+    {"font", Kind::String},
+    {"indent", Kind::Integer},
+    {"italic", Kind::Boolean},
+    {"kerning", Kind::Boolean, true},
+    {"leading", Kind::Integer},
+    {"leftMargin", Kind::Margin},
+    {"letterSpacing", Kind::Number, true},
+    {"rightMargin", Kind::Margin},
+    {"size", Kind::Integer},
+    {"tabStops", Kind::TabStops},
+    {"target", Kind::String},
+    {"underline", Kind::Boolean},
+    {"url", Kind::String},
+}};
+
+constexpr std::size_t indexOf(std::string_view name) {
+    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+        if (name == kSettings[i].name) {
+            return i;
+        }
+    }
+    return kSettings.size();
+}
+
+class TextFormatObject : public Object {
+public:
+    explicit TextFormatObject(Object* proto) : Object(proto) {
+        values.fill(Value::null());
+        values[indexOf("display")] = QStringLiteral("block");
+    }
+    void mark(Marker& marker) override {
+        Object::mark(marker);
+        for (const Value& v : values) {
+            marker.mark(v);
+        }
+    }
+    std::array<Value, kSettings.size()> values;
+};
+
+double integer(Vm& vm, const Value& v, bool neverNegative) {
+    const double n = std::trunc(vm.toNumber(v));
+    double out = std::isnan(n) || n < -2147483648.0 || n > 2147483647.0 ? -2147483648.0 : n;
+    if ((neverNegative || vm.version() < 8) && out < 0) {
+        out = 0;
+    }
+    return out;
+}
+
+Value convert(Vm& vm, Kind kind, const Value& v, const Value& old) {
+    if (v.isNullish() && kind != Kind::Display) {
+        return Value::null();
+    }
+    switch (kind) {
+    case Kind::Boolean:
+        return vm.toBoolean(v);
+    case Kind::String:
+        return vm.toString(v);
+    case Kind::Color:
+        return static_cast<double>(toUint32(vm.toNumber(v)));
+    case Kind::Integer:
+        return integer(vm, v, false);
+    case Kind::Margin:
+        return integer(vm, v, true);
+    case Kind::Number:
+        return vm.toNumber(v);
+    case Kind::Align:
+    case Kind::Display: {
+        const QString s = vm.toString(v).toLower();
+        static constexpr const char* kAligns[] = {"left", "center", "right", "justify"};
+        static constexpr const char* kDisplays[] = {"inline", "block", "none"};
+        const std::span<const char* const> allowed = kind == Kind::Align
+                                                         ? std::span<const char* const>(kAligns)
+                                                         : std::span<const char* const>(kDisplays);
+        for (const char* a : allowed) {
+            if (s == QLatin1String(a)) {
+                return s;
+            }
+        }
+        return old;
+    }
+    case Kind::TabStops: {
+        const double n = vm.toNumber(vm.getMember(v, QStringLiteral("length")));
+        ArrayObject* a = vm.newArray();
+        const double count =
+            std::isnan(n) || n < 0 ? 0 : std::min<double>(n, vm.limits().maxArrayLength);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            vm.countAction();
+            a->push(vm, integer(vm, vm.getMember(v, QString::number(i)), false));
+        }
+        return a;
+    }
+    }
+    return Value::null();
+}
+
+template <std::size_t I> Value get(Call& c) {
+    auto* f = dynamic_cast<TextFormatObject*>(c.self.object());
+    return f ? f->values[I] : Value();
+}
+
+template <std::size_t I> Value set(Call& c) {
+    if (auto* f = dynamic_cast<TextFormatObject*>(c.self.object())) {
+        f->values[I] = convert(c.vm, kSettings[I].kind, c.arg(0), f->values[I]);
+    }
+    return {};
+}
+
+template <std::size_t... I> void defineSettings(Vm& vm, Object* proto, std::index_sequence<I...>) {
+    (nativeProperty(vm, proto, kSettings[I].name, get<I>, set<I>,
+                    DontEnum | DontDelete | (kSettings[I].version8 ? Version8Up : 0)),
+     ...);
+}
+
+Value construct(Call& c) {
+    auto* f = c.vm.make<TextFormatObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object());
+    markConstructed(c.vm, f, c.callee);
+    static constexpr const char* kArgs[] = {
+        "font",   "size",  "color",      "bold",        "italic", "underline", "url",
+        "target", "align", "leftMargin", "rightMargin", "indent", "leading"};
+    for (std::size_t i = 0; i < std::size(kArgs) && i < c.args.size(); ++i) {
+        const std::size_t at = indexOf(kArgs[i]);
+        f->values[at] = convert(c.vm, kSettings[at].kind, c.args[i], f->values[at]);
+    }
+    return f;
+}
+
+Value getTextExtent(Call& c) {
+    auto* f = dynamic_cast<TextFormatObject*>(c.self.object());
+    if (!f) {
+        return {};
+    }
+    const Value sizeValue = f->values[indexOf("size")];
+    const double size = sizeValue.isNumber() && sizeValue.number() > 0 ? sizeValue.number() : 12;
+    const QString text = c.vm.toString(c.arg(0));
+    const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
+    qsizetype longest = 0;
+    for (const QString& l : lines) {
+        longest = std::max(longest, l.size());
+    }
+    const double width = std::round(static_cast<double>(longest) * size * 0.6);
+    const double ascent = std::round(size * 0.9);
+    const double descent = std::round(size * 0.25);
+    const double height = static_cast<double>(lines.size()) * (ascent + descent);
+    Object* out = c.vm.newObject();
+    c.vm.set(out, QStringLiteral("ascent"), ascent);
+    c.vm.set(out, QStringLiteral("descent"), descent);
+    c.vm.set(out, QStringLiteral("width"), width);
+    c.vm.set(out, QStringLiteral("height"), height);
+    c.vm.set(out, QStringLiteral("textFieldHeight"), height + 4);
+    c.vm.set(out, QStringLiteral("textFieldWidth"), width + 4);
+    return out;
+}
+
+} // namespace
+
+void registerTextFormat(Vm& vm, Object* global) {
+    Object* proto = vm.newObject();
+    vm.defineClass(global, "TextFormat", construct, proto)->makesOwnObject = true;
+    defineSettings(vm, proto, std::make_index_sequence<kSettings.size()>());
+    vm.method(proto, "getTextExtent", getTextExtent);
+}
+
+} // namespace swf::avm1

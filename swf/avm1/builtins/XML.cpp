@@ -1,0 +1,684 @@
+// XMLNode and XML: a tree of element and text nodes, parsed from text and printed back.
+//   new XML("<a x='1'>hi &amp; bye</a>").firstChild.firstChild.nodeValue -> "hi & bye"
+//   doc.toString() -> "<a x=\"1\">hi &amp; bye</a>"; an element without children prints "<b />"
+//   doc.status -> 0, or the first error: -2 CDATA, -3 XML declaration, -4 DOCTYPE, -5 comment
+//   not terminated, -6 malformed element, -8 attribute value not terminated, -9 an element
+//   left open, -10 an end tag without its start
+// Comments are dropped; ignoreWhite drops text nodes of white space only; <?xml ...?> goes to
+// xmlDecl and <!DOCTYPE ...> to docTypeDecl. Loading answers as a load that failed, without
+// reaching anywhere: load, send and sendAndLoad call onData(undefined), whose default calls
+// onLoad(false).
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <QRegularExpression>
+
+namespace swf::avm1 {
+
+namespace {
+
+constexpr int kElement = 1;
+constexpr int kText = 3;
+
+class XmlNode : public Object {
+public:
+    using Object::Object;
+    int type = kElement;
+    Value name = Value::null();  // elements: the tag; null for text and the document
+    Value value = Value::null(); // text nodes: the text
+    Object* attributes = nullptr;
+    XmlNode* parent = nullptr;
+    std::vector<XmlNode*> children;
+
+    void mark(Marker& marker) override {
+        Object::mark(marker);
+        marker.mark(attributes);
+        marker.mark(parent);
+        for (XmlNode* c : children) {
+            marker.mark(c);
+        }
+    }
+    std::size_t cost() const override { return Object::cost() + children.size() * 8; }
+};
+
+XmlNode* node(const Value& v) {
+    return dynamic_cast<XmlNode*>(v.object());
+}
+
+Object* nodeProto(Vm& vm) {
+    Object* ctor = vm.get(vm.global(), QStringLiteral("XMLNode")).object();
+    Object* proto = ctor ? vm.get(ctor, QStringLiteral("prototype")).object() : nullptr;
+    return proto ? proto : vm.objectProto;
+}
+
+XmlNode* makeNode(Vm& vm, Object* proto, int type, const Value& text) {
+    auto* n = vm.make<XmlNode>(proto);
+    n->type = type;
+    n->attributes = vm.newObject();
+    if (type == kText) {
+        n->value = text;
+    } else if (!text.isNullish()) {
+        n->name = text;
+    }
+    return n;
+}
+
+void detach(XmlNode* n) {
+    if (XmlNode* p = n->parent) {
+        std::erase(p->children, n);
+        n->parent = nullptr;
+    }
+}
+
+// Whether `n` is `ancestor` or inside it: appending a node into itself is refused.
+bool within(XmlNode* n, XmlNode* ancestor) {
+    for (int depth = 0; n && depth < 100000; n = n->parent, ++depth) {
+        if (n == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString escape(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The five named entities and numeric references; anything else stays as written.
+QString unescape(const QString& s) {
+    if (!s.contains(u'&')) {
+        return s;
+    }
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&') {
+            const qsizetype end = s.indexOf(u';', i);
+            if (end > i && end - i <= 10) {
+                const QString e = s.mid(i + 1, end - i - 1);
+                QString r;
+                if (e == QLatin1String("lt"))
+                    r = QStringLiteral("<");
+                else if (e == QLatin1String("gt"))
+                    r = QStringLiteral(">");
+                else if (e == QLatin1String("amp"))
+                    r = QStringLiteral("&");
+                else if (e == QLatin1String("quot"))
+                    r = QStringLiteral("\"");
+                else if (e == QLatin1String("apos"))
+                    r = QStringLiteral("'");
+                else if (e.startsWith(u'#')) {
+                    bool ok = false;
+                    const uint code = e.startsWith(QLatin1String("#x")) ? e.mid(2).toUInt(&ok, 16)
+                                                                        : e.mid(1).toUInt(&ok, 10);
+                    if (ok && code > 0 && code <= 0x10FFFF) {
+                        r = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+                    }
+                }
+                if (!r.isEmpty()) {
+                    out += r;
+                    i = end;
+                    continue;
+                }
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+void print(Vm& vm, XmlNode* n, QString& out, int depth) {
+    vm.countAction();
+    if (depth > 10000) {
+        throw ScriptAbort("an XML tree nested too deep to print");
+    }
+    if (n->type == kText) {
+        out += escape(vm.toString(n->value));
+        return;
+    }
+    const bool named = !n->name.isNullish();
+    if (named) {
+        out += u'<' + vm.toString(n->name);
+        for (const Property& p : n->attributes->properties()) {
+            if (!(p.flags & DontEnum)) {
+                out += u' ' + p.name + QLatin1String("=\"") + escape(vm.toString(p.value)) + u'"';
+            }
+        }
+        if (n->children.empty()) {
+            out += QLatin1String(" />");
+            return;
+        }
+        out += u'>';
+    }
+    for (XmlNode* c : n->children) {
+        print(vm, c, out, depth + 1);
+        vm.checkString(out);
+    }
+    if (named) {
+        out += QLatin1String("</") + vm.toString(n->name) + u'>';
+    }
+}
+
+// An element with an id attribute is listed by that id: in idMap from SWF 8, as a property
+// of the document itself before.
+void registerId(Vm& vm, XmlNode* doc, XmlNode* e) {
+    const Value id = vm.get(e->attributes, QStringLiteral("id"));
+    if (id.isUndefined()) {
+        return;
+    }
+    Object* map = doc;
+    if (vm.version() >= 8) {
+        map = vm.get(doc, QStringLiteral("idMap")).object();
+        if (!map) {
+            map = vm.newObject();
+            vm.set(doc, QStringLiteral("idMap"), map);
+        }
+    }
+    vm.set(map, vm.toString(id), e);
+}
+
+// Parses `text` into the children of `doc`, returning the status.
+int parse(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite) {
+    Object* proto = nodeProto(vm);
+    XmlNode* current = doc;
+    int status = 0;
+    auto fail = [&](int code) {
+        if (status == 0) {
+            status = code;
+        }
+    };
+    auto addText = [&](const QString& raw, bool decode) {
+        if (raw.isEmpty() || (ignoreWhite && raw.trimmed().isEmpty())) {
+            return;
+        }
+        XmlNode* t = makeNode(vm, proto, kText, decode ? unescape(raw) : raw);
+        if (Object* ctor = vm.get(proto, QStringLiteral("constructor")).object()) {
+            t->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), ctor,
+                   DontEnum | DontDelete);
+        }
+        t->parent = current;
+        current->children.push_back(t);
+    };
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && status == 0) {
+        vm.countAction();
+        const qsizetype lt = text.indexOf(u'<', i);
+        addText(text.mid(i, lt < 0 ? -1 : lt - i), true);
+        if (lt < 0) {
+            break;
+        }
+        i = lt;
+        auto until = [&](const char* close, int code) -> qsizetype {
+            const qsizetype at = text.indexOf(QLatin1String(close), i);
+            if (at < 0) {
+                fail(code);
+            }
+            return at;
+        };
+        if (text.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype end = until("-->", -5);
+            i = end < 0 ? n : end + 3;
+        } else if (text.mid(i, 9) == QLatin1String("<![CDATA[")) {
+            const qsizetype end = until("]]>", -2);
+            if (end >= 0) {
+                addText(text.mid(i + 9, end - i - 9), false);
+            }
+            i = end < 0 ? n : end + 3;
+        } else if (text.mid(i, 2) == QLatin1String("<?")) {
+            const qsizetype end = until("?>", -3);
+            if (end >= 0) {
+                vm.set(doc, QStringLiteral("xmlDecl"), text.mid(i, end + 2 - i));
+            }
+            i = end < 0 ? n : end + 2;
+        } else if (text.mid(i, 2) == QLatin1String("<!")) {
+            const qsizetype end = until(">", -4);
+            if (end >= 0) {
+                vm.set(doc, QStringLiteral("docTypeDecl"), text.mid(i, end + 1 - i));
+            }
+            i = end < 0 ? n : end + 1;
+        } else if (text.mid(i, 2) == QLatin1String("</")) {
+            // An end tag closes the element it names. One that names an element further out
+            // closes everything up to it and ends the parse with -9 (an element was left
+            // open); one that names no open element ends it with -10.
+            const qsizetype end = until(">", -6);
+            if (end < 0) {
+                break;
+            }
+            qsizetype j = i + 2;
+            while (j < end && !text[j].isSpace() && text[j] != u'/') {
+                ++j;
+            }
+            const QString name = text.mid(i + 2, j - i - 2);
+            if (name.isEmpty()) {
+                fail(-6);
+                break;
+            }
+            XmlNode* open = current;
+            while (open != doc && vm.toString(open->name) != name) {
+                open = open->parent;
+            }
+            if (open == doc) {
+                fail(-10);
+                break;
+            }
+            if (open != current) {
+                fail(-9);
+                break;
+            }
+            current = current->parent;
+            i = end + 1;
+        } else {
+            // A start tag: the name (up to white space, ">" or "/>"), then name="value" pairs,
+            // then > or />.
+            qsizetype j = i + 1;
+            while (j < n && !text[j].isSpace() && text[j] != u'>' &&
+                   text.mid(j, 2) != QLatin1String("/>")) {
+                ++j;
+            }
+            const QString name = text.mid(i + 1, j - i - 1);
+            if (name.isEmpty()) {
+                fail(-6);
+                break;
+            }
+            XmlNode* e = makeNode(vm, proto, kElement, name);
+            if (Object* ctor = vm.get(proto, QStringLiteral("constructor")).object()) {
+                e->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), ctor,
+                       DontEnum | DontDelete);
+            }
+            bool closed = false;
+            bool ended = false;
+            while (j < n && status == 0) {
+                while (j < n && text[j].isSpace()) {
+                    ++j;
+                }
+                if (j >= n) {
+                    break;
+                }
+                if (text[j] == u'>') {
+                    ended = true;
+                    ++j;
+                    break;
+                }
+                if (text.mid(j, 2) == QLatin1String("/>")) {
+                    ended = closed = true;
+                    j += 2;
+                    break;
+                }
+                const qsizetype eq = text.indexOf(u'=', j);
+                if (eq < 0) {
+                    fail(-6);
+                    break;
+                }
+                const QString attr = text.mid(j, eq - j).trimmed();
+                qsizetype q = eq + 1;
+                while (q < n && text[q].isSpace()) {
+                    ++q;
+                }
+                if (attr.isEmpty() || q >= n || (text[q] != u'"' && text[q] != u'\'')) {
+                    fail(-6);
+                    break;
+                }
+                const qsizetype endQuote = text.indexOf(text[q], q + 1);
+                if (endQuote < 0) {
+                    fail(-8);
+                    break;
+                }
+                e->attributes->put(vm.key(attr), attr, unescape(text.mid(q + 1, endQuote - q - 1)));
+                j = endQuote + 1;
+            }
+            if (status != 0) {
+                break;
+            }
+            if (!ended) {
+                fail(-6);
+                break;
+            }
+            e->parent = current;
+            current->children.push_back(e);
+            registerId(vm, doc, e);
+            if (!closed) {
+                current = e;
+            }
+            i = j;
+        }
+    }
+    if (status == 0 && current != doc) {
+        status = -9;
+    }
+    return status;
+}
+
+// XMLNode's own properties, on the prototype as getters.
+Value firstChild(Call& c) {
+    XmlNode* n = node(c.self);
+    return n && !n->children.empty() ? Value(n->children.front()) : Value::null();
+}
+
+Value lastChild(Call& c) {
+    XmlNode* n = node(c.self);
+    return n && !n->children.empty() ? Value(n->children.back()) : Value::null();
+}
+
+Value sibling(Call& c, int step) {
+    XmlNode* n = node(c.self);
+    if (!n || !n->parent) {
+        return Value::null();
+    }
+    auto& list = n->parent->children;
+    const auto at = std::find(list.begin(), list.end(), n) - list.begin();
+    const auto other = at + step;
+    return other >= 0 && other < static_cast<std::ptrdiff_t>(list.size())
+               ? Value(list[static_cast<std::size_t>(other)])
+               : Value::null();
+}
+
+Value childNodes(Call& c) {
+    XmlNode* n = node(c.self);
+    ArrayObject* a = c.vm.newArray();
+    if (n) {
+        for (XmlNode* child : n->children) {
+            a->push(c.vm, child);
+        }
+    }
+    return a;
+}
+
+Value parentNode(Call& c) {
+    XmlNode* n = node(c.self);
+    return n && n->parent ? Value(n->parent) : Value::null();
+}
+
+Value nodeName(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? n->name : Value();
+}
+
+Value setNodeName(Call& c) {
+    if (XmlNode* n = node(c.self)) {
+        n->name = c.arg(0).isNullish() ? Value::null() : Value(c.vm.toString(c.arg(0)));
+    }
+    return {};
+}
+
+Value nodeValue(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? n->value : Value();
+}
+
+Value setNodeValue(Call& c) {
+    if (XmlNode* n = node(c.self)) {
+        n->value = c.arg(0).isNullish() ? Value::null() : Value(c.vm.toString(c.arg(0)));
+    }
+    return {};
+}
+
+// localName and prefix split an element's name at its first ":"; null for text nodes and the
+// document. namespaceURI is the value of the xmlns (or xmlns:prefix) attribute on the element
+// or the nearest element around it that has one; null when none does.
+Value localName(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n || n->name.isNullish()) {
+        return Value::null();
+    }
+    const QString name = c.vm.toString(n->name);
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+Value prefix(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n || n->name.isNullish()) {
+        return Value::null();
+    }
+    const QString name = c.vm.toString(n->name);
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? QString() : name.left(colon);
+}
+
+Value namespaceUri(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n || n->name.isNullish()) {
+        return Value::null();
+    }
+    const QString name = c.vm.toString(n->name);
+    const qsizetype colon = name.indexOf(u':');
+    const QString attr =
+        colon < 0 ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + name.left(colon);
+    for (XmlNode* e = n; e; e = e->parent) {
+        const Value v = c.vm.get(e->attributes, attr);
+        if (!v.isUndefined()) {
+            return v;
+        }
+    }
+    return Value::null();
+}
+
+Value nodeType(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? Value(n->type) : Value();
+}
+
+Value attributes(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? Value(n->attributes) : Value();
+}
+
+Value appendChild(Call& c) {
+    XmlNode* n = node(c.self);
+    XmlNode* child = node(c.arg(0));
+    if (n && child && !within(n, child)) {
+        detach(child);
+        child->parent = n;
+        n->children.push_back(child);
+    }
+    return {};
+}
+
+Value insertBefore(Call& c) {
+    XmlNode* n = node(c.self);
+    XmlNode* child = node(c.arg(0));
+    XmlNode* before = node(c.arg(1));
+    if (!n || !child || !before || before->parent != n || child == before || within(n, child)) {
+        return {};
+    }
+    detach(child);
+    n->children.insert(std::find(n->children.begin(), n->children.end(), before), child);
+    child->parent = n;
+    return {};
+}
+
+Value removeNode(Call& c) {
+    if (XmlNode* n = node(c.self)) {
+        detach(n);
+    }
+    return {};
+}
+
+Value hasChildNodes(Call& c) {
+    XmlNode* n = node(c.self);
+    return n && !n->children.empty();
+}
+
+XmlNode* clone(Vm& vm, XmlNode* n, bool deep, int depth) {
+    if (depth > 10000) {
+        throw ScriptAbort("an XML tree nested too deep to copy");
+    }
+    vm.countAction();
+    XmlNode* copy = makeNode(vm, n->proto(), n->type, Value());
+    copy->name = n->name;
+    copy->value = n->value;
+    for (const Property& p : n->attributes->properties()) {
+        copy->attributes->put(p.key, p.name, p.value, p.flags);
+    }
+    if (deep) {
+        for (XmlNode* child : n->children) {
+            XmlNode* c = clone(vm, child, true, depth + 1);
+            c->parent = copy;
+            copy->children.push_back(c);
+        }
+    }
+    return copy;
+}
+
+Value cloneNode(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? Value(clone(c.vm, n, c.vm.toBoolean(c.arg(0)), 0)) : Value();
+}
+
+Value toString(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n) {
+        return {};
+    }
+    QString out;
+    if (n->parent == nullptr && n->name.isNullish() && n->type == kElement) {
+        // A document prints its declarations first.
+        for (const char* decl : {"xmlDecl", "docTypeDecl"}) {
+            const Value d = c.vm.get(n, QString::fromLatin1(decl));
+            if (!d.isNullish()) {
+                out += c.vm.toString(d);
+            }
+        }
+    }
+    print(c.vm, n, out, 0);
+    return out;
+}
+
+Value constructNode(Call& c) {
+    const int type = c.vm.toInt32(c.arg(0));
+    XmlNode* n = makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(),
+                          type == kText ? kText : kElement,
+                          c.args.size() > 1 ? Value(c.vm.toString(c.arg(1))) : Value());
+    markConstructed(c.vm, n, c.callee);
+    return n;
+}
+
+Value parseXML(Call& c) {
+    XmlNode* doc = node(c.self);
+    if (!doc) {
+        return {};
+    }
+    for (XmlNode* child : doc->children) {
+        child->parent = nullptr;
+    }
+    doc->children.clear();
+    const bool ignoreWhite = c.vm.toBoolean(c.vm.get(doc, QStringLiteral("ignoreWhite")));
+    const int status = parse(c.vm, doc, c.vm.toString(c.arg(0)), ignoreWhite);
+    c.vm.set(doc, QStringLiteral("status"), status);
+    return {};
+}
+
+Value constructXml(Call& c) {
+    XmlNode* doc =
+        makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(), kElement, Value());
+    markConstructed(c.vm, doc, c.callee);
+    if (!c.arg(0).isUndefined()) {
+        const Value text = c.arg(0);
+        Call p{c.vm, doc, std::span<const Value>(&text, 1), c.callee, false};
+        parseXML(p);
+    }
+    return doc;
+}
+
+Value createElement(Call& c) {
+    return makeNode(c.vm, nodeProto(c.vm), kElement, c.vm.toString(c.arg(0)));
+}
+
+Value createTextNode(Call& c) {
+    return makeNode(c.vm, nodeProto(c.vm), kText, c.vm.toString(c.arg(0)));
+}
+
+// The default onData: text parses and reports success; undefined (a failed load) reports
+// onLoad(false).
+Value onData(Call& c) {
+    Object* o = c.self.object();
+    if (!o) {
+        return {};
+    }
+    const Value src = c.arg(0);
+    if (src.isUndefined()) {
+        const Value args[] = {false};
+        c.vm.callMethod(o, QStringLiteral("onLoad"), args);
+        return {};
+    }
+    c.vm.callMethod(o, QStringLiteral("parseXML"), std::span<const Value>(&src, 1));
+    c.vm.set(o, QStringLiteral("loaded"), true);
+    const Value args[] = {true};
+    c.vm.callMethod(o, QStringLiteral("onLoad"), args);
+    return {};
+}
+
+} // namespace
+
+void registerXml(Vm& vm, Object* global) {
+    Object* nodeP = vm.newObject();
+    vm.defineClass(global, "XMLNode", constructNode, nodeP)->makesOwnObject = true;
+    nativeProperty(vm, nodeP, "attributes", attributes, nullptr);
+    nativeProperty(vm, nodeP, "childNodes", childNodes, nullptr);
+    nativeProperty(vm, nodeP, "firstChild", firstChild, nullptr);
+    nativeProperty(vm, nodeP, "lastChild", lastChild, nullptr);
+    nativeProperty(
+        vm, nodeP, "nextSibling", [](Call& c) { return sibling(c, 1); }, nullptr);
+    nativeProperty(
+        vm, nodeP, "previousSibling", [](Call& c) { return sibling(c, -1); }, nullptr);
+    nativeProperty(vm, nodeP, "parentNode", parentNode, nullptr);
+    nativeProperty(vm, nodeP, "nodeName", nodeName, setNodeName);
+    nativeProperty(vm, nodeP, "nodeValue", nodeValue, setNodeValue);
+    nativeProperty(vm, nodeP, "nodeType", nodeType, nullptr);
+    nativeProperty(vm, nodeP, "localName", localName, nullptr);
+    nativeProperty(vm, nodeP, "prefix", prefix, nullptr);
+    nativeProperty(vm, nodeP, "namespaceURI", namespaceUri, nullptr);
+    vm.method(nodeP, "appendChild", appendChild);
+    vm.method(nodeP, "cloneNode", cloneNode);
+    vm.method(nodeP, "hasChildNodes", hasChildNodes);
+    vm.method(nodeP, "insertBefore", insertBefore);
+    vm.method(nodeP, "removeNode", removeNode);
+    vm.method(nodeP, "toString", toString);
+
+    Object* xmlP = vm.make<Object>(nodeP);
+    vm.defineClass(global, "XML", constructXml, xmlP)->makesOwnObject = true;
+    vm.method(xmlP, "createElement", createElement);
+    vm.method(xmlP, "createTextNode", createTextNode);
+    vm.method(xmlP, "parseXML", parseXML);
+    vm.method(xmlP, "load", failedLoad);
+    vm.method(xmlP, "sendAndLoad", failedLoad);
+    vm.method(xmlP, "send", [](Call&) { return Value(false); });
+    vm.method(xmlP, "onData", onData);
+    vm.method(xmlP, "getBytesLoaded", [](Call&) { return Value(); });
+    vm.method(xmlP, "getBytesTotal", [](Call&) { return Value(); });
+    vm.method(xmlP, "addRequestHeader", [](Call&) { return Value(); });
+    const QString cType = QStringLiteral("contentType");
+    xmlP->put(vm.key(cType), cType, "application/x-www-form-urlencoded", DontEnum);
+    for (const char* f : {"ignoreWhite", "loaded"}) {
+        vm.constant(xmlP, f, false, DontEnum);
+    }
+    vm.constant(xmlP, "status", 0, DontEnum);
+    vm.constant(xmlP, "xmlDecl", Value(), DontEnum);
+    vm.constant(xmlP, "docTypeDecl", Value(), DontEnum);
+}
+
+} // namespace swf::avm1

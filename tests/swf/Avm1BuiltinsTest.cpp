@@ -1,0 +1,616 @@
+// The built-in classes on their own: each method called through the machine as a script calls
+// it, with the version rules and the edge cases that differ from what one would guess.
+
+#include "avm1/Vm.h"
+#include "avm1/builtins/Builtins.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+using namespace swf::avm1;
+
+namespace {
+
+struct QuietHost : Host {
+    QStringList lines;
+    std::vector<std::string> warnings;
+    void trace(const QString& line) override { lines << line; }
+    void fsCommand(const QString&, const QString&) override {}
+    void getUrl(const QString&, const QString&) override {}
+    void warning(const std::string& message) override { warnings.push_back(message); }
+    double clockMs() override { return 0; }
+};
+
+// A clip that only keeps its _alpha, for Color.
+class AlphaClip : public Clip {
+public:
+    using Clip::Clip;
+    double alpha = 100;
+    Clip* live() override { return this; }
+    bool removed() const override { return false; }
+    Clip* parentClip() override { return nullptr; }
+    Clip* rootClip() override { return this; }
+    Clip* child(const QString&) override { return nullptr; }
+    QString dotPath() override { return QStringLiteral("_level0"); }
+    QString slashPath() override { return QStringLiteral("/"); }
+    int currentFrame() override { return 1; }
+    int totalFrames() override { return 1; }
+    void play() override {}
+    void stop() override {}
+    void gotoFrame(int, bool) override {}
+    bool gotoLabel(const QString&, bool) override { return false; }
+    std::vector<const QByteArray*> frameActions(int) override { return {}; }
+    int frameOfLabel(const QString&) override { return -1; }
+    Value property(Vm&, ClipProperty p) override { return p == ClipProperty::Alpha ? alpha : 0.0; }
+    void setProperty(Vm& vm, ClipProperty p, const Value& v) override {
+        if (p == ClipProperty::Alpha) {
+            alpha = std::trunc(vm.toNumber(v) * 256 / 100) * 100 / 256;
+        }
+    }
+    Clip* duplicate(const QString&, int) override { return nullptr; }
+    Clip* attach(const QString&, const QString&, int) override { return nullptr; }
+    Clip* createEmpty(const QString&, int) override { return nullptr; }
+    void removeClip() override {}
+    int depth() override { return 0; }
+    void swapDepths(const Value&) override {}
+    int nextHighestDepth() override { return 0; }
+    Clip* instanceAtDepth(int) override { return nullptr; }
+    void startDrag(bool, const double*) override {}
+    void stopDrag() override {}
+    double bytesTotal() override { return 0; }
+};
+
+// A machine of one version, and short ways to reach its classes.
+struct Machine {
+    explicit Machine(int version, Limits limits = {}) : vm(version, &host, limits) {}
+    Value global(const char* name) { return vm.get(vm.global(), QString::fromLatin1(name)); }
+    Value member(const Value& on, const char* name) {
+        return vm.getMember(on, QString::fromLatin1(name));
+    }
+    Value call(const Value& self, const char* method, std::vector<Value> args = {}) {
+        return vm.callMethod(self, QString::fromLatin1(method), args);
+    }
+    Value make(const char* cls, std::vector<Value> args = {}) {
+        return vm.construct(global(cls).object(), args);
+    }
+    Value fill(const std::vector<Value>& items) {
+        ArrayObject* a = vm.newArray();
+        for (const Value& v : items) {
+            a->push(vm, v);
+        }
+        return a;
+    }
+    std::string text(const Value& v) { return vm.toString(v).toStdString(); }
+    QuietHost host;
+    Vm vm;
+};
+
+std::vector<Value> values(std::initializer_list<Value> v) {
+    return v;
+}
+
+} // namespace
+
+// String methods: positions are UTF-16 units converted to 32-bit integers.
+struct StringCase {
+    const char* name;
+    int version;
+    const char* text;
+    const char* method;
+    std::vector<Value> args;
+    const char* result;
+};
+
+class StringMethods : public testing::TestWithParam<StringCase> {};
+
+TEST_P(StringMethods, AnswerAsFlashDoes) {
+    const StringCase& c = GetParam();
+    Machine m(c.version);
+    EXPECT_EQ(m.text(m.call(QString::fromUtf8(c.text), c.method, c.args)), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, StringMethods,
+    testing::Values(
+        StringCase{"CharAtPastTheEnd", 7, "abc", "charAt", values({5}), ""},
+        StringCase{"CharAtWrapsAt32Bits", 7, "abc", "charAt", values({4294967297.0}), "b"},
+        StringCase{"CharCodeAtPastTheEnd", 7, "abc", "charCodeAt", values({3}), "NaN"},
+        StringCase{"CharCodeAtCountsUtf16", 7, "a\xF0\x9F\x98\x80", "charCodeAt", values({2}),
+                   "56832"},
+        StringCase{"IndexOfFrom", 7, "abcabc", "indexOf", values({"b", 2}), "4"},
+        StringCase{"IndexOfNothingGiven", 7, "abc", "indexOf", {}, "-1"},
+        StringCase{"LastIndexOfBefore", 7, "abcabc", "lastIndexOf", values({"b", 3}), "1"},
+        StringCase{"LastIndexOfNegativeStart", 7, "abcabc", "lastIndexOf", values({"a", -1}), "-1"},
+        StringCase{"SliceNegative", 7, "hello", "slice", values({-3}), "llo"},
+        StringCase{"SliceEndBeforeStart", 7, "hello", "slice", values({3, 1}), ""},
+        StringCase{"SubstrNegativeStart", 7, "hello", "substr", values({-3, 2}), "ll"},
+        StringCase{"SubstrNegativeLengthCountsFromTheEnd", 7, "abcd", "substr", values({0, -1}),
+                   "abc"},
+        StringCase{"SubstrNegativeLengthReachingTheEnd", 7, "abcd", "substr", values({1, -1}), ""},
+        StringCase{"SubstrNegativeLengthBeforeTheStart", 7, "abcd", "substr", values({3, -2}), ""},
+        StringCase{"SubstringSwaps", 7, "hello", "substring", values({3, 1}), "el"},
+        StringCase{"SubstringStartAtTheEnd", 7, "hello", "substring", values({5, 0}), ""},
+        StringCase{"SubstringUndefinedEnd", 7, "hello", "substring", values({1, Value()}), "ello"},
+        StringCase{"SplitBySeparator", 7, "a,b,,c", "split", values({","}), "a,b,,c"},
+        StringCase{"SplitLimit", 7, "a,b,c", "split", values({",", 2}), "a,b"},
+        StringCase{"SplitEmptySeparator6", 6, "abc", "split", values({""}), "a,b,c"},
+        StringCase{"SplitEmptySeparator5", 5, "abc", "split", values({""}), "abc"},
+        StringCase{"Concat", 7, "a", "concat", values({1, true, Value::null()}), "a1truenull"},
+        StringCase{"UpperCase", 7, "abc", "toUpperCase", {}, "ABC"},
+        StringCase{"LowerCase", 7, "ÀB", "toLowerCase", {}, "àb"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Avm1Builtins, StringSplitPiecesAreStrings) {
+    Machine m(7);
+    const Value parts = m.call(QStringLiteral("a b"), "split", values({" "}));
+    EXPECT_EQ(m.text(m.member(parts, "length")), "2");
+    EXPECT_TRUE(m.vm.get(parts.object(), QStringLiteral("1")).isString());
+}
+
+TEST(Avm1Builtins, FromCharCodeStopsAtZero) {
+    Machine m(7);
+    const Value s = m.call(m.global("String"), "fromCharCode", values({80, 81, 0, 82}));
+    EXPECT_EQ(m.text(s), "PQ");
+    EXPECT_EQ(m.text(m.call(m.global("String"), "fromCharCode", values({65601}))), "A");
+}
+
+TEST(Avm1Builtins, StringObjectsCarryTheirLength) {
+    Machine m(7);
+    const Value s = m.make("String", values({"abcd"}));
+    EXPECT_EQ(m.text(m.member(s, "length")), "4");
+    EXPECT_EQ(m.text(m.call(s, "charAt", values({1}))), "b");
+}
+
+// Array methods: the answer, then the array as join() prints it.
+struct ArrayCase {
+    const char* name;
+    std::vector<Value> items;
+    const char* method;
+    std::vector<Value> args;
+    const char* result;
+    const char* after;
+};
+
+class ArrayMethods : public testing::TestWithParam<ArrayCase> {};
+
+TEST_P(ArrayMethods, AnswerAndLeaveTheArrayAsFlashDoes) {
+    const ArrayCase& c = GetParam();
+    Machine m(7);
+    const Value a = m.fill(c.items);
+    EXPECT_EQ(m.text(m.call(a, c.method, c.args)), c.result);
+    EXPECT_EQ(m.text(a), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, ArrayMethods,
+    testing::Values(
+        ArrayCase{"Push", values({1}), "push", values({2, 3}), "3", "1,2,3"},
+        ArrayCase{"PopEmpty", {}, "pop", {}, "undefined", ""},
+        ArrayCase{"Shift", values({1, 2}), "shift", {}, "1", "2"},
+        ArrayCase{"Unshift", values({3}), "unshift", values({1, 2}), "3", "1,2,3"},
+        ArrayCase{"Reverse", values({1, 2, 3}), "reverse", {}, "3,2,1", "3,2,1"},
+        ArrayCase{"JoinWithSeparator", values({1, Value(), 3}), "join", values({"-"}),
+                  "1-undefined-3", "1,undefined,3"},
+        ArrayCase{"ConcatFlattensOneLevel", values({1}), "concat", values({2}), "1,2", "1"},
+        ArrayCase{"SliceNegative", values({1, 2, 3, 4}), "slice", values({-3, -1}), "2,3",
+                  "1,2,3,4"},
+        ArrayCase{"SliceUndefinedEnd", values({1, 2, 3}), "slice", values({1, Value()}), "2,3",
+                  "1,2,3"},
+        ArrayCase{"SpliceRemovesAndInserts", values({1, 2, 3, 4}), "splice",
+                  values({1, 2, "a", "b", "c"}), "2,3", "1,a,b,c,4"},
+        ArrayCase{"SpliceToTheEnd", values({1, 2, 3}), "splice", values({1}), "2,3", "1"},
+        ArrayCase{"SpliceWithoutStart", values({1, 2}), "splice", values({Value()}), "undefined",
+                  "1,2"},
+        ArrayCase{"SpliceUndefinedCount", values({1, 2}), "splice", values({0, Value()}),
+                  "undefined", "1,2"},
+        ArrayCase{"SpliceNegativeCount", values({1, 2}), "splice", values({0, -1}), "undefined",
+                  "1,2"},
+        ArrayCase{"SpliceZeroCountInserts", values({1, 2}), "splice", values({1, 0, 9}), "",
+                  "1,9,2"},
+        ArrayCase{"SortOnWithoutName", values({2, 1}), "sortOn", {}, "undefined", "2,1"},
+        ArrayCase{"SortAsStrings", values({10, 9, 1}), "sort", {}, "1,10,9", "1,10,9"},
+        ArrayCase{"SortNumeric", values({10, 9, 1}), "sort", values({16}), "1,9,10", "1,9,10"},
+        ArrayCase{"SortNumericNaNLast", values({NAN, 4, -INFINITY}), "sort", values({16}),
+                  "-Infinity,4,NaN", "-Infinity,4,NaN"},
+        ArrayCase{"SortCaseInsensitiveDescending", values({"b", "A", "c"}), "sort", values({1 | 2}),
+                  "c,b,A", "c,b,A"},
+        ArrayCase{"SortIndexedLeavesTheArray", values({"c", "a", "b"}), "sort", values({8}),
+                  "1,2,0", "c,a,b"},
+        ArrayCase{"SortUniqueWithEqualsRefuses", values({"a", "b", "a"}), "sort", values({4}), "0",
+                  "a,b,a"},
+        ArrayCase{"SortWithNeitherFunctionNorFlags", values({2, 1}), "sort", values({true}),
+                  "undefined", "2,1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The player's quicksort: the comparisons come in its order, the pivot first. The sequence
+// below is that of a second, plain reading of the rule in Array.cpp, itself checked against
+// the 14,550 comparisons Flash Player made sorting 1000 numbers.
+TEST(Avm1Builtins, ArraySortComparesInThePlayersOrder) {
+    Machine m(7);
+    FunctionObject* numeric = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(c.vm.toString(c.arg(0)) + u':' + c.vm.toString(c.arg(1)));
+        return Value(c.vm.toNumber(c.arg(0)) - c.vm.toNumber(c.arg(1)));
+    });
+    const Value a = m.fill(values({3, 1, 4, 1, 5, 9, 2, 6}));
+    m.call(a, "sort", values({numeric}));
+    EXPECT_EQ(m.text(a), "1,1,2,3,4,5,6,9");
+    EXPECT_EQ(m.host.lines.join(u' ').toStdString(),
+              "3:1 3:4 3:6 3:2 3:2 3:1 3:5 3:4 3:9 3:5 3:1 1:1 1:2 1:1 1:2 5:9 5:6 5:4 5:4 5:9 "
+              "5:4 9:6");
+}
+
+TEST(Avm1Builtins, ArraySortDescendingTurnsTheAscendingOrderRound) {
+    Machine m(7);
+    // Orders by the tens only, so 12 and 11 are equal: ascending keeps them as they are, and
+    // DESCENDING turns that round.
+    FunctionObject* byTens = m.vm.newNative([](Call& c) {
+        return Value(std::floor(c.vm.toNumber(c.arg(0)) / 10) -
+                     std::floor(c.vm.toNumber(c.arg(1)) / 10));
+    });
+    const Value up = m.fill(values({12, 11, 31}));
+    m.call(up, "sort", values({byTens}));
+    EXPECT_EQ(m.text(up), "12,11,31");
+    const Value down = m.fill(values({12, 11, 31}));
+    m.call(down, "sort", values({byTens, 2}));
+    EXPECT_EQ(m.text(down), "31,11,12");
+}
+
+TEST(Avm1Builtins, ArraySortSurvivesACompareFunctionThatLies) {
+    Machine m(7);
+    FunctionObject* liar = m.vm.newNative([](Call& c) { return Value(c.vm.random() - 0.5); });
+    std::vector<Value> items;
+    for (int i = 0; i < 200; ++i) {
+        items.push_back(i);
+    }
+    const Value a = m.fill(items);
+    m.call(a, "sort", values({liar}));
+    EXPECT_EQ(m.text(m.member(a, "length")), "200");
+}
+
+TEST(Avm1Builtins, ArraySortOnOrdersByFieldsInTurn) {
+    Machine m(7);
+    auto item = [&](const char* name, int age) {
+        Object* o = m.vm.newObject();
+        m.vm.set(o, QStringLiteral("name"), name);
+        m.vm.set(o, QStringLiteral("age"), age);
+        return Value(o);
+    };
+    const Value a = m.fill(values({item("b", 2), item("a", 10), item("a", 2)}));
+    const Value order = m.call(a, "sortOn", values({m.fill(values({"name", "age"})), 8 | 16}));
+    EXPECT_EQ(m.text(order), "2,1,0");
+    m.call(a, "sortOn", values({"age", 16 | 2}));
+    EXPECT_EQ(m.text(m.member(m.vm.get(a.object(), QStringLiteral("0")), "age")), "10");
+}
+
+TEST(Avm1Builtins, ArrayLengthsPastTheCapAbortTheScript) {
+    Machine m(7);
+    EXPECT_THROW(m.make("Array", values({1e9})), ScriptAbort);
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.make("Array", values({3}))), "undefined,undefined,undefined");
+}
+
+TEST(Avm1Builtins, ArrayMethodsWorkOnBorrowingObjects) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("length"), 0);
+    const Value push = m.member(m.vm.arrayProto, "push");
+    m.vm.call(push, o, values({"x", "y"}));
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("length"))), "2");
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("1"))), "y");
+}
+
+// Number, Boolean and Math.
+TEST(Avm1Builtins, NumberPrintsInRadixAndHoldsItsConstants) {
+    Machine m(7);
+    EXPECT_EQ(m.text(m.call(255.0, "toString", values({16}))), "ff");
+    EXPECT_EQ(m.text(m.call(-255.0, "toString", values({2}))), "-11111111");
+    EXPECT_EQ(m.text(m.member(m.global("Number"), "MAX_VALUE")), "1.79769313486232e+308");
+    EXPECT_EQ(m.text(m.member(m.global("Number"), "MIN_VALUE")), "4.94065645841247e-324");
+    EXPECT_EQ(m.text(m.call(m.make("Boolean", values({"x"})), "toString")), "true");
+    EXPECT_EQ(m.text(m.vm.call(m.global("Boolean"), Value(), {})), "undefined");
+    EXPECT_EQ(m.text(m.make("Boolean")), "false");
+}
+
+TEST(Avm1Builtins, MathReadsAMissingArgumentAsNaNInEveryVersion) {
+    for (int version : {5, 6, 7}) {
+        Machine m(version);
+        const Value math = m.global("Math");
+        EXPECT_EQ(m.text(m.call(math, "abs")), "NaN") << version;
+        EXPECT_EQ(m.text(m.call(math, "abs", values({Value()}))), version < 7 ? "0" : "NaN");
+        EXPECT_EQ(m.text(m.call(math, "max")), "-Infinity");
+        EXPECT_EQ(m.text(m.call(math, "min", values({1}))), "NaN");
+        EXPECT_EQ(m.text(m.call(math, "round", values({-2.5}))), "-2");
+    }
+}
+
+// Date: UTC fields by the ECMAScript calendar; local ones in the system's zone.
+TEST(Avm1Builtins, DateUtcFieldsAndYearsBelow100) {
+    Machine m(7);
+    const Value date = m.global("Date");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({1983, 5, 25, 13, 50, 50, 300}))), "425397050300");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({83, 5, 25, 13, 50, 50, 300}))), "425397050300");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({-100, 5, 25, 13, 50, 50, 300}))),
+              "-5349492549700");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({1983}))), "undefined");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({Value(), 5}))), "undefined");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({-0.5, 5, 25, 13, 50, 50, 300}))),
+              "-2225354949700");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({NAN, 5, 25, 13, 50, 50, 300}))),
+              "-62151962949700");
+    EXPECT_EQ(m.text(m.call(date, "UTC", values({1983, 11, Value()}))), "439084800000");
+    const Value d = m.make("Date", values({-500}));
+    EXPECT_EQ(m.text(m.call(d, "getUTCFullYear")), "1969");
+    EXPECT_EQ(m.text(m.call(d, "getUTCMilliseconds")), "500");
+    EXPECT_EQ(m.text(m.call(d, "getUTCDay")), "3");
+    EXPECT_EQ(m.text(m.call(m.make("Date", values({5.5})), "getTime")), "5.5");
+    EXPECT_EQ(m.text(m.call(d, "setTime", values({-123124.6}))), "-123124");
+    EXPECT_EQ(m.text(m.make("Date", values({NAN}))), "Invalid Date");
+}
+
+TEST(Avm1Builtins, DateSettersCarryOverflowAndKeepOtherFields) {
+    Machine m(7);
+    const Value d = m.make("Date", values({0}));
+    m.call(d, "setUTCMonth", values({13}));
+    EXPECT_EQ(m.text(m.call(d, "getUTCFullYear")), "1971");
+    EXPECT_EQ(m.text(m.call(d, "getUTCMonth")), "1");
+    m.call(d, "setUTCHours", values({25, 30}));
+    EXPECT_EQ(m.text(m.call(d, "getUTCDate")), "2");
+    EXPECT_EQ(m.text(m.call(d, "getUTCMinutes")), "30");
+    const Value invalid = m.make("Date", values({NAN}));
+    EXPECT_EQ(m.text(m.call(invalid, "setUTCDate", values({3}))), "NaN");
+    EXPECT_EQ(m.text(m.call(invalid, "setUTCFullYear", values({2000}))), "946684800000");
+}
+
+TEST(Avm1Builtins, DatePrintsLocalTimeOfTheSystemZone) {
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("TZ", "XYZ-5:45", 1); // 5 h 45 min east of UTC, no daylight saving
+    tzset();
+    {
+        Machine m(7);
+        const Value d = m.make("Date", values({981152406000.0}));
+        EXPECT_EQ(m.text(d), "Sat Feb 3 04:05:06 GMT+0545 2001");
+        EXPECT_EQ(m.text(m.call(d, "getTimezoneOffset")), "-345");
+        EXPECT_EQ(m.text(m.call(d, "getUTCDate")), "2");
+        const Value local = m.make("Date", values({2001, 1, 3, 4, 5, 6}));
+        EXPECT_EQ(m.text(m.call(local, "getTime")), "981152406000");
+        // A date joins text where no type is asked for.
+        EXPECT_EQ(m.text(m.vm.add(Value(""), d)), "Sat Feb 3 04:05:06 GMT+0545 2001");
+        Machine old(5);
+        const Value d5 = old.make("Date", values({981152406000.0}));
+        EXPECT_EQ(old.text(old.vm.add(Value(""), d5)), "981152406000");
+    }
+    if (saved) {
+        setenv("TZ", saved->c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+// XML: parsing, status codes and printing.
+struct XmlCase {
+    const char* name;
+    const char* source;
+    const char* printed;
+    int status;
+};
+
+class XmlParsing : public testing::TestWithParam<XmlCase> {};
+
+TEST_P(XmlParsing, ParsesPrintsAndReportsAsFlashDoes) {
+    Machine m(7);
+    const Value doc = m.make("XML", values({GetParam().source}));
+    EXPECT_EQ(m.text(doc), GetParam().printed);
+    EXPECT_EQ(m.vm.toNumber(m.member(doc, "status")), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, XmlParsing,
+    testing::Values(XmlCase{"Nested", "<a x='1'><b/>hi &amp; bye</a>",
+                            "<a x=\"1\"><b />hi &amp; bye</a>", 0},
+                    XmlCase{"CommentsDropped", "<a><!-- c --></a>", "<a />", 0},
+                    XmlCase{"Cdata", "<a><![CDATA[<x>]]></a>", "<a>&lt;x&gt;</a>", 0},
+                    XmlCase{"Declarations", "<?xml version=\"1.0\"?><!DOCTYPE a><a/>",
+                            "<?xml version=\"1.0\"?><!DOCTYPE a><a />", 0},
+                    XmlCase{"NumericReference", "<a>&#65;&#x42;</a>", "<a>AB</a>", 0},
+                    XmlCase{"CdataOpen", "<a><![CDATA[x", "<a />", -2},
+                    XmlCase{"DeclarationOpen", "<a/><?xml", "<a />", -3},
+                    XmlCase{"DoctypeOpen", "<a/><!DOCTYPE", "<a />", -4},
+                    XmlCase{"CommentOpen", "<a/><!-- x", "<a />", -5},
+                    XmlCase{"AttributeWithoutValue", "<a b/>", "", -6},
+                    XmlCase{"AttributeValueOpen", "<a b='x></a>", "", -8},
+                    XmlCase{"ElementLeftOpen", "<a><b><c/></a>", "<a><b><c /></b></a>", -9},
+                    XmlCase{"EndTagWithoutStart", "<a></b><c/></a>", "<a />", -10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Avm1Builtins, XmlTreeMethodsMoveNodes) {
+    Machine m(7);
+    const Value doc = m.make("XML", values({"<r><a/><b/></r>"}));
+    const Value root = m.member(doc, "firstChild");
+    const Value a = m.member(root, "firstChild");
+    const Value b = m.member(root, "lastChild");
+    m.call(root, "insertBefore", values({b, a}));
+    EXPECT_EQ(m.text(doc), "<r><b /><a /></r>");
+    const Value text = m.call(doc, "createTextNode", values({"<&>"}));
+    m.call(b, "appendChild", values({text}));
+    EXPECT_EQ(m.text(root), "<r><b>&lt;&amp;&gt;</b><a /></r>");
+    m.call(b, "appendChild", values({root})); // into itself: refused
+    EXPECT_EQ(m.text(m.member(root, "parentNode")), m.text(doc));
+    const Value copy = m.call(root, "cloneNode", values({true}));
+    m.call(b, "removeNode");
+    EXPECT_EQ(m.text(doc), "<r><a /></r>");
+    EXPECT_EQ(m.text(copy), "<r><b>&lt;&amp;&gt;</b><a /></r>");
+    EXPECT_EQ(m.text(m.member(m.member(copy, "childNodes"), "length")), "2");
+    EXPECT_EQ(m.text(m.member(text, "nodeType")), "3");
+}
+
+TEST(Avm1Builtins, XmlIgnoreWhiteAndIdsByVersion) {
+    Machine m8(8);
+    const Value doc = m8.make("XML");
+    m8.vm.set(doc.object(), QStringLiteral("ignoreWhite"), true);
+    m8.call(doc, "parseXML", values({"<a>\n <b id='x'/> </a>"}));
+    EXPECT_EQ(m8.text(doc), "<a><b id=\"x\" /></a>");
+    EXPECT_EQ(m8.text(m8.member(m8.member(m8.member(doc, "idMap"), "x"), "nodeName")), "b");
+    Machine m7(7);
+    const Value old = m7.make("XML", values({"<b id='x'/>"}));
+    EXPECT_EQ(m7.text(m7.member(m7.member(old, "x"), "nodeName")), "b");
+}
+
+// Loads reach nothing: they answer as failed loads.
+TEST(Avm1Builtins, LoadsFailWithoutReachingAnywhere) {
+    for (const char* cls : {"XML", "LoadVars"}) {
+        Machine m(7);
+        const Value o = m.make(cls);
+        FunctionObject* onLoad = m.vm.newNative([](Call& c) {
+            c.vm.host().trace(QStringLiteral("onLoad ") + c.vm.toString(c.arg(0)));
+            return Value();
+        });
+        m.vm.set(o.object(), QStringLiteral("onLoad"), onLoad);
+        EXPECT_EQ(m.text(m.call(o, "load", values({"http://example.com/x"}))), "true");
+        EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "onLoad false") << cls;
+        EXPECT_EQ(m.text(m.member(o, "loaded")), "false");
+    }
+}
+
+TEST(Avm1Builtins, LoadVarsDecodesAndPrints) {
+    Machine m(7);
+    const Value lv = m.make("LoadVars");
+    m.call(lv, "decode", values({"a=1&b=x%20y&junk"}));
+    EXPECT_EQ(m.text(m.member(lv, "b")), "x y");
+    EXPECT_EQ(m.text(lv), "b=x%20y&a=1");
+    Machine old(5);
+    EXPECT_TRUE(old.global("LoadVars").isUndefined());
+}
+
+// AsBroadcaster and the player's broadcasting objects.
+TEST(Avm1Builtins, BroadcasterAddsRemovesAndCalls) {
+    Machine m(7);
+    Object* source = m.vm.newObject();
+    m.call(m.global("AsBroadcaster"), "initialize", values({source}));
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX"}))), "undefined");
+    Object* listener = m.vm.newObject();
+    m.vm.set(listener, QStringLiteral("onX"), m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("got ") + c.vm.toString(c.arg(0)));
+        return Value();
+    }));
+    m.call(source, "addListener", values({listener}));
+    m.call(source, "addListener", values({listener})); // listed once
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX", 5}))), "true");
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "got 5");
+    EXPECT_EQ(m.text(m.call(source, "removeListener", values({listener}))), "true");
+    EXPECT_EQ(m.text(m.call(source, "removeListener", values({listener}))), "false");
+    EXPECT_EQ(m.text(m.member(m.member(source, "_listeners"), "length")), "0");
+    // The player's events reach Key's listeners the same way.
+    m.host.lines.clear();
+    m.call(m.global("Key"), "addListener", values({listener}));
+    const Value code = 37;
+    broadcast(m.vm, m.global("Key").object(), QStringLiteral("onX"), std::span(&code, 1));
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "got 37");
+    Machine old(5);
+    EXPECT_TRUE(old.member(old.global("AsBroadcaster"), "initialize").isUndefined());
+}
+
+TEST(Avm1Builtins, PlayerObjectsAnswerForAPlayerWithoutInput) {
+    Machine m(7);
+    EXPECT_EQ(m.text(m.member(m.global("Key"), "LEFT")), "37");
+    EXPECT_EQ(m.text(m.call(m.global("Key"), "isDown", values({37}))), "false");
+    EXPECT_EQ(m.text(m.call(m.global("Mouse"), "hide")), "1");
+    EXPECT_EQ(m.text(m.call(m.global("Mouse"), "hide")), "0");
+    EXPECT_EQ(m.text(m.call(m.global("Mouse"), "show")), "0");
+    EXPECT_EQ(m.text(m.call(m.global("Selection"), "getFocus")), "null");
+    EXPECT_EQ(m.text(m.call(m.global("Selection"), "setFocus", values({Value::null()}))), "true");
+    const Value caps = m.member(m.global("System"), "capabilities");
+    EXPECT_EQ(m.text(m.member(caps, "os")), "Linux");
+    EXPECT_EQ(m.text(m.member(caps, "version")), kPlayerVersion);
+    EXPECT_NE(m.text(m.member(caps, "serverString")).find("OS=Linux"), std::string::npos);
+}
+
+struct StageCase {
+    const char* property;
+    Value written;
+    const char* read;
+};
+
+class StageSettings : public testing::TestWithParam<StageCase> {};
+
+TEST_P(StageSettings, KeepOnlyWhatTheyAccept) {
+    Machine m(7);
+    m.vm.stageWidth = 320;
+    Object* stage = m.global("Stage").object();
+    m.vm.set(stage, QString::fromLatin1(GetParam().property), GetParam().written);
+    EXPECT_EQ(m.text(m.vm.get(stage, QString::fromLatin1(GetParam().property))), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Avm1Builtins, StageSettings,
+                         testing::Values(StageCase{"align", "br", "RB"},
+                                         StageCase{"align", "TRLBx", "LTRB"},
+                                         StageCase{"scaleMode", "NOSCALE", "noScale"},
+                                         StageCase{"scaleMode", "fill", "showAll"},
+                                         StageCase{"showMenu", 0, "false"},
+                                         StageCase{"width", 10, "320"}));
+
+// TextFormat: each setting converts what is written to it.
+struct FormatCase {
+    int version;
+    const char* property;
+    Value written;
+    const char* read;
+};
+
+class TextFormatSettings : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(TextFormatSettings, ConvertAsFlashDoes) {
+    const FormatCase& c = GetParam();
+    Machine m(c.version);
+    const Value f = m.make("TextFormat");
+    m.vm.set(f.object(), QString::fromLatin1(c.property), c.written);
+    EXPECT_EQ(m.text(m.vm.get(f.object(), QString::fromLatin1(c.property))), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, TextFormatSettings,
+    testing::Values(FormatCase{7, "bold", 0.5, "true"}, FormatCase{7, "color", -1, "4294967295"},
+                    FormatCase{7, "size", 52.5, "52"}, FormatCase{7, "indent", -1, "0"},
+                    FormatCase{8, "indent", -1, "-1"}, FormatCase{8, "size", NAN, "-2147483648"},
+                    FormatCase{8, "leftMargin", -1, "0"}, FormatCase{7, "align", "LEFT", "left"},
+                    FormatCase{7, "align", "middle", "null"}, FormatCase{7, "font", 1, "1"},
+                    FormatCase{7, "display", Value(), "block"},
+                    FormatCase{7, "bold", Value(), "null"}));
+
+TEST(Avm1Builtins, TextFormatTakesItsConstructorArguments) {
+    Machine m(7);
+    const Value f = m.make("TextFormat", values({"Arial", 12, 0xFF0000, true}));
+    EXPECT_EQ(m.text(m.member(f, "font")), "Arial");
+    EXPECT_EQ(m.text(m.member(f, "color")), "16711680");
+    EXPECT_EQ(m.text(m.member(f, "bold")), "true");
+    EXPECT_EQ(m.text(m.member(f, "italic")), "null");
+    const Value none = m.call(f, "getTextExtent", values({""}));
+    EXPECT_EQ(m.text(m.member(none, "width")) + "x" + m.text(m.member(none, "height")), "0x0");
+    const Value two = m.call(f, "getTextExtent", values({"ab\nc"}));
+    EXPECT_GT(m.vm.toNumber(m.member(two, "height")), 0);
+}
+
+// Color: one transform per clip, whichever Color object reads it.
+TEST(Avm1Builtins, ColorTransformsBelongToTheClip) {
+    Machine m(7);
+    auto* clip = m.vm.make<AlphaClip>(m.vm.objectProto);
+    const Value first = m.make("Color", values({clip}));
+    m.call(first, "setRGB", values({0x14283C}));
+    const Value second = m.make("Color", values({clip}));
+    EXPECT_EQ(m.text(m.call(second, "getRGB")), "1321020");
+    Object* t = m.vm.newObject();
+    m.vm.set(t, QStringLiteral("ra"), 10);
+    m.vm.set(t, QStringLiteral("aa"), 70);
+    m.vm.set(t, QStringLiteral("rb"), -1);
+    m.call(second, "setTransform", values({t}));
+    const Value read = m.call(first, "getTransform");
+    EXPECT_EQ(m.text(m.member(read, "ra")), "9.765625");
+    EXPECT_EQ(m.text(m.member(read, "aa")), "69.921875");
+    EXPECT_EQ(m.text(m.member(read, "gb")), "40");
+    EXPECT_EQ(m.text(m.call(first, "getRGB")), "-55236");
+    EXPECT_EQ(m.text(m.call(m.make("Color"), "getRGB")), "undefined");
+}

@@ -1,0 +1,537 @@
+// The ActionScript machine on its own: conversions, the operators of each version, scopes and
+// `this`, exceptions, limits and the collector, on action blocks assembled in the test.
+
+#include "ActionAssembler.h"
+#include "avm1/Interpreter.h"
+#include "avm1/Vm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+using namespace swf::avm1;
+
+namespace {
+
+struct RecordingHost : Host {
+    QStringList lines;
+    std::vector<std::string> warnings;
+    QStringList commands;
+    double now = 0;
+    void trace(const QString& line) override { lines << line; }
+    void fsCommand(const QString& command, const QString& args) override {
+        commands << command + QLatin1Char('|') + args;
+    }
+    void getUrl(const QString& url, const QString& target) override {
+        commands << QStringLiteral("url:") + url + QLatin1Char('|') + target;
+    }
+    void warning(const std::string& message) override { warnings.push_back(message); }
+    double clockMs() override { return now; }
+};
+
+// A clip with a timeline of `frames` frames and named children, no drawing.
+class FakeClip : public Clip {
+public:
+    FakeClip(Object* proto, FakeClip* parent, QString name, int frames)
+        : Clip(proto), parent_(parent), name_(std::move(name)), frames_(frames) {}
+
+    bool removed() const override { return false; }
+    Clip* live() override { return this; }
+    Clip* parentClip() override { return parent_; }
+    Clip* rootClip() override { return parent_ ? parent_->rootClip() : this; }
+    Clip* child(const QString& name) override {
+        for (FakeClip* c : children) {
+            if (c->name_.compare(name, Qt::CaseInsensitive) == 0) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+    QString dotPath() override {
+        return parent_ ? parent_->dotPath() + QLatin1Char('.') + name_ : QStringLiteral("_level0");
+    }
+    QString slashPath() override {
+        return parent_ ? (parent_->parent_ ? parent_->slashPath() : QString()) + QLatin1Char('/') +
+                             name_
+                       : QStringLiteral("/");
+    }
+    int currentFrame() override { return frame + 1; }
+    int totalFrames() override { return frames_; }
+    void play() override { playing = true; }
+    void stop() override { playing = false; }
+    void gotoFrame(int f, bool p) override {
+        frame = std::clamp(f, 0, frames_ - 1);
+        playing = p;
+    }
+    bool gotoLabel(const QString& label, bool p) override {
+        const int f = frameOfLabel(label);
+        if (f >= 0) {
+            gotoFrame(f, p);
+        }
+        return f >= 0;
+    }
+    std::vector<const QByteArray*> frameActions(int f) override {
+        auto it = actions.find(f);
+        return it == actions.end() ? std::vector<const QByteArray*>{}
+                                   : std::vector<const QByteArray*>{&it->second};
+    }
+    int frameOfLabel(const QString& label) override {
+        return label == QStringLiteral("two") ? 1 : -1;
+    }
+    Value property(Vm& vm, ClipProperty p) override {
+        switch (p) {
+        case ClipProperty::CurrentFrame:
+            return currentFrame();
+        case ClipProperty::TotalFrames:
+            return totalFrames();
+        case ClipProperty::Name:
+            return name_;
+        case ClipProperty::Target:
+            return slashPath();
+        default:
+            return values[static_cast<int>(p)].isUndefined() ? Value(0) : values[static_cast<int>(p)];
+        }
+        (void)vm;
+    }
+    void setProperty(Vm& vm, ClipProperty p, const Value& v) override {
+        values[static_cast<int>(p)] = vm.toNumber(v);
+    }
+    Clip* duplicate(const QString&, int) override { return nullptr; }
+    Clip* attach(const QString&, const QString&, int) override { return nullptr; }
+    Clip* createEmpty(const QString&, int) override { return nullptr; }
+    void removeClip() override {}
+    int depth() override { return 0; }
+    void swapDepths(const Value&) override {}
+    int nextHighestDepth() override { return 0; }
+    Clip* instanceAtDepth(int) override { return nullptr; }
+    void startDrag(bool, const double*) override {}
+    void stopDrag() override {}
+    double bytesTotal() override { return 0; }
+    void mark(Marker& m) override {
+        Clip::mark(m);
+        for (FakeClip* c : children) {
+            m.mark(c);
+        }
+    }
+
+    std::vector<FakeClip*> children;
+    std::map<int, QByteArray> actions;
+    int frame = 0;
+    bool playing = true;
+    Value values[static_cast<int>(ClipProperty::Count)];
+
+private:
+    FakeClip* parent_;
+    QString name_;
+    int frames_;
+};
+
+// A machine of one version with a root clip holding a child "kid" (which holds "grandkid").
+struct Machine {
+    explicit Machine(int version, Limits limits = {}) : vm(version, &host, limits) {
+        root = vm.make<FakeClip>(vm.clipProto, nullptr, QString(), 3);
+        kid = vm.make<FakeClip>(vm.clipProto, root, QStringLiteral("kid"), 5);
+        auto* grandkid = vm.make<FakeClip>(vm.clipProto, kid, QStringLiteral("grandkid"), 1);
+        root->children.push_back(kid);
+        kid->children.push_back(grandkid);
+        vm.root = root;
+    }
+    QString run(const std::string& source, Clip* on = nullptr) {
+        host.lines.clear();
+        vm.runActions(std::make_shared<const QByteArray>(swftest::ActionAssembler::assemble(source)),
+                      on ? on : root);
+        return host.lines.join(QLatin1Char('\n'));
+    }
+    RecordingHost host;
+    Vm vm;
+    FakeClip* root;
+    FakeClip* kid;
+};
+
+} // namespace
+
+// Number output and string input, as the header's example lines give them.
+struct NumberText {
+    double number;
+    const char* text;
+};
+
+class NumberToString : public testing::TestWithParam<NumberText> {};
+
+TEST_P(NumberToString, PrintsFlashDigits) {
+    EXPECT_EQ(numberToString(GetParam().number).toStdString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, NumberToString,
+    testing::Values(NumberText{0, "0"}, NumberText{-0.0, "0"}, NumberText{1.5, "1.5"},
+                    NumberText{0.1 + 0.2, "0.3"}, NumberText{1.0 / 3, "0.333333333333333"},
+                    NumberText{123456789012345.0, "123456789012345"},
+                    NumberText{1e15, "1e+15"}, NumberText{999999999999999.0, "999999999999999"},
+                    NumberText{1234567890123456.0, "1.23456789012346e+15"},
+                    NumberText{0.00001, "0.00001"}, NumberText{0.000001, "1e-6"},
+                    NumberText{1.5e-7, "1.5e-7"}, NumberText{-2.5, "-2.5"},
+                    NumberText{4.9406564584124654e-324, "4.94065645841247e-324"},
+                    NumberText{1.7976931348623157e308, "1.79769313486232e+308"},
+                    NumberText{NAN, "NaN"}, NumberText{INFINITY, "Infinity"},
+                    NumberText{-INFINITY, "-Infinity"}, NumberText{100, "100"},
+                    NumberText{-8.64e15, "-8.64e+15"}));
+
+struct TextNumber {
+    const char* text;
+    double number; // NaN for NaN
+};
+
+class StringToNumber : public testing::TestWithParam<TextNumber> {};
+
+TEST_P(StringToNumber, ReadsFlashNumbers) {
+    const double n = stringToNumber(QString::fromUtf8(GetParam().text), 7);
+    if (std::isnan(GetParam().number)) {
+        EXPECT_TRUE(std::isnan(n)) << n;
+    } else {
+        EXPECT_EQ(n, GetParam().number);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, StringToNumber,
+    testing::Values(TextNumber{"12", 12}, TextNumber{" 12", 12}, TextNumber{"1e3", 1000},
+                    TextNumber{"0x1F", 31}, TextNumber{"0xFFFFFFFF", -1}, TextNumber{"12px", NAN},
+                    TextNumber{"12 ", NAN}, TextNumber{"", NAN}, TextNumber{"Infinity", NAN},
+                    TextNumber{".5", 0.5}, TextNumber{"-.5e1", -5}, TextNumber{"+3", 3},
+                    TextNumber{"1e", NAN}, TextNumber{"-", NAN}, TextNumber{"1e999", INFINITY},
+                    TextNumber{"0x", NAN}));
+
+// The operators and conversions whose rules change with the version: each row runs a block
+// and compares what it traces.
+struct VersionCase {
+    const char* name;
+    int version;
+    const char* source;
+    const char* trace;
+};
+
+std::string caseName(const testing::TestParamInfo<VersionCase>& info) {
+    return info.param.name;
+}
+
+class VersionRules : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionRules, TraceAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, VersionRules,
+    testing::Values(
+        // undefined is 0 and "" before SWF 7, NaN and "undefined" from 7.
+        VersionCase{"UndefinedPlusOne6", 6, "push undefined, 1; add2; trace", "1"},
+        VersionCase{"UndefinedPlusOne7", 7, "push undefined, 1; add2; trace", "NaN"},
+        VersionCase{"StringPlusUndefined6", 6, "push 'x', undefined; add2; trace", "x"},
+        VersionCase{"StringPlusUndefined7", 7, "push 'x', undefined; add2; trace", "xundefined"},
+        VersionCase{"TraceUndefined6", 6, "push undefined; trace", "undefined"},
+        VersionCase{"NullToNumber6", 6, "push null; tonumber; trace", "0"},
+        VersionCase{"NullToNumber7", 7, "push null; tonumber; trace", "NaN"},
+        // A non-empty string is true from SWF 7; before, it is true when its number is.
+        VersionCase{"StringTruth6", 6, "push 'abc'; not; trace; push '2'; not; trace",
+                    "true\nfalse"},
+        VersionCase{"StringTruth7", 7, "push 'abc'; not; trace; push '0'; not; trace",
+                    "false\nfalse"},
+        // SWF 4's actions: numbers in, 1 and 0 out, #ERROR# for a division by zero.
+        VersionCase{"OldAddIsNumeric", 4, "push '2', '3'; add; trace", "5"},
+        VersionCase{"OldLessPrintsAsNumber4", 4, "push 1, 2; less; trace; push 2, 1; less; typeof; trace",
+                    "1\nboolean"},
+        VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
+        VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
+        VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
+        VersionCase{"OldEqualsIsNumeric", 5,
+                    "push '2', '2.0'; equals; trace; push 'a', 'a'; equals; trace", "true\nfalse"},
+        // ActionEquals2 and ActionStrictEquals.
+        VersionCase{"NullEqualsUndefined", 6, "push null, undefined; equals2; trace", "true"},
+        VersionCase{"StringEqualsNumber", 6, "push '1', 1; equals2; trace", "true"},
+        VersionCase{"BooleanEqualsNumber", 6, "push true, 1; equals2; trace", "true"},
+        VersionCase{"NullNotZero", 6, "push null, 0; equals2; trace", "false"},
+        VersionCase{"StrictKeepsTypes", 6, "push '1', 1; strictequals; trace", "false"},
+        VersionCase{"NaNEqualsNaN", 6,
+                    "push nan, nan; equals2; trace; push nan, nan; strictequals; trace; push 'x', "
+                    "nan; equals2; trace",
+                    "true\ntrue\ntrue"},
+        VersionCase{"LessWithNaNIsUndefined", 6, "push nan, 1; less2; trace", "undefined"},
+        VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
+        VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
+        VersionCase{"GreaterOfStrings", 6, "push 'b', 'a'; greater; trace", "true"},
+        // Names ignore case before SWF 7.
+        VersionCase{"CaseInsensitive6", 6, "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace",
+                    "1"},
+        VersionCase{"CaseSensitive7", 7, "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace",
+                    "undefined"},
+        // Objects convert through valueOf, then toString.
+        VersionCase{"ObjectPlusString", 6, "push 0; initobject; push ''; add2; trace",
+                    "[object Object]"},
+        VersionCase{"ArrayPrints", 6, "push 3, 2, 1, 3; initarray; trace", "1,2,3"},
+        VersionCase{"ArrayJoinUndefined6", 6, "push undefined, 1, 2; initarray; trace", "1,"},
+        VersionCase{"ArrayJoinUndefined7", 7, "push undefined, 1, 2; initarray; trace",
+                    "1,undefined"},
+        VersionCase{"TypeOfEach", 6,
+                    "push undefined; typeof; trace; push null; typeof; trace; push 1; typeof; "
+                    "trace; push 'a'; typeof; trace; push true; typeof; trace; push 0; initobject; "
+                    "typeof; trace; push '_root'; getvariable; typeof; trace; function () end; "
+                    "typeof; trace",
+                    "undefined\nnull\nnumber\nstring\nboolean\nobject\nmovieclip\nfunction"},
+        VersionCase{"IntegerOps", 6,
+                    "push 7, 3; modulo; trace; push -1, 28; biturshift; trace; push -1, 0; "
+                    "biturshift; trace; push 1, 31; bitlshift; trace; push 2.9; tointeger; trace; "
+                    "push 4294967297; tointeger; trace",
+                    "1\n15\n-1\n-2147483648\n2\n1"},
+        VersionCase{"StringActions", 6,
+                    "push 'hello', 2, 3; stringextract; trace; push 'abc'; stringlength; trace; "
+                    "push 'A'; chartoascii; trace; push 66; asciitochar; trace; push 'a', 'b'; "
+                    "stringadd; trace",
+                    "ell\n3\n65\nB\nab"}),
+    caseName);
+
+// Scopes and `this`.
+class Scopes : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Scopes, ResolveAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Scopes,
+    testing::Values(
+        // An undeclared write in a function lands on the timeline; a local stays in the call.
+        VersionCase{"UndeclaredGoesToTimeline", 6,
+                    "function f() push 'x', 5; setvariable; push 'y', 6; definelocal end; "
+                    "push 0, 'f'; callfunction; pop; push 'x'; getvariable; trace; push 'y'; "
+                    "getvariable; trace",
+                    "5\nundefined"},
+        // A closure keeps the activation it was made in.
+        VersionCase{"Closure", 7,
+                    "function make() push 'n', 41; definelocal; function () push 'n'; "
+                    "getvariable; increment; return end; return end; push 0, 'make'; "
+                    "callfunction; push 'g'; swap; setvariable; push 0, 'g'; callfunction; trace",
+                    "42"},
+        // `this` is the object a method is called on.
+        VersionCase{"MethodThis", 7,
+                    "push 'o'; push 0; initobject; setvariable; push 'o'; getvariable; push 'v', "
+                    "3; setmember; push 'o'; getvariable; push 'm'; function () push 'this'; "
+                    "getvariable; push 'v'; getmember; return end; setmember; push 0, 'o'; "
+                    "getvariable; push 'm'; callmethod; trace",
+                    "3"},
+        // DefineFunction2 with `this` and arguments preloaded into registers 1 and 2.
+        VersionCase{"Function2Registers", 7,
+                    "push 'o'; push 0; initobject; setvariable; push 'o'; getvariable; push 'v', "
+                    "9; setmember; push 'o'; getvariable; push 'm'; function2 (3:a) regs 4 flags "
+                    "0x0005 push r:1; push 'v'; getmember; push r:3; add2; push r:2; push "
+                    "'length'; getmember; add2; return end; setmember; push 10, 1, 'o'; "
+                    "getvariable; push 'm'; callmethod; trace",
+                    "20"},
+        // `with` puts an object in front of the scope chain for reads and existing names.
+        VersionCase{"With", 6,
+                    "push 'a', 1, 'b', 2, 2; initobject; with push 'a'; getvariable; trace; push "
+                    "'a', 7; setvariable end; push 'a'; getvariable; trace",
+                    "1\nundefined"},
+        // Paths: slash, colon and dot forms, relative and absolute.
+        VersionCase{"Paths", 6,
+                    "push '/kid:v', 4; setvariable; push 'kid.v'; getvariable; trace; push "
+                    "'_root.kid.grandkid'; getvariable; targetpath; trace; push '/kid/grandkid'; "
+                    "getvariable; push '_name'; getmember; trace; push '_level0.kid:v'; "
+                    "getvariable; trace",
+                    "4\n_level0.kid.grandkid\ngrandkid\n4"},
+        // tellTarget: the timeline actions and variables act on the target clip.
+        VersionCase{"SetTarget", 6,
+                    "settarget 'kid'; push 'w', 1; setvariable; push '_currentframe'; "
+                    "getvariable; trace; settarget ''; push 'kid.w'; getvariable; trace; push "
+                    "'w'; getvariable; trace",
+                    "1\n1\nundefined"},
+        // `_parent` from a child's scope; getProperty by index.
+        VersionCase{"GetProperty", 6,
+                    "push 'kid', 5; getproperty; trace; push '', 13; getproperty; trace; push "
+                    "'/kid', 13, 'x'; setproperty; push '_root.kid._parent'; getvariable; "
+                    "targetpath; trace",
+                    "5\n\n_level0"}),
+    caseName);
+
+// The machine's control flow: branches, exceptions, enumeration, classes.
+class Flow : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Flow, RunsAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Flow,
+    testing::Values(
+        VersionCase{"Loop", 6,
+                    "push 'i', 0; setvariable; top: push 'i'; getvariable; push 3; less2; not; "
+                    "if done; push 'i'; getvariable; trace; push 'i', 'i'; getvariable; "
+                    "increment; setvariable; jump top; done:",
+                    "0\n1\n2"},
+        VersionCase{"CatchAndFinally", 7,
+                    "try push 'boom'; throw; push 'not here'; trace catch e push 'e'; "
+                    "getvariable; trace finally push 'finally'; trace end; push 'after'; trace",
+                    "boom\nfinally\nafter"},
+        VersionCase{"CatchInRegister", 7,
+                    "try push 5; throw catch r:0 push r:0; trace end", "5"},
+        VersionCase{"FinallyRunsOnReturn", 7,
+                    "function f() try push 1; return finally push 'fin'; trace end end; push 0, "
+                    "'f'; callfunction; trace",
+                    "fin\n1"},
+        VersionCase{"ThrowThroughCalls", 7,
+                    "function f() push 'deep'; throw end; try push 0, 'f'; callfunction catch e "
+                    "push 'e'; getvariable; trace end",
+                    "deep"},
+        VersionCase{"UncaughtThrowEndsTheBlock", 7,
+                    "push 'before'; trace; push 1; throw; push 'after'; trace", "before"},
+        // for-in pops the names pushed in the order the properties were made; an object
+        // literal makes its last pair first.
+        VersionCase{"EnumerateNewestFirst", 6,
+                    "push 0; initobject; storeregister 1; push 'a', 1; setmember; push r:1, 'b', "
+                    "2; setmember; push r:1; enumerate2; next: storeregister 0; push null; equals2; "
+                    "if done; push r:0; trace; jump next; done:",
+                    "b\na"},
+        VersionCase{"EnumerateAnObjectLiteralInItsOrder", 6,
+                    "push 'a', 1, 'b', 2, 2; initobject; enumerate2; next: storeregister 0; push "
+                    "null; equals2; if done; push r:0; trace; jump next; done:",
+                    "a\nb"},
+        VersionCase{"InstanceOfAndExtends", 7,
+                    "function A() end; function B() end; push 'B'; getvariable; push 'A'; "
+                    "getvariable; extends; push 0, 'B'; new; dup; push 'A'; getvariable; "
+                    "instanceof; trace; push 'A'; getvariable; swap; castop; typeof; trace",
+                    "true\nobject"},
+        VersionCase{"ConstantPool", 6,
+                    "constants 'hello', 'world'; push c:0, c:1; add2; trace", "helloworld"},
+        VersionCase{"Math", 6,
+                    "push 1, 2, 2, 'Math'; getvariable; push 'max'; callmethod; trace; push -2.5, 1, "
+                    "'Math'; getvariable; push 'round'; callmethod; trace; push 0, 'Math'; "
+                    "getvariable; push 'max'; callmethod; trace; push 5, 1, 'Math'; getvariable; "
+                    "push 'min'; callmethod; trace",
+                    "2\n-2\n-Infinity\nNaN"},
+        VersionCase{"AddPropertyGetterSetter", 6,
+                    "push 'o'; push 0; initobject; setvariable; function get() push 7; return "
+                    "end; push null, 'get'; getvariable; push 'p', 3, 'o'; getvariable; push "
+                    "'addProperty'; callmethod; trace; push 'o'; getvariable; push 'p'; "
+                    "getmember; trace",
+                    "true\n7"},
+        VersionCase{"Timeline", 6,
+                    "gotoframe 2; push '_currentframe'; getvariable; trace; push 'two'; "
+                    "gotoframe2 stop; push '_currentframe'; getvariable; trace",
+                    "3\n2"},
+        VersionCase{"FsCommandIsReported", 6, "geturl 'FSCommand:quit' ''; push 'x'; trace",
+                    "x"}),
+    caseName);
+
+// As in Flash Player, a script stopped by a limit stops every script after it.
+TEST(Avm1Limits, ARunawayLoopStopsWithOneWarningAndNoScriptRunsAfter) {
+    Limits limits;
+    limits.actionBudget = 10000;
+    Machine m(7, limits);
+    EXPECT_EQ(m.run("push 'first'; trace").toStdString(), "first");
+    EXPECT_EQ(m.run("push 'start'; trace; top: jump top").toStdString(), "start");
+    EXPECT_EQ(m.host.warnings.size(), 1u);
+    EXPECT_TRUE(m.vm.scriptsStopped());
+    EXPECT_EQ(m.run("push 'next'; trace").toStdString(), "");
+    EXPECT_EQ(m.host.warnings.size(), 1u);
+}
+
+TEST(Avm1Limits, ABudgetIsPerActionList) {
+    Limits limits;
+    limits.actionBudget = 1000;
+    Machine m(7, limits);
+    // 300 actions each: three lists take more than one budget, but none alone does.
+    const std::string loop = "push 'i', 0; setvariable; top: push 'i'; getvariable; push 50; "
+                             "less2; not; if done; push 'i', 'i'; getvariable; increment; "
+                             "setvariable; jump top; done: push 'ok'; trace";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.run(loop).toStdString(), "ok");
+    }
+    EXPECT_TRUE(m.host.warnings.empty());
+}
+
+TEST(Avm1Limits, RecursionStopsAt256Calls) {
+    Machine m(7);
+    EXPECT_EQ(m.run("push 'n', 0; setvariable; function f() push 'n', 'n'; getvariable; "
+                    "increment; setvariable; push 0, 'f'; callfunction end; push 0, 'f'; "
+                    "callfunction")
+                  .toStdString(),
+              "");
+    EXPECT_EQ(m.vm.toString(m.vm.get(m.root, QStringLiteral("n"))).toStdString(), "256");
+    ASSERT_EQ(m.host.warnings.size(), 1u);
+    EXPECT_NE(m.host.warnings[0].find("256"), std::string::npos);
+}
+
+TEST(Avm1Limits, TheHeapCapStopsAScriptNotTheProgram) {
+    Limits limits;
+    limits.maxHeapBytes = 1u << 20;
+    Machine m(7, limits);
+    // Keeps every object it makes reachable, so only the cap ends it.
+    m.run("push 'a', 0; initarray; setvariable; top: push 'a'; getvariable; push 0; initobject; "
+          "push 1, 'a'; getvariable; push 'push'; callmethod; pop; pop; jump top");
+    EXPECT_EQ(m.host.warnings.size(), 1u);
+    EXPECT_NE(m.host.warnings[0].find("heap"), std::string::npos);
+}
+
+TEST(Avm1Collector, CollectsTheGarbageOfAScriptWhileItRuns) {
+    Limits limits;
+    limits.maxHeapBytes = 1u << 20;
+    Machine m(7, limits);
+    // 20000 rounds each drop a pair of objects in a cycle (some 6 MiB in all) while one object
+    // made before the loop stays reachable from a register and the stack.
+    EXPECT_EQ(m.run("push 0; initobject; storeregister 1; push 'v', 42; setmember; push 'i', 0; "
+                    "setvariable; top: push 'i'; getvariable; push 20000; less2; not; if done; "
+                    "push 0; initobject; storeregister 2; push 'o', 0; initobject; dup; push "
+                    "'back', r:2; setmember; setmember; push 'i', 'i'; getvariable; increment; "
+                    "setvariable; jump top; done: push r:1; push 'v'; getmember; trace")
+                  .toStdString(),
+              "42");
+    EXPECT_TRUE(m.host.warnings.empty()) << m.host.warnings.front();
+    EXPECT_LT(m.vm.heapBytes(), limits.maxHeapBytes);
+}
+
+TEST(Avm1Collector, FreesCyclesNoScriptReaches) {
+    Machine m(7);
+    m.vm.collect();
+    const std::size_t baseline = m.vm.liveObjects();
+    // Two objects pointing at each other, reachable only through a variable then deleted.
+    m.run("push 'a'; push 0; initobject; setvariable; push 'a'; getvariable; push 'b'; push 0; "
+          "initobject; setmember; push 'a'; getvariable; push 'b'; getmember; push 'a'; push 'a'; "
+          "getvariable; setmember");
+    m.vm.collect();
+    EXPECT_EQ(m.vm.liveObjects(), baseline + 2);
+    m.run("push 'a'; delete2; pop");
+    m.vm.collect();
+    EXPECT_EQ(m.vm.liveObjects(), baseline);
+}
+
+TEST(Avm1Timers, IntervalsRunOnTheMovieClock) {
+    Machine m(7);
+    m.run("function tick() push 'tick'; trace end; push 'id', 100, 'tick'; getvariable; push 2, "
+          "'setInterval'; callfunction; setvariable");
+    m.host.now = 99;
+    m.vm.runTimers(m.host.now);
+    EXPECT_TRUE(m.host.lines.isEmpty());
+    m.host.now = 250;
+    m.vm.runTimers(m.host.now);
+    EXPECT_EQ(m.host.lines.size(), 2);
+    m.host.lines.clear();
+    m.run("push 'id'; getvariable; push 1, 'clearInterval'; callfunction");
+    m.host.now = 1000;
+    m.vm.runTimers(m.host.now);
+    EXPECT_TRUE(m.host.lines.isEmpty());
+}
+
+TEST(Avm1Records, ATruncatedRecordEndsTheBlock) {
+    Machine m(7);
+    // A push whose declared length runs past the block.
+    QByteArray block = swftest::ActionAssembler::assemble("push 'ok'; trace");
+    block.chop(1); // the closing 0
+    block += swftest::bytes({0x96, 0x40, 0x00, 0x00, 'x'});
+    m.vm.runActions(std::make_shared<const QByteArray>(block), m.root);
+    EXPECT_EQ(m.host.lines.join(QString()).toStdString(), "ok");
+}
