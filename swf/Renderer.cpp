@@ -997,18 +997,18 @@ void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sp
 // adds alpha goes to the children instead: on the layer it would light up the whole rectangle.)
 // A filtered or cached object is a bitmap in Flash Player, and the bitmap sits on whole device
 // pixels: its translation on the device is rounded down to a whole pixel, so it moves in steps of
-// one pixel however finely its matrix moves (half a pixel when aliased, below).
+// one pixel however finely its matrix moves. Aliased, the same cache is sampled at pixel
+// centres, and the object's origin moves to the centre of the device pixel it falls in rather than
+// to that pixel's corner: a square placed 10.0 to 10.99 px across covers the columns from 10 on.
 void Renderer::drawLayered(QPainter& p, const DisplayObject& object, const QTransform& objectWorld,
                            const ColorTransform& objectCx) {
     QTransform placed = objectWorld;
     if (!object.filters.empty() || object.cacheAsBitmap) {
         // Aliased drawing runs kLowQualityShift up and left of the device grid (see render()).
         const double shift = quality_ == Quality::Low ? kLowQualityShift : 0;
-        // Aliased, the grid is the half pixel's: Flash Player's aliased fill samples pixel
-        // centres, and a cache there sits at or above and left of the object by up to half one.
-        const double grid = quality_ == Quality::Low ? 2 : 1;
-        auto down = [shift, grid](double v) {
-            return std::floor(grid * (v + shift) + 1e-6) / grid - shift;
+        const double centre = quality_ == Quality::Low ? 0.5 : 0;
+        auto down = [shift, centre](double v) {
+            return std::floor(v + shift + 1e-6) + centre - shift;
         };
         placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
                          down(placed.dx()), down(placed.dy()), 1);
