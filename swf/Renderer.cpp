@@ -291,6 +291,19 @@ Qt::PenCapStyle penCap(LineCap cap) {
                                     : Qt::RoundCap;
 }
 
+// Aliased, a line is not stepped along pixel by pixel: its outline (everything within half its
+// width of the path, the width at least one device pixel, with its caps and joins; curves
+// flattened far finer than a pixel) is filled as a shape is, so a pixel is lit exactly when its
+// centre lies inside the outline, a centre on a left or top edge counting as inside (see
+// render()). A one-pixel line lights one pixel a row where it runs steeply, one a column where
+// it runs flat, and two in the rows where its band covers two centres.
+QPainterPath aliasedStroke(const QPainterPath& path, const QPen& pen) {
+    QPainterPathStroker stroker(pen);
+    QPainterPath out = stroker.createStroke(path);
+    out.setFillRule(Qt::WindingFill);
+    return out;
+}
+
 // The area a line of `width` device pixels covers when its start and end caps differ: the line
 // with flat ends, and at the two ends of every subpath that does not come back to its start the
 // cap asked for: a half disc (round), half a square reaching width / 2 past the end (square), or
@@ -609,6 +622,8 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             }
             if (penCap(line.startCap) != penCap(line.endCap)) {
                 p.fillPath(strokeWithCaps(devicePath, pen, line.startCap, line.endCap), brush);
+            } else if (quality_ == Quality::Low) {
+                p.fillPath(aliasedStroke(devicePath, pen), brush);
             } else {
                 p.strokePath(devicePath, pen);
             }
