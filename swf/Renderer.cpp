@@ -291,6 +291,19 @@ Qt::PenCapStyle penCap(LineCap cap) {
                                     : Qt::RoundCap;
 }
 
+// Aliased, a line is not stepped along pixel by pixel: its outline (everything within half its
+// width of the path, the width at least one device pixel, with its caps and joins; curves
+// flattened far finer than a pixel) is filled as a shape is, so a pixel is lit exactly when its
+// centre lies inside the outline, a centre on a left or top edge counting as inside (see
+// render()). A one-pixel line lights one pixel a row where it runs steeply, one a column where
+// it runs flat, and two in the rows where its band covers two centres.
+QPainterPath aliasedStroke(const QPainterPath& path, const QPen& pen) {
+    QPainterPathStroker stroker(pen);
+    QPainterPath out = stroker.createStroke(path);
+    out.setFillRule(Qt::WindingFill);
+    return out;
+}
+
 // The area a line of `width` device pixels covers when its start and end caps differ: the line
 // with flat ends, and at the two ends of every subpath that does not come back to its start the
 // cap asked for: a half disc (round), half a square reaching width / 2 past the end (square), or
@@ -609,6 +622,8 @@ void Renderer::drawShape(QPainter& p, const CachedShape& shape, const QTransform
             }
             if (penCap(line.startCap) != penCap(line.endCap)) {
                 p.fillPath(strokeWithCaps(devicePath, pen, line.startCap, line.endCap), brush);
+            } else if (quality_ == Quality::Low) {
+                p.fillPath(aliasedStroke(devicePath, pen), brush);
             } else {
                 p.strokePath(devicePath, pen);
             }
@@ -997,18 +1012,18 @@ void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sp
 // adds alpha goes to the children instead: on the layer it would light up the whole rectangle.)
 // A filtered or cached object is a bitmap in Flash Player, and the bitmap sits on whole device
 // pixels: its translation on the device is rounded down to a whole pixel, so it moves in steps of
-// one pixel however finely its matrix moves (half a pixel when aliased, below).
+// one pixel however finely its matrix moves. Aliased, the same cache is sampled at pixel
+// centres, and the object's origin moves to the centre of the device pixel it falls in rather than
+// to that pixel's corner: a square placed 10.0 to 10.99 px across covers the columns from 10 on.
 void Renderer::drawLayered(QPainter& p, const DisplayObject& object, const QTransform& objectWorld,
                            const ColorTransform& objectCx) {
     QTransform placed = objectWorld;
     if (!object.filters.empty() || object.cacheAsBitmap) {
         // Aliased drawing runs kLowQualityShift up and left of the device grid (see render()).
         const double shift = quality_ == Quality::Low ? kLowQualityShift : 0;
-        // Aliased, the grid is the half pixel's: Flash Player's aliased fill samples pixel
-        // centres, and a cache there sits at or above and left of the object by up to half one.
-        const double grid = quality_ == Quality::Low ? 2 : 1;
-        auto down = [shift, grid](double v) {
-            return std::floor(grid * (v + shift) + 1e-6) / grid - shift;
+        const double centre = quality_ == Quality::Low ? 0.5 : 0;
+        auto down = [shift, centre](double v) {
+            return std::floor(v + shift + 1e-6) + centre - shift;
         };
         placed.setMatrix(placed.m11(), placed.m12(), 0, placed.m21(), placed.m22(), 0,
                          down(placed.dx()), down(placed.dy()), 1);

@@ -256,7 +256,14 @@ QString deviceFamily(const QString& name) {
         if (key == u"verdana") {
             return firstInstalled({"DejaVu Sans", "Liberation Sans"});
         }
-        if (key == u"_sans" || key == u"arial" || key == u"helvetica") {
+        // _sans is the player's own sans-serif face, not Arial: the reference player drew it in
+        // Noto Sans (its labels' advances and their baselines, one ascent of 1.069 em below the
+        // text area's top, match Noto Sans to a pixel at 20 and 29 px, and miss Arial's metrics
+        // by 2 and 5 px). Arial and Helvetica keep the face with Arial's metrics.
+        if (key == u"_sans") {
+            return firstInstalled({"Noto Sans", "Liberation Sans", "DejaVu Sans"});
+        }
+        if (key == u"arial" || key == u"helvetica") {
             break;
         }
         if (!key.isEmpty() && QFontDatabase::hasFamily(n)) {

@@ -729,4 +729,47 @@ TEST(SwfCache, ACachedObjectSitsOnWholeDevicePixels) {
     }
 }
 
+// Aliased, pixels are lit by their centres (one on a left or top edge counts, one on a right or
+// bottom edge does not), and a cached object's origin sits at the centre of the device pixel it
+// falls in. The oracle works in twentieths of a device pixel, so that its ties are exact: the
+// plain square's edges are where its matrix puts them, the cached one's start from
+// 20 * floor(t) + 10 for a translation of t device pixels.
+TEST(SwfCache, AnAliasedCacheSitsOnTheCentreOfItsPixel) {
+    auto litSpan = [](int from, int to) { // [from, to) in twentieths -> first and last pixel lit
+        int first = 0;
+        while (20 * first + 10 < from) {
+            ++first;
+        }
+        int last = first - 1;
+        while (20 * (last + 1) + 10 < to) {
+            ++last;
+        }
+        return std::make_pair(first, last);
+    };
+    for (const int scale : {1, 2}) {
+        for (const int t : {200, 201, 209, 210, 211, 219}) { // twips: 10.0 to 10.95 px
+            for (const int a : {0, 5, 10, 15}) {             // the square's near edge
+                for (const bool cached : {false, true}) {
+                    const QByteArray square = rgbaRect(1, a, a, a + 67, a + 67, kRed);
+                    const QByteArray place =
+                        cached ? Place3(1).at(t, t).cache(1) : Place3(1).at(t, t);
+                    const QImage image = render(square + place, swf::Renderer::Quality::Low,
+                                                QSize(100 * scale, 100 * scale));
+                    const int origin = cached ? 20 * (t * scale / 20) + 10 : t * scale;
+                    const auto [first, last] =
+                        litSpan(origin + a * scale, origin + (a + 67) * scale);
+                    std::string lit, want;
+                    for (int k = 0; k < 20 * scale; ++k) {
+                        lit += image.pixel(k, (first + last) / 2) == kRed ? 'x' : '.';
+                        lit += image.pixel((first + last) / 2, k) == kRed ? 'y' : '.';
+                        want += k >= first && k <= last ? "xy" : "..";
+                    }
+                    EXPECT_EQ(lit, want) << "scale " << scale << ", at " << t << " twips, edge "
+                                         << a << (cached ? ", cached" : ", plain");
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "TextLayout.h"
 
 #include <QFontDatabase>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -425,13 +426,13 @@ struct FamilyCase {
 
 TEST(SwfDeviceFonts, NamesMapToInstalledFaces) {
     for (const char* f :
-         {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"}) {
+         {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans", "Noto Sans"}) {
         if (!QFontDatabase::hasFamily(QString::fromLatin1(f))) {
             GTEST_SKIP() << f << " is not installed";
         }
     }
     const FamilyCase cases[] = {
-        {u"_sans", "Liberation Sans"},
+        {u"_sans", "Noto Sans"},
         {u"", "Liberation Sans"},
         {u"_serif", "Liberation Serif"},
         {u"_typewriter", "Liberation Mono"},
@@ -447,6 +448,7 @@ TEST(SwfDeviceFonts, NamesMapToInstalledFaces) {
         {u"Nope, Courier New, Arial", "Liberation Mono"},
         {u"Nope,DejaVu Serif", "DejaVu Serif"},
         {u"Nope, Arial, _serif", "Liberation Sans"},
+        {u"Nope, _sans", "Noto Sans"},
         {u"No Such Face 123", "Liberation Sans"},
     };
     for (const FamilyCase& c : cases) {
@@ -668,25 +670,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwfEditTextDrawing, testing::ValuesIn(kDrawCases
                              return std::string(info.param.name);
                          });
 
+// A device face's capitals stand on the first baseline, 2 px (the gutter) plus the face's own
+// ascent at the field's size below the field's top: dark ink down to that baseline, none below
+// it or past the four letters' advances. _sans and Arial have different faces, and so
+// different baselines.
 TEST(SwfEditTextDrawing, ADeviceFontFieldDrawsInsideItsLine) {
-    Field f;
-    f.fontId = 3;
-    f.useOutlines = false;
-    f.text = "MMMM";
-    const QImage image = renderFields(deviceFont(3, "_sans") + editText(10, f) + place(10, 1));
-    // The capitals stand on the first baseline (2 px + the face's ascent, 18 px for Liberation
-    // Sans at 20 px): dark ink above it, none below the descent or past the four letters.
-    int dark = 0;
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 100; ++x) {
-            if (qGray(image.pixel(x, y)) < 128) {
-                ++dark;
-                EXPECT_TRUE(x >= 2 && x < 2 + 4 * 17 && y >= 2 && y < 24)
-                    << "ink at " << x << ", " << y;
+    for (const char* name : {"_sans", "Arial"}) {
+        SCOPED_TRACE(name);
+        QFont font(swf::deviceFamily(QString::fromLatin1(name)));
+        font.setPixelSize(20);
+        const QRawFont face = QRawFont::fromFont(font);
+        const double baseline = 2 + face.ascent();
+        const double right =
+            2 + 4 * face.advancesForGlyphIndexes(face.glyphIndexesForString(u"M"_qs))[0].x();
+        Field f;
+        f.fontId = 3;
+        f.useOutlines = false;
+        f.text = "MMMM";
+        const QImage image = renderFields(deviceFont(3, name) + editText(10, f) + place(10, 1));
+        int dark = 0, lowest = -1;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ++dark;
+                    lowest = std::max(lowest, y);
+                    EXPECT_TRUE(x >= 2 && x < right + 1 && y >= 2 && y < baseline + 1)
+                        << "ink at " << x << ", " << y;
+                }
             }
         }
+        EXPECT_GT(dark, 100);
+        EXPECT_NEAR(lowest + 1, baseline, 1) << "the capitals' foot";
     }
-    EXPECT_GT(dark, 100);
 }
 
 TEST(SwfEditTextDrawing, LowQualityLeavesDeviceTextAliased) {

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -749,6 +750,130 @@ TEST(SwfPaintStroke, JoinsAndMiterLimits) {
         EXPECT_EQ(dark(image, 50, 73), c.at73) << c.name;
         EXPECT_EQ(dark(image, 50, 78), c.at78) << c.name;
         EXPECT_EQ(dark(image, 50, 83), c.at83) << c.name;
+    }
+}
+
+// An aliased line is its outline filled by pixel centres: a pixel is lit when its centre lies
+// within half the line's width (one device pixel at least) of the path, round caps and joins
+// included. The oracle measures each pixel centre's distance to the curves themselves, sampled
+// finely, and leaves out the centres within 0.2 px of the outline's edge, where a tie, the offset
+// curves of the outline and their flattening may fall either way.
+struct PathEdge {
+    bool curve;
+    QPoint control, to; // twips
+};
+
+QByteArray pathShape4(int id, int width, QPoint start, const std::vector<PathEdge>& edges) {
+    QByteArray body = u16(id) + rect(0, 4000, 0, 4000) + rect(0, 4000, 0, 4000) + u8(0x00);
+    body += u8(0) + u8(1) + u16(width) + bytes({0, 0}) + bytes({0, 0, 0, 255}); // round, black
+    Bits b;
+    b.put(0, 4).put(1, 4);
+    b.put(0, 1).put(0x09, 5).put(16, 5).put(start.x(), 16).put(start.y(), 16).put(1, 1);
+    QPoint at = start;
+    for (const PathEdge& e : edges) {
+        if (e.curve) {
+            b.put(1, 1).put(0, 1).put(14, 4);
+            b.put(e.control.x() - at.x(), 16).put(e.control.y() - at.y(), 16);
+            b.put(e.to.x() - e.control.x(), 16).put(e.to.y() - e.control.y(), 16);
+        } else {
+            b.put(1, 1).put(1, 1).put(14, 4).put(1, 1);
+            b.put(e.to.x() - at.x(), 16).put(e.to.y() - at.y(), 16);
+        }
+        at = e.to;
+    }
+    b.put(0, 1).put(0, 5);
+    return tag(83, body + b.bytes());
+}
+
+// A circle of eight quadratic curves, each spanning 45 degrees, in whole twips.
+std::vector<PathEdge> circleEdges(QPointF centre, double radius, QPoint* start) {
+    auto on = [&](double degrees, double r) {
+        const double a = degrees * M_PI / 180;
+        return QPoint(int(std::lround(centre.x() + r * std::cos(a))),
+                      int(std::lround(centre.y() + r * std::sin(a))));
+    };
+    *start = on(0, radius);
+    std::vector<PathEdge> edges;
+    for (int k = 0; k < 8; ++k) {
+        edges.push_back(
+            {true, on(45 * k + 22.5, radius / std::cos(M_PI / 8)), on(45 * (k + 1), radius)});
+    }
+    return edges;
+}
+
+TEST(SwfStrokes, AnAliasedLineLightsThePixelCentresInsideItsOutline) {
+    struct Figure {
+        const char* name;
+        QPoint start;
+        std::vector<PathEdge> edges;
+    };
+    std::vector<Figure> figures;
+    for (const auto& [centre, radius] : std::vector<std::pair<QPointF, double>>{
+             {{506, 522}, 60}, {{1013, 1007}, 150}, {{1006, 994}, 420}}) {
+        Figure f{"circle", {}, {}};
+        f.edges = circleEdges(centre, radius, &f.start);
+        figures.push_back(f);
+    }
+    // Runs flat, at 37 degrees, upright, at 135 degrees and at -17 degrees, joined at corners.
+    figures.push_back({"zigzag",
+                       {203, 207},
+                       {{false, {}, {803, 207}},
+                        {false, {}, {1203, 507}},
+                        {false, {}, {1203, 1107}},
+                        {false, {}, {603, 1707}},
+                        {false, {}, {1603, 1401}}}});
+    for (const int scale : {1, 2}) {
+        for (const int width : {0, 20, 40, 60}) {
+            const double half = std::max(1.0, width * scale / 20.0) / 2;
+            for (const Figure& f : figures) {
+                // The path sampled 32 times a segment, in device pixels.
+                std::vector<QPointF> points{QPointF(f.start) * scale / 20};
+                QPointF from = f.start;
+                for (const PathEdge& e : f.edges) {
+                    for (int i = 1; i <= 32; ++i) {
+                        const double t = i / 32.0;
+                        const QPointF p = e.curve ? (1 - t) * (1 - t) * from +
+                                                        2 * t * (1 - t) * QPointF(e.control) +
+                                                        t * t * QPointF(e.to)
+                                                  : from + t * (QPointF(e.to) - from);
+                        points.push_back(p * scale / 20);
+                    }
+                    from = e.to;
+                }
+                auto distance = [&](QPointF c) {
+                    double best = 1e9;
+                    for (std::size_t i = 1; i < points.size(); ++i) {
+                        const QPointF a = points[i - 1], d = points[i] - a;
+                        const double len2 = QPointF::dotProduct(d, d);
+                        const double t =
+                            len2 > 0 ? std::clamp(QPointF::dotProduct(c - a, d) / len2, 0.0, 1.0)
+                                     : 0;
+                        const QPointF q = a + t * d - c;
+                        best = std::min(best, std::hypot(q.x(), q.y()));
+                    }
+                    return best;
+                };
+                const QImage image = renderMovie(pathShape4(1, width, f.start, f.edges) +
+                                                     place(1, 1) + showFrame() + end(),
+                                                 1, 1, Quality::Low, 2000, 100 * scale)
+                                         .image;
+                int lit = 0, wrong = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const double d = distance(QPointF(x + 0.5, y + 0.5));
+                        const bool dark = qGreen(at(image, x, y)) < 128;
+                        lit += dark ? 1 : 0;
+                        if (std::abs(d - half) >= 0.2 && dark != (d < half) && ++wrong <= 3) {
+                            ADD_FAILURE()
+                                << f.name << ", width " << width << " twips at scale " << scale
+                                << ": pixel " << x << ", " << y << " is "
+                                << (dark ? "lit" : "not lit") << ", " << d << " px from the path";
+                        }
+                    }
+                }
+                EXPECT_GT(lit, 12) << f.name;
+            }
+        }
     }
 }
 
