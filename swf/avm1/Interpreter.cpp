@@ -687,6 +687,12 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         f.stack.push_back(std::move(v));
     };
     auto popNumber = [&] { return vm.toNumber(pop(f)); };
+    // The right operand is on top.
+    auto binary = [&](auto op) {
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(op(a, b));
+    };
     auto popString = [&] { return vm.toString(pop(f)); };
     auto jumpBy = [&](std::int16_t offset) {
         const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(next) + offset;
@@ -1144,36 +1150,21 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         }
         break;
     }
-    case 0x47: { // Add2
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.add(a, b));
+    case 0x47: // Add2
+        binary([&](const Value& a, const Value& b) { return vm.add(a, b); });
         break;
-    }
-    case 0x48: { // Less2
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.less(a, b));
+    case 0x48: // Less2
+        binary([&](const Value& a, const Value& b) { return vm.less(a, b); });
         break;
-    }
-    case 0x67: { // Greater
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.less(b, a));
+    case 0x67: // Greater
+        binary([&](const Value& a, const Value& b) { return vm.less(b, a); });
         break;
-    }
-    case 0x49: { // Equals2
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.equals(a, b));
+    case 0x49: // Equals2
+        binary([&](const Value& a, const Value& b) { return Value(vm.equals(a, b)); });
         break;
-    }
-    case 0x66: { // StrictEquals
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.strictEquals(a, b));
+    case 0x66: // StrictEquals
+        binary([&](const Value& a, const Value& b) { return Value(vm.strictEquals(a, b)); });
         break;
-    }
     case 0x3F: { // Modulo
         const double b = popNumber();
         const double a = popNumber();
