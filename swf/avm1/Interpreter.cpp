@@ -748,36 +748,12 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         gotoFrameValue(f, pop(f), flags & 1, bias);
         break;
     }
-    case 0x8A: { // WaitForFrame: every frame is loaded once the movie is read
-        const int frame = r.u16LE();
-        const int skip = r.u8();
-        if (f.target && frame >= f.target->totalFrames()) {
-            for (int i = 0; i < skip && pc < f.size; ++i) {
-                ByteReader s(f.data + pc, f.size - pc);
-                const std::uint8_t c = s.u8();
-                if (c >= 0x80) {
-                    s.skip(s.u16LE());
-                }
-                pc += s.position();
-            }
+    case 0x8A: // WaitForFrame and WaitForFrame2: the player reads the whole movie before it
+    case 0x8D: // plays, so every frame, past the last too, counts as loaded: nothing is skipped
+        if (code == 0x8D) {
+            pop(f);
         }
         break;
-    }
-    case 0x8D: { // WaitForFrame2
-        const int skip = r.u8();
-        const double frame = popNumber();
-        if (f.target && !(frame <= f.target->totalFrames())) {
-            for (int i = 0; i < skip && pc < f.size; ++i) {
-                ByteReader s(f.data + pc, f.size - pc);
-                const std::uint8_t c = s.u8();
-                if (c >= 0x80) {
-                    s.skip(s.u16LE());
-                }
-                pc += s.position();
-            }
-        }
-        break;
-    }
     case 0x8B: { // SetTarget
         const std::uint8_t* p = data;
         const QString path = readString(p, end, f.version);
