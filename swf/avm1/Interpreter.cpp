@@ -385,9 +385,18 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
     if (n == 0) {
         return f.target;
     }
+    // A path may not begin with a dot of its own (".a"; ".." is the parent).
+    if (path[0] == u'.' && path.mid(0, 2) != QStringLiteral("..")) {
+        if (found) {
+            *found = false;
+        }
+        return nullptr;
+    }
     if (path[0] == u'/') {
         at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
         i = 1;
+    } else if (path[0] == u':') {
+        i = 1; // from the target
     }
     bool first = i == 0;
     while (i < n) {
@@ -403,7 +412,10 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
             const QString name = path.mid(i, j - i);
             i = j;
             if (name.isEmpty()) {
-                // "a//b" or a trailing separator
+                // "a//b": an empty name names nothing; a trailing separator ends the path.
+                if (i < n) {
+                    at = nullptr;
+                }
             } else if (vm_.sameName(name, QStringLiteral("_root"))) {
                 at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
             } else if (vm_.sameName(name, QStringLiteral("_level0"))) {
@@ -445,8 +457,8 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
 
 namespace {
 
-// Where a variable name holds a path: the last ':' (or, without one, the last '.'), and whether
-// it holds a '/'. -1 when there is neither.
+// Where a variable name holds a path: the last ':' or '.', and whether it holds a '/'. -1 when
+// there is neither.
 struct PathMarks {
     qsizetype cut = -1;
     bool slash = false;
@@ -466,7 +478,7 @@ PathMarks pathMarks(const QString& name) {
             m.slash = true;
         }
     }
-    m.cut = colon >= 0 ? colon : dot;
+    m.cut = std::max(colon, dot);
     return m;
 }
 
@@ -482,8 +494,11 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             Object* o = resolvePath(f, name);
             return o ? Value(o) : Value();
         }
-        if ((cut > 0 && cut + 1 < name.size()) || (cut == 0 && name.size() > 1)) {
-            Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+        if (cut == 0) {
+            return {}; // ".a" and ":a" name nothing
+        }
+        if (cut + 1 < name.size()) {
+            Object* o = resolvePath(f, name.left(cut));
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
     }
@@ -516,8 +531,11 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
 
 void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
     const qsizetype cut = pathMarks(name).cut;
-    if (cut >= 0 && cut + 1 < name.size()) {
-        Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+    if (cut == 0) {
+        return; // ".a" and ":a" name nothing
+    }
+    if (cut > 0 && cut + 1 < name.size()) {
+        Object* o = resolvePath(f, name.left(cut));
         if (o) {
             vm_.set(o, name.mid(cut + 1), v);
         }
