@@ -273,6 +273,19 @@ TEST(Avm1Builtins, ArraySortDescendingTurnsTheAscendingOrderRound) {
     EXPECT_EQ(m.text(down), "31,11,12");
 }
 
+// UNIQUESORT looks at the sorted neighbours' texts, not at what the compare function answered.
+TEST(Avm1Builtins, ArrayUniqueSortTestsNeighboursByText) {
+    Machine m(7);
+    FunctionObject* neverEqual = m.vm.newNative(
+        [](Call& c) { return Value(c.vm.toString(c.arg(0)) < c.vm.toString(c.arg(1)) ? -1 : 1); });
+    EXPECT_EQ(m.text(m.call(m.fill(values({"c", "a", "c"})), "sort", values({neverEqual, 4}))),
+              "0");
+    FunctionObject* allEqual = m.vm.newNative([](Call&) { return Value(0); });
+    const Value kept = m.fill(values({"a", "b", "a"}));
+    EXPECT_EQ(m.text(m.call(kept, "sort", values({allEqual, 4}))), "a,b,a");
+    EXPECT_EQ(m.text(m.call(m.fill(values({1, "1"})), "sort", values({4}))), "0");
+}
+
 TEST(Avm1Builtins, ArraySortSurvivesACompareFunctionThatLies) {
     Machine m(7);
     FunctionObject* liar = m.vm.newNative([](Call& c) { return Value(c.vm.random() - 0.5); });
