@@ -36,7 +36,8 @@ bool Clip::displayProperty(Vm& vm, const QString& name, Value& out) {
     return false;
 }
 
-// After its own properties a clip answers _parent, _root and its children by name.
+// After its own properties a clip answers _parent, _root, its children by name, then its display
+// properties.
 bool Clip::getSpecial(Vm& vm, const QString& name, Value& out) {
     if (name.startsWith(u'_')) {
         if (vm.sameName(name, QStringLiteral("_parent"))) {
@@ -61,7 +62,7 @@ bool Clip::getSpecial(Vm& vm, const QString& name, Value& out) {
         out = c;
         return true;
     }
-    return false;
+    return name.startsWith(u'_') && displayProperty(vm, name, out);
 }
 
 bool Clip::setSpecial(Vm& vm, const QString& name, const Value& v) {

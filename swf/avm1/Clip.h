@@ -68,7 +68,8 @@ public:
     virtual double bytesTotal() = 0;
     virtual void stopDrag() = 0;
 
-    // The display properties (_x ... _ymouse, in any letter case) come before any property.
+    // The display properties (_x ... _ymouse, in any letter case): before SWF 6 they come
+    // before any property, from SWF 6 after the clip's own properties and children.
     bool displayProperty(Vm& vm, const QString& name, Value& out);
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;

@@ -385,9 +385,18 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
     if (n == 0) {
         return f.target;
     }
+    // A path may not begin with a dot of its own (".a"; ".." is the parent).
+    if (path[0] == u'.' && path.mid(0, 2) != QStringLiteral("..")) {
+        if (found) {
+            *found = false;
+        }
+        return nullptr;
+    }
     if (path[0] == u'/') {
         at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
         i = 1;
+    } else if (path[0] == u':') {
+        i = 1; // from the target
     }
     bool first = i == 0;
     while (i < n) {
@@ -403,7 +412,10 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
             const QString name = path.mid(i, j - i);
             i = j;
             if (name.isEmpty()) {
-                // "a//b" or a trailing separator
+                // "a//b": an empty name names nothing; a trailing separator ends the path.
+                if (i < n) {
+                    at = nullptr;
+                }
             } else if (vm_.sameName(name, QStringLiteral("_root"))) {
                 at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
             } else if (vm_.sameName(name, QStringLiteral("_level0"))) {
@@ -445,8 +457,8 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
 
 namespace {
 
-// Where a variable name holds a path: the last ':' (or, without one, the last '.'), and whether
-// it holds a '/'. -1 when there is neither.
+// Where a variable name holds a path: the last ':' or '.', and whether it holds a '/'. -1 when
+// there is neither.
 struct PathMarks {
     qsizetype cut = -1;
     bool slash = false;
@@ -466,7 +478,7 @@ PathMarks pathMarks(const QString& name) {
             m.slash = true;
         }
     }
-    m.cut = colon >= 0 ? colon : dot;
+    m.cut = std::max(colon, dot);
     return m;
 }
 
@@ -482,8 +494,11 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             Object* o = resolvePath(f, name);
             return o ? Value(o) : Value();
         }
-        if ((cut > 0 && cut + 1 < name.size()) || (cut == 0 && name.size() > 1)) {
-            Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+        if (cut == 0) {
+            return {}; // ".a" and ":a" name nothing
+        }
+        if (cut + 1 < name.size()) {
+            Object* o = resolvePath(f, name.left(cut));
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
     }
@@ -516,8 +531,11 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
 
 void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
     const qsizetype cut = pathMarks(name).cut;
-    if (cut >= 0 && cut + 1 < name.size()) {
-        Object* o = cut == 0 ? f.target : resolvePath(f, name.left(cut));
+    if (cut == 0) {
+        return; // ".a" and ":a" name nothing
+    }
+    if (cut > 0 && cut + 1 < name.size()) {
+        Object* o = resolvePath(f, name.left(cut));
         if (o) {
             vm_.set(o, name.mid(cut + 1), v);
         }
@@ -687,6 +705,12 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         f.stack.push_back(std::move(v));
     };
     auto popNumber = [&] { return vm.toNumber(pop(f)); };
+    // The right operand is on top.
+    auto binary = [&](auto op) {
+        const Value b = pop(f);
+        const Value a = pop(f);
+        push(op(a, b));
+    };
     auto popString = [&] { return vm.toString(pop(f)); };
     auto jumpBy = [&](std::int16_t offset) {
         const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(next) + offset;
@@ -742,36 +766,12 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         gotoFrameValue(f, pop(f), flags & 1, bias);
         break;
     }
-    case 0x8A: { // WaitForFrame: every frame is loaded once the movie is read
-        const int frame = r.u16LE();
-        const int skip = r.u8();
-        if (f.target && frame >= f.target->totalFrames()) {
-            for (int i = 0; i < skip && pc < f.size; ++i) {
-                ByteReader s(f.data + pc, f.size - pc);
-                const std::uint8_t c = s.u8();
-                if (c >= 0x80) {
-                    s.skip(s.u16LE());
-                }
-                pc += s.position();
-            }
+    case 0x8A: // WaitForFrame and WaitForFrame2: the player reads the whole movie before it
+    case 0x8D: // plays, so every frame, past the last too, counts as loaded: nothing is skipped
+        if (code == 0x8D) {
+            pop(f);
         }
         break;
-    }
-    case 0x8D: { // WaitForFrame2
-        const int skip = r.u8();
-        const double frame = popNumber();
-        if (f.target && !(frame <= f.target->totalFrames())) {
-            for (int i = 0; i < skip && pc < f.size; ++i) {
-                ByteReader s(f.data + pc, f.size - pc);
-                const std::uint8_t c = s.u8();
-                if (c >= 0x80) {
-                    s.skip(s.u16LE());
-                }
-                pc += s.position();
-            }
-        }
-        break;
-    }
     case 0x8B: { // SetTarget
         const std::uint8_t* p = data;
         const QString path = readString(p, end, f.version);
@@ -1144,36 +1144,21 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         }
         break;
     }
-    case 0x47: { // Add2
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.add(a, b));
+    case 0x47: // Add2
+        binary([&](const Value& a, const Value& b) { return vm.add(a, b); });
         break;
-    }
-    case 0x48: { // Less2
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.less(a, b));
+    case 0x48: // Less2
+        binary([&](const Value& a, const Value& b) { return vm.less(a, b); });
         break;
-    }
-    case 0x67: { // Greater
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.less(b, a));
+    case 0x67: // Greater
+        binary([&](const Value& a, const Value& b) { return vm.less(b, a); });
         break;
-    }
-    case 0x49: { // Equals2
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.equals(a, b));
+    case 0x49: // Equals2
+        binary([&](const Value& a, const Value& b) { return Value(vm.equals(a, b)); });
         break;
-    }
-    case 0x66: { // StrictEquals
-        const Value b = pop(f);
-        const Value a = pop(f);
-        push(vm.strictEquals(a, b));
+    case 0x66: // StrictEquals
+        binary([&](const Value& a, const Value& b) { return Value(vm.strictEquals(a, b)); });
         break;
-    }
     case 0x3F: { // Modulo
         const double b = popNumber();
         const double a = popNumber();

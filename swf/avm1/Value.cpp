@@ -93,16 +93,8 @@ bool isSpace(char16_t c) {
 }
 
 int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
+    const int d = digitValue(c);
+    return d < 16 ? d : -1;
 }
 
 } // namespace
@@ -229,6 +221,19 @@ double stringToNumber(const QString& s, int version) {
         return NAN;
     }
     return decimalValue(text);
+}
+
+int digitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'z') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'Z') {
+        return c - u'A' + 10;
+    }
+    return 99;
 }
 
 int clampToInt(double n) {

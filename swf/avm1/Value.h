@@ -79,6 +79,9 @@ QString numberToStringRadix(double n, int radix);
 //   "150a" -> 150 (SWF 4), "ab" -> 0 (SWF 4)
 double stringToNumber(const QString& s, int version);
 
+// A digit of bases up to 36: '0'-'9' -> 0-9, 'a'-'z' and 'A'-'Z' -> 10-35, anything else 99.
+int digitValue(char16_t c);
+
 // A number as an int for frame numbers, depths and indices: truncated, NaN as 0, and held
 // within +-10^9 so that small offsets added to it cannot overflow.
 int clampToInt(double n);

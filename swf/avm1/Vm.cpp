@@ -127,11 +127,17 @@ Value Vm::getOn(Object* /*holder*/, Property& p, Object* self) {
     return p.value;
 }
 
+// Before SWF 6 a clip's display properties (_x ... _ymouse) come before its own properties;
+// from SWF 6 they come after them and after its children (Clip::getSpecial).
+bool Vm::clipFirst(Clip* clip, const QString& name, Value& out) {
+    return version_ < 6 && clip->displayProperty(*this, name, out);
+}
+
 Value Vm::get(Object* o, const QString& name) {
     if (o && o->isClip) {
         o = static_cast<Clip*>(o)->live();
         Value out;
-        if (o && name.startsWith(u'_') && static_cast<Clip*>(o)->displayProperty(*this, name, out)) {
+        if (o && name.startsWith(u'_') && clipFirst(static_cast<Clip*>(o), name, out)) {
             return out;
         }
     }
@@ -272,7 +278,7 @@ bool Vm::has(Object* o, const QString& name) {
 bool Vm::lookup(Object* o, const QString& name, Value& out) {
     if (o && o->isClip) {
         o = static_cast<Clip*>(o)->live();
-        if (o && name.startsWith(u'_') && static_cast<Clip*>(o)->displayProperty(*this, name, out)) {
+        if (o && name.startsWith(u'_') && clipFirst(static_cast<Clip*>(o), name, out)) {
             return true;
         }
     }

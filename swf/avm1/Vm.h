@@ -230,6 +230,7 @@ private:
                      bool constructing);
     std::size_t collectEvery() const;
     Value getOn(Object* holder, Property& p, Object* self);
+    bool clipFirst(Clip* clip, const QString& name, Value& out);
 
     int version_;
     Host* host_;

@@ -39,17 +39,8 @@ Value escape(Call& c) {
 }
 
 int hexValue(QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
+    const int d = digitValue(ch.unicode());
+    return d < 16 ? d : -1;
 }
 
 Value unescape(Call& c) {
@@ -70,17 +61,7 @@ Value unescape(Call& c) {
 }
 
 int digitValue(QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'z') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'Z') {
-        return c - u'A' + 10;
-    }
-    return 99;
+    return swf::avm1::digitValue(ch.unicode());
 }
 
 bool isSpace(QChar ch) {
