@@ -121,7 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"CharCodeAtCountsUtf16", 7, "a\xF0\x9F\x98\x80", "charCodeAt", values({2}),
                    "56832"},
         StringCase{"IndexOfFrom", 7, "abcabc", "indexOf", values({"b", 2}), "4"},
-        StringCase{"IndexOfNothingGiven", 7, "abc", "indexOf", {}, "-1"},
+        StringCase{"IndexOfNothingGiven", 7, "abc", "indexOf", {}, "undefined"},
+        StringCase{"IndexOfEmptyWithin", 7, "abc", "indexOf", values({"", 2}), "2"},
+        StringCase{"IndexOfEmptyPastTheEnd", 7, "abc", "indexOf", values({"", 5}), "-1"},
+        StringCase{"CharCodeAtTheEnd5", 5, "abc", "charCodeAt", values({3}), "0"},
+        StringCase{"CharCodeAtPastTheEnd5", 5, "abc", "charCodeAt", values({9}), "0"},
+        StringCase{"CharCodeAtNegative5", 5, "abc", "charCodeAt", values({-1}), "NaN"},
+        StringCase{"CharCodeAtTheEnd6", 6, "abc", "charCodeAt", values({3}), "NaN"},
         StringCase{"LastIndexOfBefore", 7, "abcabc", "lastIndexOf", values({"b", 3}), "1"},
         StringCase{"LastIndexOfNegativeStart", 7, "abcabc", "lastIndexOf", values({"a", -1}), "-1"},
         StringCase{"SliceNegative", 7, "hello", "slice", values({-3}), "llo"},
@@ -138,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"SplitLimit", 7, "a,b,c", "split", values({",", 2}), "a,b"},
         StringCase{"SplitEmptySeparator6", 6, "abc", "split", values({""}), "a,b,c"},
         StringCase{"SplitEmptySeparator5", 5, "abc", "split", values({""}), "abc"},
+        StringCase{"SplitWithoutSeparator6", 6, "a,b", "split", {}, "a,b"},
+        StringCase{"SplitWithoutSeparatorAtCommas5", 5, "a,b", "split", {}, "a,b"},
+        StringCase{"SubstrWithoutArguments", 7, "abc", "substr", {}, "undefined"},
+        StringCase{"SliceWithoutArguments", 7, "abc", "slice", {}, "undefined"},
+        StringCase{"LastIndexOfUndefinedFrom", 7, "abcabc", "lastIndexOf", values({"b", Value()}),
+                   "4"},
         StringCase{"Concat", 7, "a", "concat", values({1, true, Value::null()}), "a1truenull"},
         StringCase{"UpperCase", 7, "abc", "toUpperCase", {}, "ABC"},
         StringCase{"LowerCase", 7, "ÀB", "toLowerCase", {}, "àb"}),
@@ -147,6 +159,9 @@ TEST(Avm1Builtins, StringSplitPiecesAreStrings) {
     Machine m(7);
     const Value parts = m.call(QStringLiteral("a b"), "split", values({" "}));
     EXPECT_EQ(m.text(m.member(parts, "length")), "2");
+    Machine old(5);
+    const Value commas = old.call(QStringLiteral("a,,b"), "split", {});
+    EXPECT_EQ(old.text(old.member(commas, "length")), "3");
     EXPECT_TRUE(m.vm.get(parts.object(), QStringLiteral("1")).isString());
 }
 
@@ -256,6 +271,19 @@ TEST(Avm1Builtins, ArraySortDescendingTurnsTheAscendingOrderRound) {
     const Value down = m.fill(values({12, 11, 31}));
     m.call(down, "sort", values({byTens, 2}));
     EXPECT_EQ(m.text(down), "31,11,12");
+}
+
+// UNIQUESORT looks at the sorted neighbours' texts, not at what the compare function answered.
+TEST(Avm1Builtins, ArrayUniqueSortTestsNeighboursByText) {
+    Machine m(7);
+    FunctionObject* neverEqual = m.vm.newNative(
+        [](Call& c) { return Value(c.vm.toString(c.arg(0)) < c.vm.toString(c.arg(1)) ? -1 : 1); });
+    EXPECT_EQ(m.text(m.call(m.fill(values({"c", "a", "c"})), "sort", values({neverEqual, 4}))),
+              "0");
+    FunctionObject* allEqual = m.vm.newNative([](Call&) { return Value(0); });
+    const Value kept = m.fill(values({"a", "b", "a"}));
+    EXPECT_EQ(m.text(m.call(kept, "sort", values({allEqual, 4}))), "a,b,a");
+    EXPECT_EQ(m.text(m.call(m.fill(values({1, "1"})), "sort", values({4}))), "0");
 }
 
 TEST(Avm1Builtins, ArraySortSurvivesACompareFunctionThatLies) {

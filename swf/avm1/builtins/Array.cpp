@@ -331,16 +331,11 @@ int compareValues(Vm& vm, const Value& a, const Value& b, int flags) {
 // one level per element) needs no deep recursion; every comparison counts against the budget.
 // A comparison that answers inconsistently cannot stall a scan pair: a swap that would repeat
 // the last one moves both scans on.
-// `cmp` answers -1, 0 or 1, or kUnordered for an answer that is no number (NaN orders as 0
-// but does not make two elements equal); `equal` is set when it answered 0.
-constexpr int kUnordered = 2;
-
-template <class Cmp> void playerSort(Vm& vm, std::vector<std::uint32_t>& a, Cmp cmp, bool& equal) {
+// `cmp` answers -1, 0 or 1.
+template <class Cmp> void playerSort(Vm& vm, std::vector<std::uint32_t>& a, Cmp cmp) {
     auto compare = [&](std::uint32_t pivot, std::uint32_t x) {
         vm.countAction();
-        const int r = cmp(pivot, x);
-        equal = equal || r == 0;
-        return r == kUnordered ? 0 : r;
+        return cmp(pivot, x);
     };
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     if (a.size() > 1) {
@@ -387,20 +382,26 @@ template <class Cmp> void playerSort(Vm& vm, std::vector<std::uint32_t>& a, Cmp 
     }
 }
 
-// What sort and sortOn do with the order found: UNIQUESORT with two equal elements gives 0 and
-// leaves the array; RETURNINDEXEDARRAY gives the indices in sorted order and leaves the array;
-// otherwise the array is rearranged and returned.
+// UNIQUESORT's test, made on the sorted order: two neighbours whose texts are the same (each
+// converted with toString, pair by pair, up to the first such pair), whatever a compare
+// function answered while sorting. `text` gives an element's text.
+template <class Text> bool sameNeighbours(const std::vector<std::uint32_t>& order, Text text) {
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const QString before = text(order[k - 1]);
+        if (before == text(order[k])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What sort and sortOn do with the order found: UNIQUESORT with two same neighbours gives 0
+// and leaves the array; RETURNINDEXEDARRAY gives the indices in sorted order and leaves the
+// array; otherwise the array is rearranged and returned.
 Value finishSort(Vm& vm, Object* o, const std::vector<Value>& values,
-                 const std::vector<std::uint32_t>& order, int flags, bool equal) {
-    if (flags & UniqueSort) {
-        // Two elements are the same also when they end up side by side as one value, whatever a
-        // compare function answered for them.
-        for (std::size_t k = 1; k < order.size() && !equal; ++k) {
-            equal = vm.strictEquals(values[order[k - 1]], values[order[k]]);
-        }
-        if (equal) {
-            return 0;
-        }
+                 const std::vector<std::uint32_t>& order, int flags, bool same) {
+    if ((flags & UniqueSort) && same) {
+        return 0;
     }
     std::vector<Value> out;
     out.reserve(order.size());
@@ -447,26 +448,22 @@ Value sort(Call& c) {
     }
     const std::vector<Value> values = elements(c.vm, o);
     std::vector<std::uint32_t> order = identity(values.size());
-    bool equal = false;
-    playerSort(
-        c.vm, order,
-        [&](std::uint32_t x, std::uint32_t y) {
-            int r = 0;
-            if (compare.isObject()) {
-                const Value args[2] = {values[x], values[y]};
-                const double d = c.vm.toNumber(c.vm.call(compare, Value(), args));
-                r = std::isnan(d) ? kUnordered : d < 0 ? -1 : d > 0 ? 1 : 0;
-            } else {
-                r = compareValues(c.vm, values[x], values[y], flags);
-            }
-            return r;
-        },
-        equal);
+    playerSort(c.vm, order, [&](std::uint32_t x, std::uint32_t y) {
+        if (compare.isObject()) {
+            const Value args[2] = {values[x], values[y]};
+            const double d = c.vm.toNumber(c.vm.call(compare, Value(), args));
+            return d < 0 ? -1 : d > 0 ? 1 : 0; // NaN orders as equal
+        }
+        return compareValues(c.vm, values[x], values[y], flags);
+    });
     // DESCENDING sorts as ascending and then turns the order round.
     if (flags & Descending) {
         std::reverse(order.begin(), order.end());
     }
-    return finishSort(c.vm, o, values, order, flags, equal);
+    const bool same = (flags & UniqueSort) && sameNeighbours(order, [&](std::uint32_t i) {
+                          return c.vm.toString(values[i]);
+                      });
+    return finishSort(c.vm, o, values, order, flags, same);
 }
 
 // sortOn(name, flags) or sortOn([name, ...], flags or [flags, ...]): orders the elements by
@@ -511,26 +508,29 @@ Value sortOn(Call& c) {
         }
     }
     std::vector<std::uint32_t> order = identity(values.size());
-    bool equal = false;
     // One flags value sorts as ascending and turns the order round for DESCENDING, as sort
     // does; flags per name turn that name's comparison round.
     const bool perField = dynamic_cast<ArrayObject*>(c.arg(1).object()) != nullptr;
-    playerSort(
-        c.vm, order,
-        [&](std::uint32_t x, std::uint32_t y) {
-            for (std::size_t f = 0; f < names.size(); ++f) {
-                const int r = compareValues(c.vm, keys[x][f], keys[y][f], fieldFlags[f]);
-                if (r != 0) {
-                    return perField && (fieldFlags[f] & Descending) ? -r : r;
-                }
+    playerSort(c.vm, order, [&](std::uint32_t x, std::uint32_t y) {
+        for (std::size_t f = 0; f < names.size(); ++f) {
+            const int r = compareValues(c.vm, keys[x][f], keys[y][f], fieldFlags[f]);
+            if (r != 0) {
+                return perField && (fieldFlags[f] & Descending) ? -r : r;
             }
-            return 0;
-        },
-        equal);
+        }
+        return 0;
+    });
     if (!perField && (flags & Descending)) {
         std::reverse(order.begin(), order.end());
     }
-    return finishSort(c.vm, o, values, order, flags, equal);
+    const bool same = (flags & UniqueSort) && sameNeighbours(order, [&](std::uint32_t i) {
+                          QString joined;
+                          for (const Value& k : keys[i]) {
+                              joined += c.vm.toString(k) + QChar(0);
+                          }
+                          return joined;
+                      });
+    return finishSort(c.vm, o, values, order, flags, same);
 }
 
 } // namespace

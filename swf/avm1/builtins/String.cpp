@@ -4,7 +4,8 @@
 //   "abc".charAt(5) -> "", "abc".charCodeAt(5) -> NaN, "a,b".split(",") -> ["a", "b"]
 //   "hello".substr(-3, 2) -> "ll", "hello".substring(3, 1) -> "el", "hello".slice(-3) -> "llo"
 // The methods also work on other objects (String.prototype.charAt.call(o, 0)) through o's
-// string conversion.
+// string conversion. indexOf, lastIndexOf, slice, substr and substring called without any
+// argument answer undefined; an undefined position past the first counts as missing.
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -64,9 +65,13 @@ Value charAt(Call& c) {
     return i >= 0 && i < s.size() ? Value(QString(s[i])) : Value(QString());
 }
 
+// charCodeAt past the end is NaN from SWF 6 and 0 in SWF 5; a negative position is NaN.
 Value charCodeAt(Call& c) {
     const QString s = text(c);
     const qsizetype i = integer(c, 0);
+    if (i >= s.size() && c.vm.version() < 6) {
+        return 0;
+    }
     return i >= 0 && i < s.size() ? Value(static_cast<double>(s[i].unicode())) : Value(NAN);
 }
 
@@ -96,27 +101,31 @@ Value fromCharCode(Call& c) {
 }
 
 // indexOf(search, from): the first position at or after `from` (0 when missing or negative);
-// -1 when absent. The empty search string is found at `from` when it is within the string.
+// -1 when absent. The empty search string is found at `from` when it is within the string:
+//   "abc".indexOf("", 2) -> 2, "abc".indexOf("", 5) -> -1
 Value indexOf(Call& c) {
     if (c.args.empty()) {
-        return -1;
+        return {};
     }
     const QString s = text(c);
     const QString search = c.vm.toString(c.arg(0));
-    const qsizetype from = c.args.size() < 2 ? 0 : clamp(integer(c, 1), 0, s.size());
+    const qsizetype from = c.args.size() < 2 ? 0 : std::max<qsizetype>(integer(c, 1), 0);
+    if (from > s.size()) {
+        return -1; // even for the empty search string
+    }
     return static_cast<double>(s.indexOf(search, from));
 }
 
-// lastIndexOf(search, from): the last position at or before `from` (the end when missing);
-// -1 when absent or when `from` is negative.
+// lastIndexOf(search, from): the last position at or before `from` (the end when missing or
+// undefined); -1 when absent or when `from` is negative.
 Value lastIndexOf(Call& c) {
     if (c.args.empty()) {
-        return -1;
+        return {};
     }
     const QString s = text(c);
     const QString search = c.vm.toString(c.arg(0));
     qsizetype from = s.size();
-    if (c.args.size() >= 2) {
+    if (c.args.size() >= 2 && !c.arg(1).isUndefined()) {
         from = integer(c, 1);
         if (from < 0) {
             return -1;
@@ -137,7 +146,7 @@ Value slice(Call& c) {
     const QString s = text(c);
     const qsizetype n = s.size();
     if (c.args.empty()) {
-        return s;
+        return {};
     }
     auto pos = [&](std::size_t i) {
         const qsizetype p = integer(c, i);
@@ -153,6 +162,9 @@ Value slice(Call& c) {
 // reaches the end of the string or does not reach past the start:
 //   "abcd".substr(0, -1) -> "abc", "abcd".substr(1, -2) -> "bc", "abcd".substr(1, -1) -> ""
 Value substr(Call& c) {
+    if (c.args.empty()) {
+        return {};
+    }
     const QString s = text(c);
     const qsizetype n = s.size();
     qsizetype start = integer(c, 0);
@@ -179,6 +191,9 @@ Value substr(Call& c) {
 // 0..length (negative is 0) and swapped when start is after end; end missing is the length.
 //   "abc".substring(2, 0) -> "ab", "abc".substring(3, 0) -> ""
 Value substring(Call& c) {
+    if (c.args.empty()) {
+        return {};
+    }
     const QString s = text(c);
     const qsizetype n = s.size();
     qsizetype a = clamp(integer(c, 0), 0, n);
@@ -192,9 +207,9 @@ Value substring(Call& c) {
     return s.mid(a, b - a);
 }
 
-// split(separator, limit): separator missing gives [whole string]; the empty separator splits
-// into single units from SWF 6 (SWF 5 answers [whole string]); at most `limit` pieces when it
-// is given.
+// split(separator, limit): separator missing gives [whole string] from SWF 6, and splits at
+// commas in SWF 5; the empty separator splits into single units from SWF 6 (SWF 5 answers
+// [whole string]); at most `limit` pieces when it is given.
 Value split(Call& c) {
     const QString s = text(c);
     ArrayObject* out = c.vm.newArray();
@@ -212,11 +227,13 @@ Value split(Call& c) {
         }
         return false;
     };
-    if (c.arg(0).isUndefined()) {
+    if (c.arg(0).isUndefined() && c.vm.version() >= 6) {
         add(s);
         return out;
     }
-    const QString separator = c.vm.toString(c.arg(0));
+    // SWF 5 splits at commas when no separator is given.
+    const QString separator =
+        c.arg(0).isUndefined() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
     if (separator.isEmpty()) {
         if (c.vm.version() < 6) {
             add(s);
