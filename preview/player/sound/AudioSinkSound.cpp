@@ -102,6 +102,9 @@ public:
             return;
         }
         mixer_->frameEntered(rootFrame);
+        // Qt's output stops asking once the server is full for a moment, until its source says
+        // it has more to read.
+        Q_EMIT source_->readyRead();
         if (syncLog_ && !failed_ && mixer_->framesUntilNextFrame(lag())) {
             std::fprintf(syncLog_, "%d %llu %llu %lld\n", rootFrame,
                          static_cast<unsigned long long>(mixer_->mixed()),
@@ -115,7 +118,12 @@ public:
         if (!mixer_ || failed_ || !running_ || !source_->pulledWithin(kStallMs)) {
             return std::nullopt;
         }
-        const auto frames = mixer_->framesUntilNextFrame(lag());
+        const std::size_t behind = lag();
+        if (!lookingAhead_ && behind < mixer_->mixed()) {
+            lookingAhead_ = true;
+            mixer_->setLookAhead(movie_.get());
+        }
+        const auto frames = mixer_->framesUntilNextFrame(behind);
         if (!frames) {
             return std::nullopt;
         }
@@ -152,7 +160,6 @@ private:
         }
         mixer_ = std::make_unique<swf::sound::Mixer>(format.sampleRate(), format.channelCount());
         mixer_->setFrameRate(frameRate_);
-        mixer_->setLookAhead(movie_.get());
         source_ = std::make_unique<MixerDevice>(*mixer_);
         source_->open(QIODevice::ReadOnly);
         sink_ = std::make_unique<QAudioSink>(device, format);
@@ -189,6 +196,7 @@ private:
     bool failed_ = false;
     bool running_ = true;
     std::FILE* syncLog_ = nullptr;
+    bool lookingAhead_ = false;
 };
 
 } // namespace
