@@ -19,7 +19,7 @@ bin=${3:-build/bin}
 span=${4:-65}
 work=$(mktemp -d)
 server= program= xvfb_pid=
-trap 'kill $program $server $xvfb_pid 2>/dev/null || true; [ -n "${KEEP_SYNC_LOG:-}" ] && cp "$work/run.log" "$KEEP_SYNC_LOG.run"; cp "$work/sync.log" "$KEEP_SYNC_LOG"; rm -rf "$work"' EXIT
+trap 'kill $program $server $xvfb_pid 2>/dev/null || true; if [ -n "${KEEP_SYNC_LOG:-}" ]; then cp "$work/sync.log" "$KEEP_SYNC_LOG"; fi; rm -rf "$work"' EXIT
 session_dir "$work"
 unset QT_QPA_PLATFORM
 mkdir -p "$work/home" "$XDG_CONFIG_HOME/Quvantel"
@@ -43,7 +43,6 @@ parec -d bench.monitor --latency-msec=5 --raw --format=s16le --rate=44100 --chan
     >"$work/monitor.raw" 2>"$work/parec.log" &
 recorder=$!
 QUVANTEL_SOUND_SYNC_LOG=$work/sync.log "$bin/quvantel" >"$work/run.log" 2>&1 &
-runlog=$work/run.log
 program=$!
 wait_window '主表單\(Quvantel系統\)' $program >/dev/null
 sleep "$span"

@@ -20,8 +20,8 @@ public:
     // suspended, and goes on where it was.
     virtual void setRunning(bool running) = 0;
     // The player entered a frame, after handing over its events; `rootFrame` is the root
-    // timeline's frame now.
-    virtual void frameEntered(int rootFrame) = 0;
+    // timeline's frame now, `rootPlays` false once the root timeline has stopped.
+    virtual void frameEntered(int rootFrame, bool rootPlays) = 0;
     // While the movie's stream plays: milliseconds until the next frame is due by what of it is
     // heard (the sound paces the frames, see swf::sound::Mixer); none when the frame rate paces
     // them.

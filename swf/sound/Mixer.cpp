@@ -97,7 +97,7 @@ void Mixer::setLookAhead(const Movie* movie) {
     }
 }
 
-void Mixer::frameEntered(int rootFrame) {
+void Mixer::frameEntered(int rootFrame, bool rootPlays) {
     ++paceFrames_;
     paceBlockEntered_ = std::exchange(paceBlock_, false);
     const int previous = std::exchange(entered_, rootFrame);
@@ -112,18 +112,18 @@ void Mixer::frameEntered(int rootFrame) {
         return;
     }
     // The guess held: what it started for this frame is the frame's own now.
-    channels_.erase(std::remove_if(channels_.begin(), channels_.end(),
-                                   [&](const Channel& c) {
-                                       return c.guessed == rootFrame && !c.claimed &&
-                                              c.at > mixed_;
-                                   }),
-                    channels_.end());
     for (Channel& c : channels_) {
         if (c.guessed == rootFrame) {
             c.guessed = -1;
         }
     }
+    guesses_.erase(std::remove_if(guesses_.begin(), guesses_.end(),
+                                  [&](const Guess& g) { return g.frame == rootFrame; }),
+                   guesses_.end());
     ahead_.pop_front();
+    if (!rootPlays) {
+        dropAhead();
+    }
 }
 
 std::uint64_t Mixer::queueEnd(const Stream& s) const {
@@ -131,7 +131,7 @@ std::uint64_t Mixer::queueEnd(const Stream& s) const {
 }
 
 // Drops what look-ahead guessed and has not been mixed yet: the frames it went past were not
-// entered as guessed.
+// entered as guessed. It walks on again from the next block the player hands over.
 void Mixer::dropAhead() {
     if (ahead_.empty()) {
         return;
@@ -145,7 +145,8 @@ void Mixer::dropAhead() {
     channels_.erase(std::remove_if(channels_.begin(), channels_.end(),
                                    [](const Channel& c) { return c.guessed >= 0; }),
                     channels_.end());
-    walked_ = first.frame - 1;
+    guesses_.clear();
+    walked_ = -1;
     ahead_.clear();
 }
 
@@ -183,6 +184,7 @@ void Mixer::fillAhead(std::size_t frames) {
                 e.sound = sound->second.get();
                 e.info = &start.info;
                 this->start(e, a.at, f);
+                guesses_.push_back({f, &start.info, false});
             }
         }
         if (frame.streamBlock && !frame.streamBlock->data.isEmpty()) {
@@ -202,9 +204,9 @@ bool Mixer::claimGuessed(const SoundEvent& e) {
     if (ahead_.empty() || e.clip != 0) {
         return false;
     }
-    for (Channel& c : channels_) {
-        if (c.guessed == ahead_.front().frame && !c.claimed && c.from == e.info) {
-            c.claimed = true;
+    for (Guess& g : guesses_) {
+        if (g.frame == ahead_.front().frame && !g.claimed && g.from == e.info) {
+            g.claimed = true;
             return true;
         }
     }
@@ -236,6 +238,7 @@ void Mixer::stopAll() {
     channels_.clear();
     streams_.clear();
     ahead_.clear();
+    guesses_.clear();
     walked_ = -1;
 }
 
@@ -265,8 +268,8 @@ std::shared_ptr<const Mixer::Decoded> Mixer::decoded(const SoundDefinition* soun
         frames = std::min<std::size_t>(frames, sound->sampleCount);
     }
     frames = std::min<std::size_t>(frames, kMaxEventSeconds * decoder->rate());
-    const std::size_t samples = static_cast<std::size_t>(
-        std::ceil(double(frames) * rate_ / decoder->rate()) * ch);
+    const std::size_t samples =
+        static_cast<std::size_t>(std::ceil(double(frames) * rate_ / decoder->rate()) * ch);
     if (samples > maxDecoded_ - std::min(decodedSamples_, maxDecoded_)) {
         if (!std::exchange(decodedCapWarned_, true)) {
             warn("sound: the movie's sounds decode to more than " + std::to_string(maxDecoded_) +
@@ -460,9 +463,9 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
         const SoundTransform* t = transformOf(c.clip);
         const bool envelope = !c.info.envelope.empty();
         // A start look-ahead placed later in this output begins there.
-        const std::size_t first = c.at > mixed_ ? static_cast<std::size_t>(
-                                                      std::min<std::uint64_t>(c.at - mixed_, frames))
-                                                : 0;
+        const std::size_t first =
+            c.at > mixed_ ? static_cast<std::size_t>(std::min<std::uint64_t>(c.at - mixed_, frames))
+                          : 0;
         for (std::size_t i = first; i < frames && c.played < c.total; ++i, ++c.played) {
             const std::size_t at = (c.begin + c.played % c.span) * ch;
             double l = s[at];

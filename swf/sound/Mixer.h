@@ -84,8 +84,9 @@ public:
     // from, which must outlive the mixer).
     void setLookAhead(const Movie* movie);
     // The player entered a frame (after its events were handled); `rootFrame` is the root
-    // timeline's frame now, which look-ahead compares with its guess.
-    void frameEntered(int rootFrame = -1);
+    // timeline's frame now, which look-ahead compares with its guess, and `rootPlays` false
+    // when the root timeline stopped there (look-ahead then drops what it guessed past it).
+    void frameEntered(int rootFrame = -1, bool rootPlays = true);
     // Output frames until the next frame is due, by the root stream, when what was mixed is
     // heard `lag` frames later; none when the stream does not pace the timeline now.
     std::optional<std::size_t> framesUntilNextFrame(std::size_t lag = 0) const;
@@ -114,9 +115,14 @@ private:
         SoundInfo info;
         std::size_t begin = 0, span = 0; // output frames
         std::uint64_t total = 0, played = 0;
-        std::uint64_t at = 0;  // the output frame it starts at
-        int guessed = -1;      // the root frame look-ahead started it for, until entered
-        bool claimed = false;  // the player reported that start
+        std::uint64_t at = 0; // the output frame it starts at
+        int guessed = -1;     // the root frame look-ahead started it for, until entered
+    };
+    // A start look-ahead made, until its frame is entered: `claimed` once the player reports it.
+    struct Guess {
+        int frame = 0;
+        const SoundInfo* from = nullptr;
+        bool claimed = false;
     };
     struct Stream;
     // A root frame look-ahead went past: where its sound begins, and its block's samples.
@@ -152,6 +158,7 @@ private:
     const Movie* lookAhead_ = nullptr;
     std::map<const StreamBlock*, int> blockFrames_;
     std::deque<Ahead> ahead_;
+    std::vector<Guess> guesses_;
     int walked_ = -1;
     int entered_ = -1; // the root frame last entered
     // The root stream's pace since it (re)started: frames entered, the output frame it started

@@ -97,11 +97,11 @@ public:
         }
     }
 
-    void frameEntered(int rootFrame) override {
+    void frameEntered(int rootFrame, bool rootPlays) override {
         if (!mixer_) {
             return;
         }
-        mixer_->frameEntered(rootFrame);
+        mixer_->frameEntered(rootFrame, rootPlays);
         // Qt's output stops asking once the server is full for a moment, until its source says
         // it has more to read.
         Q_EMIT source_->readyRead();
