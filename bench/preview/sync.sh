@@ -8,8 +8,9 @@
 # from the stream's start), in milliseconds and frames: positive, the picture leads the sound.
 # The sink's monitor is recorded meanwhile (parec); where the sound has onsets after silence
 # (a tone burst that starts with a frame every twelve frames, as bench/preview/sync-movie.py
-# writes), each onset's time on the wall clock is set against the time its frame was shown,
-# which checks the server's playing clock the module paces by.
+# writes), each onset's time on the wall clock is set against the time its frame was shown. The
+# recording's first sample is dated by when parec was started, not by when it began to record,
+# so that figure carries an unknown constant: it shows whether the two drift apart, not the lead.
 # Usage: bench/preview/sync.sh MOVIE FPS [BUILD_BIN_DIR] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x-session.sh"
@@ -46,6 +47,9 @@ QUVANTEL_SOUND_SYNC_LOG=$work/sync.log "$bin/quvantel" >"$work/run.log" 2>&1 &
 program=$!
 wait_window '主表單\(Quvantel系統\)' $program >/dev/null
 sleep "$span"
+# The server's own account of how late what the program hands it is heard, to set against the
+# module's (mixed less heard) at the end of the log.
+pactl list sink-inputs | grep -i latency | sed 's/^[[:space:]]*/server: /'
 kill $program $recorder
 wait $program $recorder 2>/dev/null || true
 python3 - "$work/sync.log" "$fps" "$work/monitor.raw" "$recorded" <<'PY'
@@ -89,6 +93,6 @@ if pairs:
     for name, part in (("recorded, whole run", pairs), ("recorded, last ten s", late)):
         if part:
             d = [p[0] for p in part]
-            print(f"{name:24} {len(d):5d} onsets  heard after shown: mean {sum(d) / len(d):7.1f} ms  "
+            print(f"{name:24} {len(d):5d} onsets  recorded - shown: mean {sum(d) / len(d):7.1f} ms  "
                   f"min {min(d):7.1f}  max {max(d):7.1f}")
 PY

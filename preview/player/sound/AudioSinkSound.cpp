@@ -102,9 +102,6 @@ public:
             return;
         }
         mixer_->frameEntered(rootFrame, rootPlays);
-        // Qt's output stops asking once the server is full for a moment, until its source says
-        // it has more to read.
-        Q_EMIT source_->readyRead();
         if (syncLog_ && !failed_ && mixer_->framesUntilNextFrame(lag())) {
             std::fprintf(syncLog_, "%d %llu %llu %lld\n", rootFrame,
                          static_cast<unsigned long long>(mixer_->mixed()),
@@ -119,6 +116,9 @@ public:
             return std::nullopt;
         }
         const std::size_t behind = lag();
+        // Look-ahead starts once the server plays: with the first blocks Qt takes already full
+        // of the stream, the start of the sound was heard late (a second on the test's null
+        // sink), with the blocks after it it was not.
         if (!lookingAhead_ && behind < mixer_->mixed()) {
             lookingAhead_ = true;
             mixer_->setLookAhead(movie_.get());
