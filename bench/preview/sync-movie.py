@@ -1,3 +1,7 @@
+# Writes OUT.swf: SECONDS at 12 fps with an uncompressed 44.1 kHz stream of exactly one frame
+# (3675 samples) a block, silent but for a 440 Hz burst of 20 ms at the start of every twelfth
+# frame, for bench/preview/sync.sh.
+# Usage: python3 bench/preview/sync-movie.py OUT.swf SECONDS
 import struct, sys, math
 out, seconds = sys.argv[1], int(sys.argv[2])
 fps, rate, per = 12, 44100, 3675
@@ -13,8 +17,7 @@ for f in range(n):
     s = b''.join(struct.pack('<h', int(12000 * math.sin(2 * math.pi * 440 * i / rate)) if f % 12 == 0 and i < 882 else 0) for i in range(per))
     body += tag(19, s) + tag(1, b'')
 body += tag(0, b'')
-rect = bytes([0x70, 0x00, 0x09, 0x60, 0x00, 0x02, 0x58, 0x00])  # nbits 14: 0..4800 x 0..4800? 
-# RECT with nbits=15: xmin 0 xmax 4000 ymin 0 ymax 3000
+# The stage: a RECT of 15-bit fields, 0..4000 x 0..3000 twips
 bits = '01111' + format(0, '015b') + format(4000, '015b') + format(0, '015b') + format(3000, '015b')
 bits += '0' * (-len(bits) % 8)
 rect = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
