@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     player.setSoundEvents(true);
     swf::Renderer renderer(movie);
     swf::sound::Mixer mixer(kSoundRate, 2);
+    mixer.setLookAhead(movie.get());
     std::vector<std::int16_t> sound(kSoundFrames * 2);
     const QSizeF stage = movie->stageSizePixels();
     const double scale = std::min(1.0, kMaxSide / std::max({1.0, stage.width(), stage.height()}));
@@ -69,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const swf::SoundEvent& e : player.takeSoundEvents()) {
             mixer.handle(e);
         }
-        mixer.frameEntered();
-        mixer.framesUntilNextFrame();
+        mixer.frameEntered(player.root().frame, !player.root().stopped);
+        mixer.framesUntilNextFrame(kSoundFrames / 2);
         mixer.mix(sound.data(), kSoundFrames);
     }
     return 0;

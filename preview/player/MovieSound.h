@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Movie.h"
 #include "SoundEvents.h"
 
 #include <cstdint>
@@ -18,14 +19,16 @@ public:
     // Off while the player pauses (the view hidden or its window minimised): the output is
     // suspended, and goes on where it was.
     virtual void setRunning(bool running) = 0;
-    // The player entered a frame, after handing over its events.
-    virtual void frameEntered() = 0;
-    // While the movie's stream plays: milliseconds until the next frame is due by it (the
-    // sound paces the frames, see swf::sound::Mixer); none when the frame rate paces them.
+    // The player entered a frame, after handing over its events; `rootFrame` is the root
+    // timeline's frame now, `rootPlays` false once the root timeline has stopped.
+    virtual void frameEntered(int rootFrame, bool rootPlays) = 0;
+    // While the movie's stream plays: milliseconds until the next frame is due by what of it is
+    // heard (the sound paces the frames, see swf::sound::Mixer); none when the frame rate paces
+    // them.
     virtual std::optional<std::int64_t> msUntilNextFrame() = 0;
 };
 
 // The sound module's one entry point, found by this name. The events' sounds belong to `movie`,
 // which the object keeps; `frameRate` is the movie's.
-using MovieSoundCreate = MovieSound* (*)(std::shared_ptr<const void> movie, double frameRate);
+using MovieSoundCreate = MovieSound* (*)(std::shared_ptr<const swf::Movie> movie, double frameRate);
 inline constexpr const char* kMovieSoundCreateSymbol = "quvantel_movie_sound_create";

@@ -56,7 +56,7 @@ void SwfSource::tick() {
     player_.tick();
     passSound();
     if (sound_) {
-        sound_->frameEntered();
+        sound_->frameEntered(player_.root().frame, !player_.root().stopped);
     }
 }
 

@@ -15,6 +15,9 @@ constexpr std::uint64_t kMaxEventSeconds = 600;
 // A stream keeps at most this much queued: blocks that carry more than their frames play are
 // dropped from the front, so the stream cannot fall ever further behind its timeline.
 constexpr std::uint64_t kMaxStreamQueueSeconds = 4;
+// Look-ahead guesses at most this many frames past the one entered: at 120 fps, half a second,
+// more than any device holds.
+constexpr std::size_t kMaxAheadFrames = 60;
 
 std::uint64_t toOutput(std::uint64_t position44, int rate) {
     return position44 * static_cast<std::uint64_t>(rate) / 44100;
@@ -56,7 +59,8 @@ struct Mixer::Stream {
     std::size_t queued() const { return queue.size() / channels - read; }
 };
 
-Mixer::Mixer(int rate, int channels) : rate_(rate), outChannels_(std::max(channels, 1)) {}
+Mixer::Mixer(int rate, int channels, std::size_t maxDecodedSamples)
+    : rate_(rate), outChannels_(std::max(channels, 1)), maxDecoded_(maxDecodedSamples) {}
 
 Mixer::~Mixer() = default;
 
@@ -80,36 +84,162 @@ bool Mixer::sounding() const {
                        [](const auto& s) { return s.second->queued() > 0; });
 }
 
-void Mixer::frameEntered() {
-    ++paceFrames_;
-    paceBlockEntered_ = std::exchange(paceBlock_, false);
+void Mixer::setLookAhead(const Movie* movie) {
+    lookAhead_ = movie;
+    blockFrames_.clear();
+    if (movie) {
+        const auto& frames = movie->root.frames;
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            if (frames[f].streamBlock) {
+                blockFrames_[&*frames[f].streamBlock] = static_cast<int>(f);
+            }
+        }
+    }
 }
 
-std::optional<std::size_t> Mixer::framesUntilNextFrame(std::size_t ahead) const {
+void Mixer::frameEntered(int rootFrame, bool rootPlays) {
+    ++paceFrames_;
+    paceBlockEntered_ = std::exchange(paceBlock_, false);
+    const int previous = std::exchange(entered_, rootFrame);
+    if (ahead_.empty()) {
+        return;
+    }
+    if (ahead_.front().frame != rootFrame) {
+        // The next frame, whose block came early with the frame before, was never guessed.
+        if (rootFrame != previous + 1 || rootFrame > ahead_.front().frame) {
+            dropAhead();
+        }
+        return;
+    }
+    // The guess held: what it started for this frame is the frame's own now.
+    for (Channel& c : channels_) {
+        if (c.guessed == rootFrame) {
+            c.guessed = -1;
+        }
+    }
+    guesses_.erase(std::remove_if(guesses_.begin(), guesses_.end(),
+                                  [&](const Guess& g) { return g.frame == rootFrame; }),
+                   guesses_.end());
+    ahead_.pop_front();
+    if (!rootPlays) {
+        dropAhead();
+    }
+}
+
+std::uint64_t Mixer::queueEnd(const Stream& s) const {
+    return mixed_ + s.queued();
+}
+
+// Drops what look-ahead guessed and has not been mixed yet: the frames it went past were not
+// entered as guessed. It walks on again from the next block the player hands over.
+void Mixer::dropAhead() {
+    if (ahead_.empty()) {
+        return;
+    }
+    const Ahead first = ahead_.front();
+    if (auto root = streams_.find(0); root != streams_.end() && !root->second->failed) {
+        Stream& s = *root->second;
+        const std::uint64_t keep = first.at > mixed_ ? first.at - mixed_ : 0;
+        s.queue.resize((s.read + std::min<std::uint64_t>(keep, s.queued())) * s.channels);
+    }
+    channels_.erase(std::remove_if(channels_.begin(), channels_.end(),
+                                   [](const Channel& c) { return c.guessed >= 0; }),
+                    channels_.end());
+    guesses_.clear();
+    walked_ = -1;
+    ahead_.clear();
+}
+
+// Walks the root timeline on past the frames entered and guessed, handing over their blocks and
+// starting their event sounds, until the root stream holds `frames` beyond what is mixed.
+void Mixer::fillAhead(std::size_t frames) {
+    if (!lookAhead_ || walked_ < 0) {
+        return;
+    }
+    auto root = streams_.find(0);
+    if (root == streams_.end() || root->second->failed || !root->second->head) {
+        return;
+    }
+    Stream& s = *root->second;
+    const auto& timeline = lookAhead_->root.frames;
+    while (s.queued() < frames && ahead_.size() < kMaxAheadFrames &&
+           walked_ + 1 < static_cast<int>(timeline.size())) {
+        const int f = ++walked_;
+        const Frame& frame = timeline[f];
+        Ahead a;
+        a.frame = f;
+        // Where the frame's sound begins: its place by the frame rate, or the end of what the
+        // stream holds, if that comes first.
+        std::uint64_t at = queueEnd(s);
+        if (frameRate_ > 0) {
+            const auto k = static_cast<double>(paceFrames_ + ahead_.size());
+            at = std::min<std::uint64_t>(
+                at, paceStart_ + static_cast<std::uint64_t>(std::floor(k * rate_ / frameRate_)));
+        }
+        a.at = std::max(at, mixed_);
+        for (const SoundStart& start : frame.sounds) {
+            auto sound = lookAhead_->sounds.find(start.soundId);
+            if (!start.info.stop && sound != lookAhead_->sounds.end()) {
+                SoundEvent e;
+                e.sound = sound->second.get();
+                e.info = &start.info;
+                this->start(e, a.at, f);
+                guesses_.push_back({f, &start.info, false});
+            }
+        }
+        if (frame.streamBlock && !frame.streamBlock->data.isEmpty()) {
+            a.block = &*frame.streamBlock;
+            if (!append(s, *a.block, false)) {
+                ahead_.push_back(a);
+                return;
+            }
+        }
+        a.end = queueEnd(s);
+        ahead_.push_back(a);
+    }
+}
+
+// A start the player reports that look-ahead already made for the frame it guessed.
+bool Mixer::claimGuessed(const SoundEvent& e) {
+    if (ahead_.empty() || e.clip != 0) {
+        return false;
+    }
+    for (Guess& g : guesses_) {
+        if (g.frame == ahead_.front().frame && !g.claimed && g.from == e.info) {
+            g.claimed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::size_t> Mixer::framesUntilNextFrame(std::size_t lag) const {
     auto root = streams_.find(0);
     if (root == streams_.end() || root->second->failed) {
         return std::nullopt;
     }
-    if (root->second->queued() == 0) {
-        // All it was given is played: the next frame is due at once, if this one brought sound.
+    const std::uint64_t heard = mixed_ - std::min<std::uint64_t>(lag, mixed_);
+    if (heard >= paceEnd_) {
+        // All it was given is heard: the next frame is due at once, if this one brought sound.
         return paceBlockEntered_ ? std::optional<std::size_t>(0) : std::nullopt;
     }
-    const std::size_t queued = root->second->queued() - std::min(ahead, root->second->queued());
-    if (frameRate_ <= 0) {
-        return queued;
+    std::uint64_t target = paceEnd_;
+    if (frameRate_ > 0) {
+        // Frame n of the stream ends at n * rate / fps, rounded down (12 fps at 44.1 kHz: 3675
+        // each).
+        target = std::min<std::uint64_t>(
+            target, paceStart_ + static_cast<std::uint64_t>(
+                                     std::floor(paceFrames_ * double(rate_) / frameRate_)));
     }
-    // Frame n of the stream ends at n * rate / fps, rounded down (12 fps at 44.1 kHz: 3675 each).
-    const auto due =
-        static_cast<std::uint64_t>(std::floor(paceFrames_ * double(rate_) / frameRate_));
-    if (pacePlayed_ >= due) {
-        return 0;
-    }
-    return std::min<std::uint64_t>(queued, due - pacePlayed_);
+    return target > heard ? static_cast<std::size_t>(target - heard) : 0;
 }
 
 void Mixer::stopAll() {
     channels_.clear();
     streams_.clear();
+    ahead_.clear();
+    guesses_.clear();
+    walked_ = -1;
 }
 
 std::shared_ptr<const Mixer::Decoded> Mixer::decoded(const SoundDefinition* sound) {
@@ -138,6 +268,16 @@ std::shared_ptr<const Mixer::Decoded> Mixer::decoded(const SoundDefinition* soun
         frames = std::min<std::size_t>(frames, sound->sampleCount);
     }
     frames = std::min<std::size_t>(frames, kMaxEventSeconds * decoder->rate());
+    const std::size_t samples =
+        static_cast<std::size_t>(std::ceil(double(frames) * rate_ / decoder->rate()) * ch);
+    if (samples > maxDecoded_ - std::min(decodedSamples_, maxDecoded_)) {
+        if (!std::exchange(decodedCapWarned_, true)) {
+            warn("sound: the movie's sounds decode to more than " + std::to_string(maxDecoded_) +
+                 " samples in all; those past it play silent");
+        }
+        return d;
+    }
+    decodedSamples_ += samples;
     d->channels = ch;
     Resampler resampler(decoder->rate(), rate_, ch);
     resampler.convert(native.data() + skip * ch, frames, d->samples, true);
@@ -147,18 +287,24 @@ std::shared_ptr<const Mixer::Decoded> Mixer::decoded(const SoundDefinition* soun
 void Mixer::handle(const SoundEvent& e) {
     switch (e.kind) {
     case SoundEvent::Kind::Start:
-        start(e);
+        if (!claimGuessed(e)) {
+            start(e, mixed_);
+        }
         break;
     case SoundEvent::Kind::StreamBlock:
         streamBlock(e);
         break;
     case SoundEvent::Kind::StreamStop:
+        if (e.clip == 0) {
+            dropAhead();
+            walked_ = -1;
+        }
         streams_.erase(e.clip);
         break;
     }
 }
 
-void Mixer::start(const SoundEvent& e) {
+void Mixer::start(const SoundEvent& e, std::uint64_t at, int guessed) {
     if (!e.sound || !e.info) {
         return;
     }
@@ -173,6 +319,9 @@ void Mixer::start(const SoundEvent& e) {
     }
     Channel c;
     c.id = e.sound;
+    c.from = e.info;
+    c.at = at;
+    c.guessed = guessed;
     c.clip = e.clip;
     c.sound = decoded(e.sound);
     c.info = info;
@@ -192,6 +341,23 @@ void Mixer::start(const SoundEvent& e) {
 void Mixer::streamBlock(const SoundEvent& e) {
     if (!e.head || !e.block) {
         return;
+    }
+    if (e.clip == 0 && lookAhead_) {
+        const bool guessed = std::any_of(ahead_.begin(), ahead_.end(),
+                                         [&](const Ahead& a) { return a.block == e.block; });
+        if (!e.restart && guessed && streams_.count(0) > 0) {
+            // Handed over already: the frame's sound ends where the block does.
+            for (const Ahead& a : ahead_) {
+                if (a.block == e.block) {
+                    paceEnd_ = std::max(paceEnd_, a.end);
+                }
+            }
+            paceBlock_ = true;
+            return;
+        }
+        dropAhead();
+        auto frame = blockFrames_.find(e.block);
+        walked_ = frame == blockFrames_.end() ? -1 : frame->second;
     }
     auto& slot = streams_[e.clip];
     if (slot && slot->head != e.head) {
@@ -223,20 +389,37 @@ void Mixer::streamBlock(const SoundEvent& e) {
     }
     if (fresh && e.clip == 0) {
         paceFrames_ = 0;
-        pacePlayed_ = 0;
+        paceStart_ = mixed_;
+        paceEnd_ = mixed_;
     }
+    const std::size_t before = s.queued();
+    if (!append(s, *e.block, fresh)) {
+        return;
+    }
+    if (e.clip == 0) {
+        paceEnd_ = queueEnd(s);
+        // A block that decodes to nothing (an empty MP3 block, damaged bytes) leaves the frame
+        // rate to pace its frame.
+        if (s.queued() > before) {
+            paceBlock_ = true;
+        }
+    }
+}
+
+// Decodes a block and queues its samples behind the stream's; false when the codec fails.
+bool Mixer::append(Stream& s, const StreamBlock& block, bool fresh) {
     std::vector<float> native;
     std::string error;
-    if (!s.decoder->decode(e.block->data, native, &error)) {
+    if (!s.decoder->decode(block.data, native, &error)) {
         warn("stream sound: " + error);
         s.failed = true;
-        return;
+        return false;
     }
     const int ch = s.channels;
     std::size_t frames = native.size() / ch;
     std::size_t skip = 0;
     if (fresh) {
-        skip = std::min<std::size_t>(std::max(e.block->seekSamples, 0), frames);
+        skip = std::min<std::size_t>(std::max(block.seekSamples, 0), frames);
     }
     if (!s.resampler || s.resamplerRate != s.decoder->rate()) {
         s.resamplerRate = s.decoder->rate();
@@ -247,20 +430,16 @@ void Mixer::streamBlock(const SoundEvent& e) {
         s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(s.read * ch));
         s.read = 0;
     }
-    const std::size_t before = s.queued();
     s.resampler->convert(native.data() + skip * ch, frames - skip, s.queue);
-    // A block that decodes to nothing (an empty MP3 block, damaged bytes) leaves the frame rate
-    // to pace its frame.
-    if (e.clip == 0 && s.queued() > before) {
-        paceBlock_ = true;
-    }
     const std::size_t cap = kMaxStreamQueueSeconds * rate_;
     if (s.queued() > cap) {
         s.read += s.queued() - cap;
     }
+    return true;
 }
 
 void Mixer::mix(std::int16_t* out, std::size_t frames) {
+    fillAhead(frames);
     left_.assign(frames, 0.0);
     right_.assign(frames, 0.0);
     auto transformOf = [&](int clip) -> const SoundTransform* {
@@ -283,7 +462,11 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
         const int ch = c.sound->channels;
         const SoundTransform* t = transformOf(c.clip);
         const bool envelope = !c.info.envelope.empty();
-        for (std::size_t i = 0; i < frames && c.played < c.total; ++i, ++c.played) {
+        // A start look-ahead placed later in this output begins there.
+        const std::size_t first =
+            c.at > mixed_ ? static_cast<std::size_t>(std::min<std::uint64_t>(c.at - mixed_, frames))
+                          : 0;
+        for (std::size_t i = first; i < frames && c.played < c.total; ++i, ++c.played) {
             const std::size_t at = (c.begin + c.played % c.span) * ch;
             double l = s[at];
             double r = ch > 1 ? s[at + 1] : l;
@@ -312,10 +495,7 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
         }
         s.read += n;
     }
-    // The root stream's place moves with the output, also where it had nothing to play.
-    if (streams_.count(0) > 0) {
-        pacePlayed_ += frames;
-    }
+    mixed_ += frames;
 
     auto sample = [](double v) {
         const double scaled = std::nearbyint(v * 32768.0);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Movie.h"
 #include "SoundEvents.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,12 +47,29 @@ struct SoundTransform {
 // back in step. Without a root stream, or with nothing of it queued, the frame rate alone paces the
 // frames.
 //
+// A mixer that plays to a device hears its output late: the device holds what it took. With
+// look-ahead on (setLookAhead), the root stream's blocks are handed over before their frames are
+// entered, as the output needs them, on the guess that the root timeline plays on frame after
+// frame; the event sounds those frames start are placed where each frame's sound begins. What the
+// player then reports of a frame that was guessed is not handed over again; a frame entered that
+// is not the one guessed (a jump, a stop) drops what was guessed and not yet mixed. The next
+// frame is then due by what is heard (`lag` output frames behind what was mixed), not by what
+// was handed over.
+//
 // Mixing adds every sounding channel and clips the sum to the 16-bit range. A codec that is
-// missing or refuses its bytes leaves that sound silent, with a warning.
+// missing or refuses its bytes leaves that sound silent, with a warning. All event sounds kept
+// decoded together hold at most `maxDecodedSamples` samples; a sound that would pass it plays
+// silent, with one warning.
 class Mixer {
 public:
+    // A movie's decoded event sounds, all together: 64 Mi samples (256 MB of floats), a little
+    // over 12 minutes of 44.1 kHz stereo. That holds the longest single sound allowed (ten
+    // minutes) and more than a start screen's movie carries, and stays well inside what a
+    // desktop can spare when a hostile movie defines thousands of long sounds.
+    static constexpr std::size_t kMaxDecodedSamples = std::size_t{64} << 20;
+
     // The sounds the events point to must outlive the mixer.
-    Mixer(int rate, int channels);
+    Mixer(int rate, int channels, std::size_t maxDecodedSamples = kMaxDecodedSamples);
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
@@ -61,12 +80,18 @@ public:
     void stopAll();
     // The movie's frame rate, by which the stream's place for each frame is counted.
     void setFrameRate(double fps) { frameRate_ = fps; }
-    // The player entered a frame (after its events were handled).
-    void frameEntered();
-    // Output frames until the next frame is due, by the root stream; none when the stream does
-    // not pace the timeline now. A player that hands the mixed sound to a device keeps `ahead`
-    // frames of the stream queued, beyond what the device has taken, so that it never runs dry.
-    std::optional<std::size_t> framesUntilNextFrame(std::size_t ahead = 0) const;
+    // Hands the root stream over ahead of `movie`'s root timeline (the movie the events come
+    // from, which must outlive the mixer).
+    void setLookAhead(const Movie* movie);
+    // The player entered a frame (after its events were handled); `rootFrame` is the root
+    // timeline's frame now, which look-ahead compares with its guess, and `rootPlays` false
+    // when the root timeline stopped there (look-ahead then drops what it guessed past it).
+    void frameEntered(int rootFrame = -1, bool rootPlays = true);
+    // Output frames until the next frame is due, by the root stream, when what was mixed is
+    // heard `lag` frames later; none when the stream does not pace the timeline now.
+    std::optional<std::size_t> framesUntilNextFrame(std::size_t lag = 0) const;
+    // Output frames mixed since the mixer was made.
+    std::uint64_t mixed() const { return mixed_; }
     // The volume and pan of what a clip (0: the root) starts; for the script Sound object.
     void setClipTransform(int clip, const SoundTransform& transform);
 
@@ -84,17 +109,37 @@ private:
     };
     struct Channel {
         const SoundDefinition* id = nullptr;
+        const SoundInfo* from = nullptr; // the start's record in the movie
         int clip = 0;
         std::shared_ptr<const Decoded> sound;
         SoundInfo info;
         std::size_t begin = 0, span = 0; // output frames
         std::uint64_t total = 0, played = 0;
+        std::uint64_t at = 0; // the output frame it starts at
+        int guessed = -1;     // the root frame look-ahead started it for, until entered
+    };
+    // A start look-ahead made, until its frame is entered: `claimed` once the player reports it.
+    struct Guess {
+        int frame = 0;
+        const SoundInfo* from = nullptr;
+        bool claimed = false;
     };
     struct Stream;
+    // A root frame look-ahead went past: where its sound begins, and its block's samples.
+    struct Ahead {
+        int frame = 0;
+        const StreamBlock* block = nullptr;
+        std::uint64_t at = 0, end = 0;
+    };
 
     std::shared_ptr<const Decoded> decoded(const SoundDefinition* sound);
-    void start(const SoundEvent& event);
+    void start(const SoundEvent& event, std::uint64_t at = 0, int guessed = -1);
     void streamBlock(const SoundEvent& event);
+    bool append(Stream& s, const StreamBlock& block, bool fresh);
+    void fillAhead(std::size_t frames);
+    void dropAhead();
+    bool claimGuessed(const SoundEvent& event);
+    std::uint64_t queueEnd(const Stream& s) const;
     void warn(std::string text);
 
     int rate_;
@@ -105,9 +150,21 @@ private:
     std::map<int, SoundTransform> transforms_;
     std::vector<std::string> warnings_;
     std::vector<double> left_, right_;
-    // The root stream's pace since it (re)started: frames entered and output frames mixed; the
-    // movie's frame rate (0: unknown, the stream's queue alone paces).
-    std::uint64_t paceFrames_ = 0, pacePlayed_ = 0;
+    std::size_t maxDecoded_, decodedSamples_ = 0;
+    bool decodedCapWarned_ = false;
+    std::uint64_t mixed_ = 0;
+    // Look-ahead: the movie, its root blocks' frames, the frames guessed and not yet entered, and
+    // the root frame whose block was handed over last.
+    const Movie* lookAhead_ = nullptr;
+    std::map<const StreamBlock*, int> blockFrames_;
+    std::deque<Ahead> ahead_;
+    std::vector<Guess> guesses_;
+    int walked_ = -1;
+    int entered_ = -1; // the root frame last entered
+    // The root stream's pace since it (re)started: frames entered, the output frame it started
+    // at and the one where the sound of the frames entered ends; the movie's frame rate (0:
+    // unknown, the stream's queue alone paces).
+    std::uint64_t paceFrames_ = 0, paceStart_ = 0, paceEnd_ = 0;
     double frameRate_ = 0;
     bool paceBlock_ = false;        // a root block came since the last frame entered
     bool paceBlockEntered_ = false; // the frame last entered brought one

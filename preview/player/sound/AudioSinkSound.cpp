@@ -4,24 +4,27 @@
 #include "Mixer.h"
 
 #include <QAudioSink>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kRate = 44100;
-// The device is asked for about 60 ms of buffer: the picture runs ahead of what is heard by
-// that much and kAheadMs (the mixer fills what the device takes), over a frame at 12 fps.
+// The device is asked for about 60 ms of buffer; the server may keep more. What it holds is
+// heard late by as much, so the frames are paced by the position played out, and the mixer
+// hands the stream's blocks over ahead of their frames (Mixer::setLookAhead).
 constexpr int kBufferMs = 60;
-// A stream that paces the frames is kept queued this far beyond the most the device takes at
-// once, so that its next block is there before the device asks for it.
-constexpr int kAheadMs = 50;
 // A device that has taken nothing for this long does not pace the frames: the frame rate does.
 constexpr int kStallMs = 500;
+// What was mixed and is not heard yet is never more than this: a device whose clock says
+// otherwise is not believed beyond it.
+constexpr int kMaxLagMs = 2000;
 
 // What QAudioSink pulls: the mixer's output, never short, silence when nothing sounds.
 class MixerDevice final : public QIODevice {
@@ -30,8 +33,6 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 1 << 16; }
     bool pulledWithin(int ms) const { return lastPull_.elapsed() < ms; }
-    // The most the device has taken at once: the stream must stay queued beyond it.
-    std::size_t largestPull() const { return largestPull_; }
 
 protected:
     qint64 readData(char* data, qint64 size) override {
@@ -39,7 +40,6 @@ protected:
         const qint64 frames = size / frameBytes;
         mixer_.mix(reinterpret_cast<std::int16_t*>(data), static_cast<std::size_t>(frames));
         lastPull_.restart();
-        largestPull_ = std::max(largestPull_, static_cast<std::size_t>(frames));
         return frames * frameBytes;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -47,16 +47,25 @@ protected:
 private:
     swf::sound::Mixer& mixer_;
     QElapsedTimer lastPull_;
-    std::size_t largestPull_ = 0;
 };
 
 class AudioSinkSound final : public MovieSound {
 public:
-    AudioSinkSound(std::shared_ptr<const void> movie, double frameRate)
-        : movie_(std::move(movie)), frameRate_(frameRate) {}
+    AudioSinkSound(std::shared_ptr<const swf::Movie> movie, double frameRate)
+        : movie_(std::move(movie)), frameRate_(frameRate) {
+        // QUVANTEL_SOUND_SYNC_LOG names a file that gets a line for each frame the stream paces:
+        // the root frame entered, the output frames mixed and heard, and the wall clock's time
+        // (milliseconds since 1970) to compare with a recording of the output.
+        if (const char* log = std::getenv("QUVANTEL_SOUND_SYNC_LOG"); log && *log) {
+            syncLog_ = std::fopen(log, "w");
+        }
+    }
     ~AudioSinkSound() override {
         if (sink_) {
             sink_->stop();
+        }
+        if (syncLog_) {
+            std::fclose(syncLog_);
         }
     }
 
@@ -88,9 +97,17 @@ public:
         }
     }
 
-    void frameEntered() override {
-        if (mixer_) {
-            mixer_->frameEntered();
+    void frameEntered(int rootFrame, bool rootPlays) override {
+        if (!mixer_) {
+            return;
+        }
+        mixer_->frameEntered(rootFrame, rootPlays);
+        if (syncLog_ && !failed_ && mixer_->framesUntilNextFrame(lag())) {
+            std::fprintf(syncLog_, "%d %llu %llu %lld\n", rootFrame,
+                         static_cast<unsigned long long>(mixer_->mixed()),
+                         static_cast<unsigned long long>(mixer_->mixed() - lag()),
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(syncLog_);
         }
     }
 
@@ -98,9 +115,15 @@ public:
         if (!mixer_ || failed_ || !running_ || !source_->pulledWithin(kStallMs)) {
             return std::nullopt;
         }
-        const std::size_t ahead =
-            source_->largestPull() + static_cast<std::size_t>(mixer_->rate()) * kAheadMs / 1000;
-        const auto frames = mixer_->framesUntilNextFrame(ahead);
+        const std::size_t behind = lag();
+        // Look-ahead starts once the server plays: with the first blocks Qt takes already full
+        // of the stream, the start of the sound was heard late (a second on the test's null
+        // sink), with the blocks after it it was not.
+        if (!lookingAhead_ && behind < mixer_->mixed()) {
+            lookingAhead_ = true;
+            mixer_->setLookAhead(movie_.get());
+        }
+        const auto frames = mixer_->framesUntilNextFrame(behind);
         if (!frames) {
             return std::nullopt;
         }
@@ -108,6 +131,16 @@ public:
     }
 
 private:
+    // Output frames mixed and not heard yet: what the device took less the position it has
+    // played out (processedUSecs, the server's playing clock).
+    std::size_t lag() const {
+        const auto heard = static_cast<std::uint64_t>(sink_->processedUSecs()) *
+                           static_cast<std::uint64_t>(mixer_->rate()) / 1000000;
+        const std::uint64_t mixed = mixer_->mixed();
+        const std::uint64_t most = static_cast<std::uint64_t>(mixer_->rate()) * kMaxLagMs / 1000;
+        return static_cast<std::size_t>(mixed > heard ? std::min(mixed - heard, most) : 0);
+    }
+
     bool open() {
         // Qt Multimedia's own notes while it looks for a server (a failed connect) would make
         // a second line beside the one this says; they are held back for that moment only.
@@ -155,18 +188,20 @@ private:
         return false;
     }
 
-    std::shared_ptr<const void> movie_;
+    std::shared_ptr<const swf::Movie> movie_;
     double frameRate_;
     std::unique_ptr<swf::sound::Mixer> mixer_;
     std::unique_ptr<MixerDevice> source_;
     std::unique_ptr<QAudioSink> sink_;
     bool failed_ = false;
     bool running_ = true;
+    std::FILE* syncLog_ = nullptr;
+    bool lookingAhead_ = false;
 };
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT MovieSound* quvantel_movie_sound_create(std::shared_ptr<const void> movie,
-                                                                 double frameRate) {
+extern "C" Q_DECL_EXPORT MovieSound*
+quvantel_movie_sound_create(std::shared_ptr<const swf::Movie> movie, double frameRate) {
     return new AudioSinkSound(std::move(movie), frameRate);
 }
