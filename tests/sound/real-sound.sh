@@ -66,8 +66,19 @@ a = array.array('h', open(sys.argv[1], 'rb').read())
 left = a[0::2]
 n = len(left)
 rms = math.sqrt(sum(v * v for v in left) / n) if n else 0
-crossings = sum(1 for i in range(1, n) if (left[i - 1] < 0) != (left[i] < 0))
-hz = crossings / 2 / (n / 44100) if n else 0
+# The pitch from the median time between rising crossings: the recording may catch the
+# near-silent start of the stream or a gap, whose noise would cross zero at random. A rising
+# crossing counts once the signal has gone from below -T to above +T (hysteresis).
+T = 300
+ups, side = [], 0
+for i in range(n):
+    if left[i] < -T:
+        side = -1
+    elif left[i] > T and side < 0:
+        side = 1
+        ups.append(i)
+periods = sorted(b - a for a, b in zip(ups, ups[1:]))
+hz = 44100 / periods[len(periods) // 2] if periods else 0
 print(f"{n} {rms:.1f} {hz:.1f}")
 PY
 }
