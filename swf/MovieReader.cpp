@@ -31,6 +31,8 @@ enum TagCode {
     DoAction = 12,
     ExportAssets = 56,
     DoInitAction = 59,
+    DoAbcDefine = 72,
+    DoAbc = 82,
     DefineFontInfo = 13,
     DefineSound = 14,
     StartSound = 15,
@@ -187,6 +189,7 @@ constexpr NamedTag kTagNames[] = {
     {76, "SymbolClass"},
     {77, "Metadata"},
     {78, "DefineScalingGrid"},
+    {72, "DoABCDefine"},
     {82, "DoABC"},
     {83, "DefineShape4"},
     {84, "DefineMorphShape2"},
@@ -325,6 +328,7 @@ private:
     std::vector<ClipAction> readClipActions(ByteReader& t);
 
     Movie& m_;
+    bool abcSkipped_ = false;
 };
 
 // A table of styles: its count, then each style, or each start and end pair when an entry is a
@@ -1313,7 +1317,12 @@ void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
         (this->*d->read)(t, d->version);
         return;
     }
-    // Scripts, metadata, file attributes, protection and anything unknown: skipped.
+    // ActionScript 3 is not run: the movie plays its timeline without those scripts, said once.
+    if ((code == DoAbc || code == DoAbcDefine) && !abcSkipped_) {
+        abcSkipped_ = true;
+        warn(tagName(code) + ": ActionScript 3 is not run; the timeline plays without it");
+    }
+    // Metadata, file attributes, protection and anything unknown: skipped.
     t.skip(t.remaining());
 }
 

@@ -231,6 +231,20 @@ TEST(SwfTags, UnknownTagsAreSkippedAndLongLengthsRead) {
     EXPECT_EQ(m.shapes.size(), 1u);
 }
 
+// ActionScript 3 blocks are not run; the movie's timeline plays without them, said once however
+// many blocks the movie has.
+TEST(SwfTags, ActionScript3IsSkippedWithOneWarning) {
+    const QByteArray abc = tag(82, bytes({0, 0, 0, 0, 0}) + QByteArray(8, 'x'));
+    const QByteArray tags = abc + tag(72, QByteArray(8, 'x')) +
+                            tag(2, rectangleShape(1, 0, 0, 100, 100, bytes({1, 2, 3})).mid(2)) +
+                            showFrame() + abc + showFrame() + end();
+    const swf::Movie m = swf::readMovie(movie(tags, 9));
+    ASSERT_EQ(m.warnings.size(), 1u);
+    EXPECT_TRUE(anyWarningContains(m, "ActionScript 3 is not run")) << m.warnings.front();
+    EXPECT_EQ(m.shapes.size(), 1u);
+    EXPECT_EQ(m.root.frames.size(), 2u);
+}
+
 TEST(SwfTags, ABadTagIsSkippedWithAWarningNamingIt) {
     // DefineShape with fill style type 0x77, which does not exist; the next shape still counts.
     const QByteArray bad = tag(2, u16(1) + rect(0, 10, 0, 10) + u8(1) + u8(0x77));
