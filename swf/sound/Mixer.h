@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace swf::sound {
@@ -68,7 +69,15 @@ public:
     // frames of the stream queued, beyond what the device has taken, so that it never runs dry.
     std::optional<std::size_t> framesUntilNextFrame(std::size_t ahead = 0) const;
     // The volume and pan of what a clip (0: the root) starts; for the script Sound object.
+    // clip -1: the whole movie's, applied to the sum of everything.
     void setClipTransform(int clip, const SoundTransform& transform);
+    // Script starts (events with a token) that ended since the last call: played to their end
+    // (`completed`), or stopped.
+    struct Ended {
+        int token = 0;
+        bool completed = false;
+    };
+    std::vector<Ended> takeEnded() { return std::exchange(ended_, {}); }
 
     int rate() const { return rate_; }
     int channels() const { return outChannels_; }
@@ -89,6 +98,7 @@ private:
         SoundInfo info;
         std::size_t begin = 0, span = 0; // output frames
         std::uint64_t total = 0, played = 0;
+        int token = 0;
     };
     struct Stream;
 
@@ -96,6 +106,9 @@ private:
     void start(const SoundEvent& event);
     void streamBlock(const SoundEvent& event);
     void warn(std::string text);
+    // Removes the channels `gone` picks, telling script starts among them as ended.
+    template <class Pred>
+    void removeChannels(Pred gone, bool completed);
 
     int rate_;
     int outChannels_;
@@ -104,6 +117,7 @@ private:
     std::map<int, std::unique_ptr<Stream>> streams_;
     std::map<int, SoundTransform> transforms_;
     std::vector<std::string> warnings_;
+    std::vector<Ended> ended_;
     std::vector<double> left_, right_;
     // The root stream's pace since it (re)started: frames entered and output frames mixed; the
     // movie's frame rate (0: unknown, the stream's queue alone paces).

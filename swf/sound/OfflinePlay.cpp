@@ -17,6 +17,10 @@ std::vector<std::int16_t> playSound(const std::shared_ptr<const Movie>& movie, l
     std::vector<std::int16_t> samples;
     std::uint64_t written = 0, clockFrames = 0;
     for (long f = 0; f < frames; ++f) {
+        // Script sounds that ended as the last frame played are told before the next.
+        for (const Mixer::Ended& e : mixer.takeEnded()) {
+            player.soundEnded(e.token, e.completed);
+        }
         player.tick();
         for (const SoundEvent& e : player.takeSoundEvents()) {
             mixer.handle(e);
