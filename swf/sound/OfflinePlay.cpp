@@ -8,9 +8,11 @@
 namespace swf::sound {
 
 std::vector<std::int16_t> playSound(const std::shared_ptr<const Movie>& movie, long frames,
-                                    int rate, std::vector<std::string>* warnings) {
+                                    int rate, std::vector<std::string>* warnings,
+                                    Player::Events events) {
     const double fps = movie->frameRate > 0 ? movie->frameRate : 12;
     Player player(movie);
+    player.setEvents(std::move(events));
     player.setSoundEvents(true);
     Mixer mixer(rate, 2);
     mixer.setFrameRate(fps);
