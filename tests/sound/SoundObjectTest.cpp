@@ -193,4 +193,15 @@ TEST(SoundObject, AnswersItsLevelsAndHearsTheEnd) {
     EXPECT_EQ(run.trace, "30\n-25\n23\n75\n100\ncomplete\nframe 2\n");
 }
 
+// position counts the movie clock from the start's offset (frames at 12 fps: 83.3 ms each),
+// and holds where a stop left it.
+TEST(SoundObject, PositionFollowsTheClockUntilStopped) {
+    const std::string position = "push 's'; getvariable; push 'position'; getmember; trace\n";
+    const Played run = play(kLong,
+                            {made("s") + position + call("s", "start", {"0.05"}) + position,
+                             position, position + call("s", "stop") + position, position},
+                            4);
+    EXPECT_EQ(run.trace, "0\n50\n133\n217\n217\n217\n");
+}
+
 } // namespace
