@@ -29,9 +29,9 @@ const std::vector<int> kLong = sawTone(10000, 7);
 
 // The tone as character 1, exported as "tone", and a named sprite "kid" (id 2) at depth 1.
 QByteArray prelude(const std::vector<int>& samples) {
-    const QByteArray sound = defineSound(1, PcmLittle, Rate44k, true, false,
-                                         static_cast<std::uint32_t>(samples.size()),
-                                         pcm16(samples));
+    const QByteArray sound =
+        defineSound(1, PcmLittle, Rate44k, true, false, static_cast<std::uint32_t>(samples.size()),
+                    pcm16(samples));
     const QByteArray exportAssets = tag(56, u16(1) + u16(1) + QByteArray("tone") + u8(0));
     const QByteArray sprite = defineSprite(2, 1, showFrame() + end());
     const QByteArray placeKid = tag(26, u8(0x22) + u16(1) + u16(2) + QByteArray("kid") + u8(0));
@@ -72,8 +72,8 @@ Played play(const std::vector<int>& samples, const std::vector<std::string>& scr
         }
         tags += showFrame();
     }
-    auto read = std::make_shared<const swf::Movie>(swf::readMovie(
-        movie(tags + end(), 8, 2000, 2000, static_cast<int>(scripts.size()))));
+    auto read = std::make_shared<const swf::Movie>(
+        swf::readMovie(movie(tags + end(), 8, 2000, 2000, static_cast<int>(scripts.size()))));
     Played run;
     swf::Player::Events events;
     events.trace = [&](const QString& line) { run.trace += line.toStdString() + "\n"; };
@@ -118,60 +118,99 @@ struct Case {
     std::function<void(Stereo&)> expected; // fills a silent output of `frames` frames
 };
 
-TEST(SoundObject, PlaysAsItsLevelsAndCallsSay) {
-    const std::vector<Case> cases = {
-        {"start plays the attached sound once", kTone, {made("s") + call("s", "start")}, 1,
+std::vector<Case> cases() {
+    return {
+        {"StartPlaysTheAttachedSoundOnce",
+         kTone,
+         {made("s") + call("s", "start")},
+         1,
          [](Stereo& o) { put(o, 0, kTone); }},
-        {"volume 50 halves both sides", kTone,
-         {made("s") + call("s", "setVolume", {"50"}) + call("s", "start")}, 1,
+        {"Volume50HalvesBothSides",
+         kTone,
+         {made("s") + call("s", "setVolume", {"50"}) + call("s", "start")},
+         1,
          [](Stereo& o) { put(o, 0, kTone, 0.5, 0.5); }},
-        {"pan 100 silences the left", kTone,
-         {made("s") + call("s", "setPan", {"100"}) + call("s", "start")}, 1,
+        {"Pan100SilencesTheLeft",
+         kTone,
+         {made("s") + call("s", "setPan", {"100"}) + call("s", "start")},
+         1,
          [](Stereo& o) { put(o, 0, kTone, 0, 1); }},
-        {"pan -40 fades the right to 60", kTone,
-         {made("s") + call("s", "setPan", {"-40"}) + call("s", "start")}, 1,
+        {"PanMinus40FadesTheRightTo60",
+         kTone,
+         {made("s") + call("s", "setPan", {"-40"}) + call("s", "start")},
+         1,
          [](Stereo& o) { put(o, 0, kTone, 1, 0.6); }},
-        {"a transform moves the left side over to the right", kTone,
-         {made("s") + "push 'rl', 0, 'rr', 0, 'lr', 100, 'll', 0, 4; initobject; push 1, 's'; getvariable; "
-          "push 'setTransform'; callmethod; pop\n" + call("s", "start")},
-         1, [](Stereo& o) { put(o, 0, kTone, 0, 1); }},
-        {"an offset skips 10 ms, loops repeat from there", kTone,
-         {made("s") + call("s", "start", {"0.01", "2"})}, 1,
+        {"TransformMovesTheLeftOverToTheRight",
+         kTone,
+         {made("s") +
+          "push 'rl', 0, 'rr', 0, 'lr', 100, 'll', 0, 4; initobject; push 1, 's'; getvariable; "
+          "push 'setTransform'; callmethod; pop\n" +
+          call("s", "start")},
+         1,
+         [](Stereo& o) { put(o, 0, kTone, 0, 1); }},
+        {"OffsetSkips10msLoopsRepeatFromThere",
+         kTone,
+         {made("s") + call("s", "start", {"0.01", "2"})},
+         1,
          [](Stereo& o) {
              put(o, 0, slice(kTone, 441, 1000));
              put(o, 559, slice(kTone, 441, 1000));
          }},
-        {"stop() ends what the object started", kLong,
-         {made("s") + call("s", "start"), call("s", "stop")}, 2,
+        {"StopEndsWhatTheObjectStarted",
+         kLong,
+         {made("s") + call("s", "start"), call("s", "stop")},
+         2,
          [](Stereo& o) { put(o, 0, slice(kLong, 0, kFrame)); }},
-        {"stop by linkage name", kLong,
-         {made("s") + call("s", "start"), call("s", "stop", {"'tone'"})}, 2,
+        {"StopByLinkageName",
+         kLong,
+         {made("s") + call("s", "start"), call("s", "stop", {"'tone'"})},
+         2,
          [](Stereo& o) { put(o, 0, slice(kLong, 0, kFrame)); }},
-        {"stopAllSounds()", kLong,
-         {made("s") + call("s", "start"),
-          "push 0, 'stopAllSounds'; callfunction; pop\n"},
-         2, [](Stereo& o) { put(o, 0, slice(kLong, 0, kFrame)); }},
-        {"the StopSounds action", kLong, {made("s") + call("s", "start"), "stopsounds"}, 2,
+        {"StopAllSoundsFunction",
+         kLong,
+         {made("s") + call("s", "start"), "push 0, 'stopAllSounds'; callfunction; pop\n"},
+         2,
          [](Stereo& o) { put(o, 0, slice(kLong, 0, kFrame)); }},
-        {"a clip's volume leaves the root's sounds alone", kTone,
+        {"StopSoundsAction",
+         kLong,
+         {made("s") + call("s", "start"), "stopsounds"},
+         2,
+         [](Stereo& o) { put(o, 0, slice(kLong, 0, kFrame)); }},
+        {"ClipVolumeLeavesTheRootsSoundsAlone",
+         kTone,
          {made("k", "kid") + call("k", "setVolume", {"0"}) + call("k", "start") + made("s") +
           call("s", "start")},
-         1, [](Stereo& o) { put(o, 0, kTone); }},
-        {"the whole movie's volume scales a clip's sounds too", kTone,
+         1,
+         [](Stereo& o) { put(o, 0, kTone); }},
+        {"WholeMovieVolumeScalesAClipsSoundsToo",
+         kTone,
          {made("k", "kid") + call("k", "start") + made("s") + call("s", "setVolume", {"50"})},
-         1, [](Stereo& o) { put(o, 0, kTone, 0.5, 0.5); }},
-        {"an unknown linkage name plays nothing", kTone,
-         {made("s") + call("s", "attachSound", {"'none'"}) + call("s", "start")}, 1,
+         1,
+         [](Stereo& o) { put(o, 0, kTone, 0.5, 0.5); }},
+        {"UnknownLinkageNamePlaysNothing",
+         kTone,
+         {made("s") + call("s", "attachSound", {"'none'"}) + call("s", "start")},
+         1,
          [](Stereo&) {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Played run = play(c.samples, c.scripts, c.frames);
-        Stereo want(kFrame * static_cast<std::size_t>(c.frames), {0, 0});
-        c.expected(want);
-        expectSame(run.sound, want);
-    }
 }
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SoundObjectPlays : public testing::TestWithParam<Case> {};
+
+TEST_P(SoundObjectPlays, AsItsLevelsAndCallsSay) {
+    const Case& c = GetParam();
+    const Played run = play(c.samples, c.scripts, c.frames);
+    Stereo want(kFrame * static_cast<std::size_t>(c.frames), {0, 0});
+    c.expected(want);
+    expectSame(run.sound, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SoundObjectPlays, testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What the object answers, and onSoundComplete once the tone has played out (1000 samples end
 // within the first frame, so the handler runs before the second frame's script).
