@@ -71,8 +71,9 @@ public:
 
     int exportedSound(const QString& linkage) override {
         const Movie& movie = *player_.movie_;
+        const auto cs = movie.version >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive;
         for (const auto& [name, id] : movie.exports) {
-            if (name.compare(linkage, movie.version >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0 && movie.sounds.count(id) > 0) {
+            if (name.compare(linkage, cs) == 0 && movie.sounds.count(id) > 0) {
                 return id;
             }
         }

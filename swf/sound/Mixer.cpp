@@ -168,8 +168,7 @@ void Mixer::handle(const SoundEvent& e) {
     }
 }
 
-template <class Pred>
-void Mixer::removeChannels(Pred gone, bool completed) {
+template <class Pred> void Mixer::removeChannels(Pred gone, bool completed) {
     auto end = std::remove_if(channels_.begin(), channels_.end(), [&](const Channel& c) {
         if (!gone(c)) {
             return false;

@@ -107,8 +107,7 @@ private:
     void streamBlock(const SoundEvent& event);
     void warn(std::string text);
     // Removes the channels `gone` picks, telling script starts among them as ended.
-    template <class Pred>
-    void removeChannels(Pred gone, bool completed);
+    template <class Pred> void removeChannels(Pred gone, bool completed);
 
     int rate_;
     int outChannels_;
