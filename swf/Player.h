@@ -154,9 +154,13 @@ public:
     // The movie clock, ms: one frame period a tick after the first.
     double clockMs() const;
     avm1::Vm& vm() { return *vm_; }
+    // A sound a script started (its event's token) has ended, as the mixer tells: played to its
+    // end (completed: the Sound object's onSoundComplete runs) or stopped.
+    void soundEnded(int token, bool completed);
 
 private:
     friend class ScriptClip;
+    friend class PlayerHost;
     struct Queued {
         TimelineState* state;
         const QByteArray* block; // null for an event handler property

@@ -42,6 +42,8 @@ constexpr EventMethod kEventMethods[] = {
     {ClipAction::DragOut, "onDragOut"},
 };
 
+} // namespace
+
 class PlayerHost final : public avm1::Host {
 public:
     PlayerHost(Player& player, const Player::Events& events) : player_(player), events_(events) {}
@@ -67,10 +69,107 @@ public:
     }
     double clockMs() override { return player_.clockMs(); }
 
+    int exportedSound(const QString& linkage) override {
+        const Movie& movie = *player_.movie_;
+        const auto cs = movie.version >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (const auto& [name, id] : movie.exports) {
+            if (name.compare(linkage, cs) == 0 && movie.sounds.count(id) > 0) {
+                return id;
+            }
+        }
+        return -1;
+    }
+    double soundDurationMs(int id) override {
+        const SoundDefinition* sound = soundOf(id);
+        if (!sound) {
+            return 0;
+        }
+        // The 5.5 kHz rate is half of 11025.
+        const int rate = sound->format.decodedRate();
+        const double hz = rate == 5512 ? 5512.5 : rate;
+        return hz > 0 ? sound->sampleCount * 1000.0 / hz : 0;
+    }
+    void startSound(avm1::Clip* clip, int id, double offsetSeconds, int loops,
+                    avm1::Object* owner) override {
+        const SoundDefinition* sound = soundOf(id);
+        if (!player_.soundEvents_ || !sound) {
+            return;
+        }
+        SoundEvent e;
+        e.kind = SoundEvent::Kind::Start;
+        e.clip = std::max(scope(clip), 0);
+        e.sound = sound;
+        SoundInfo info;
+        if (offsetSeconds > 0) {
+            info.inPoint = static_cast<std::uint32_t>(std::min(offsetSeconds * 44100, 4.0e9));
+        }
+        info.loops = loops;
+        e.ownInfo = std::move(info);
+        e.token = ++tokens_;
+        if (owner) {
+            owners[e.token] = owner;
+        }
+        player_.sounds_.push_back(std::move(e));
+    }
+    void stopSound(avm1::Clip* clip, int id) override {
+        if (!player_.soundEvents_) {
+            return;
+        }
+        SoundEvent e;
+        e.kind = SoundEvent::Kind::Stop;
+        e.clip = scope(clip);
+        e.sound = id >= 0 ? soundOf(id) : nullptr;
+        player_.sounds_.push_back(e);
+    }
+    SoundLevels soundLevels(avm1::Clip* clip) override {
+        const auto it = levels_.find(scope(clip));
+        return it == levels_.end() ? SoundLevels{} : it->second;
+    }
+    void setSoundLevels(avm1::Clip* clip, const SoundLevels& levels) override {
+        const int at = scope(clip);
+        levels_[at] = levels;
+        if (!player_.soundEvents_) {
+            return;
+        }
+        SoundEvent e;
+        e.kind = SoundEvent::Kind::Transform;
+        e.clip = at;
+        const double v = levels.volume / 100;
+        const double t[4] = {levels.ll, levels.lr, levels.rr, levels.rl};
+        for (int i = 0; i < 4; ++i) {
+            e.transform[i] = static_cast<float>(v * t[i] / 100);
+        }
+        player_.sounds_.push_back(e);
+    }
+
+private:
+    // The instance whose sounds a Sound object's clip means; -1 for the whole movie.
+    static int scope(avm1::Clip* clip) {
+        const auto* c = dynamic_cast<ScriptClip*>(clip);
+        if (!clip) {
+            return -1;
+        }
+        return c && c->state ? c->state->instance : 0;
+    }
+    const SoundDefinition* soundOf(int id) const {
+        const auto& sounds = player_.movie_->sounds;
+        const auto it = id >= 0 ? sounds.find(static_cast<std::uint16_t>(id)) : sounds.end();
+        return it == sounds.end() ? nullptr : it->second.get();
+    }
+
+public:
+    // The Sound object of each start still sounding, by token; the marker keeps them.
+    std::map<int, avm1::Object*> owners;
+
 private:
     Player& player_;
     const Player::Events& events_;
+    int tokens_ = 0;
+    // The levels each clip's Sound objects set, by instance (-1: the whole movie).
+    std::map<int, SoundLevels> levels_;
 };
+
+namespace {
 
 bool sameName(const QString& a, const QString& b, int version) {
     return a.compare(b, version >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
@@ -123,6 +222,9 @@ void Player::initScripts(const avm1::Limits& limits) {
         for (const Queued& q : queue_) {
             marker.mark(q.gone);
         }
+        for (const auto& [token, owner] : static_cast<PlayerHost*>(host_.get())->owners) {
+            marker.mark(owner);
+        }
         std::vector<const TimelineState*> work{&root_};
         while (!work.empty()) {
             const TimelineState* s = work.back();
@@ -135,6 +237,30 @@ void Player::initScripts(const avm1::Limits& limits) {
             }
         }
     };
+}
+
+void Player::soundEnded(int token, bool completed) {
+    auto* host = static_cast<PlayerHost*>(host_.get());
+    if (!host) {
+        return;
+    }
+    const auto it = host->owners.find(token);
+    if (it == host->owners.end()) {
+        return;
+    }
+    avm1::Object* owner = it->second;
+    host->owners.erase(it);
+    if (!completed || !vm_) {
+        return;
+    }
+    try {
+        const avm1::Value fn = vm_->get(owner, QStringLiteral("onSoundComplete"));
+        if (fn.object() && fn.object()->isFunction()) {
+            vm_->callHandler(fn, avm1::Value(owner), {});
+        }
+    } catch (const avm1::ScriptAbort& e) {
+        vm_->stopScripts(e);
+    }
 }
 
 ScriptClip* Player::clipOf(TimelineState& state) {

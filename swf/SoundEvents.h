@@ -3,6 +3,7 @@
 #include "SoundTags.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace swf {
 
@@ -16,6 +17,9 @@ struct SoundEvent {
         Start,       // an event sound: `sound` with `info` (which may say stop instead)
         StreamBlock, // the block of the frame a timeline entered
         StreamStop,  // the clip's stream ends: its timeline jumped, stopped or went away
+        // From a script's Sound object:
+        Stop,      // ends the event sounds of `clip` (-1: of every clip), only `sound` if given
+        Transform, // `transform` (ll, lr, rr, rl) for what `clip` starts; clip -1: the whole movie
     };
     Kind kind = Kind::Start;
     int clip = 0;
@@ -26,6 +30,11 @@ struct SoundEvent {
     // The block is not the one after the clip's last: playing starts over here (its seek
     // samples are dropped, the decoder starts afresh).
     bool restart = false;
+    // A start by a script: the sound info is the event's own (`info` stays null), and `token`
+    // (non-zero) names the start when the mixer reports its end (Mixer::takeEnded).
+    std::optional<SoundInfo> ownInfo;
+    int token = 0;
+    float transform[4] = {1, 0, 1, 0};
 };
 
 } // namespace swf

@@ -26,6 +26,13 @@ public:
     // heard (the sound paces the frames, see swf::sound::Mixer); none when the frame rate paces
     // them.
     virtual std::optional<std::int64_t> msUntilNextFrame() = 0;
+    // Script starts (events with a token) that ended since the last call: played to their end
+    // (completed) or stopped; the player tells the scripts' Sound objects.
+    struct Ended {
+        int token = 0;
+        bool completed = false;
+    };
+    virtual std::vector<Ended> takeEnded() { return {}; }
 };
 
 // The sound module's one entry point, found by this name. The events' sounds belong to `movie`,

@@ -53,6 +53,12 @@ void SwfSource::tick() {
     if (player_.ticks() > 0 && !play_) {
         return;
     }
+    if (sound_) {
+        // Script sounds that ended while the last frame played are told before the next.
+        for (const MovieSound::Ended& e : sound_->takeEnded()) {
+            player_.soundEnded(e.token, e.completed);
+        }
+    }
     player_.tick();
     passSound();
     if (sound_) {

@@ -745,7 +745,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         }
         break;
     case 0x08: // ToggleQuality
+        break;
     case 0x09: // StopSounds
+        vm_.host().stopSound(nullptr, -1);
         break;
     case 0x81: // GotoFrame
         if (f.target) {

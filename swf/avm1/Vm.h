@@ -32,6 +32,26 @@ struct Host {
     virtual void warning(const std::string& message) = 0;
     // The movie clock in ms (getTimer): advanced by the player, one frame period a frame.
     virtual double clockMs() = 0;
+
+    // The script Sound object's requests. `clip` is the clip a Sound object was made for, null
+    // for one made for the whole movie. A host without sound answers as a movie without any.
+    //
+    // The character id of the sound exported as `linkage`, or -1; its length in ms.
+    virtual int exportedSound(const QString& /*linkage*/) { return -1; }
+    virtual double soundDurationMs(int /*id*/) { return 0; }
+    // Starts sound `id` from `offsetSeconds`, `loops` times, as the clip's; `owner` hears
+    // onSoundComplete when it has played to its end.
+    virtual void startSound(Clip* /*clip*/, int /*id*/, double /*offsetSeconds*/, int /*loops*/,
+                            Object* /*owner*/) {}
+    // Ends the clip's event sounds (clip null: every clip's), only sound `id` unless it is -1.
+    virtual void stopSound(Clip* /*clip*/, int /*id*/) {}
+    // The volume and the transform (ll, lr, rr, rl) of a clip's sounds, all in percent. Every
+    // Sound object made for one clip shares them.
+    struct SoundLevels {
+        double volume = 100, ll = 100, lr = 0, rr = 100, rl = 0;
+    };
+    virtual SoundLevels soundLevels(Clip* /*clip*/) { return {}; }
+    virtual void setSoundLevels(Clip* /*clip*/, const SoundLevels& /*levels*/) {}
 };
 
 // A script stopped by a limit: the action budget, recursion, a cap on strings, arrays or the

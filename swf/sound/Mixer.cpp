@@ -235,7 +235,7 @@ std::optional<std::size_t> Mixer::framesUntilNextFrame(std::size_t lag) const {
 }
 
 void Mixer::stopAll() {
-    channels_.clear();
+    removeChannels([](const Channel&) { return true; }, false);
     streams_.clear();
     ahead_.clear();
     guesses_.clear();
@@ -301,23 +301,57 @@ void Mixer::handle(const SoundEvent& e) {
         }
         streams_.erase(e.clip);
         break;
+    case SoundEvent::Kind::Stop:
+        removeChannels(
+            [&](const Channel& c) {
+                return (e.clip < 0 || c.clip == e.clip) && (!e.sound || c.id == e.sound);
+            },
+            false);
+        break;
+    case SoundEvent::Kind::Transform:
+        setClipTransform(e.clip, {e.transform[0], e.transform[1], e.transform[2], e.transform[3]});
+        break;
     }
 }
 
+template <class Pred> void Mixer::removeChannels(Pred gone, bool completed) {
+    auto end = std::remove_if(channels_.begin(), channels_.end(), [&](const Channel& c) {
+        if (!gone(c)) {
+            return false;
+        }
+        if (c.token != 0) {
+            ended_.push_back({c.token, completed});
+        }
+        return true;
+    });
+    channels_.erase(end, channels_.end());
+}
+
 void Mixer::start(const SoundEvent& e, std::uint64_t at, int guessed) {
-    if (!e.sound || !e.info) {
+    const SoundInfo* given = e.info ? e.info : e.ownInfo ? &*e.ownInfo : nullptr;
+    if (!e.sound || !given) {
+        if (e.token != 0) {
+            ended_.push_back({e.token, false});
+        }
         return;
     }
-    const SoundInfo& info = *e.info;
+    const SoundInfo& info = *given;
     auto same = [&](const Channel& c) { return c.id == e.sound; };
     if (info.stop) {
-        channels_.erase(std::remove_if(channels_.begin(), channels_.end(), same), channels_.end());
+        removeChannels(same, false);
         return;
     }
+    auto refuse = [&] {
+        if (e.token != 0) {
+            ended_.push_back({e.token, false});
+        }
+    };
     if (info.noMultiple && std::any_of(channels_.begin(), channels_.end(), same)) {
+        refuse();
         return;
     }
     Channel c;
+    c.token = e.token;
     c.id = e.sound;
     c.from = e.info;
     c.at = at;
@@ -330,6 +364,7 @@ void Mixer::start(const SoundEvent& e, std::uint64_t at, int guessed) {
     std::size_t end = info.outPoint ? toOutput(*info.outPoint, rate_) : length;
     end = std::min(end, length);
     if (begin >= end) {
+        refuse();
         return;
     }
     c.begin = begin;
@@ -479,9 +514,7 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
             add(i, l, r, t);
         }
     }
-    channels_.erase(std::remove_if(channels_.begin(), channels_.end(),
-                                   [](const Channel& c) { return c.played >= c.total; }),
-                    channels_.end());
+    removeChannels([](const Channel& c) { return c.played >= c.total; }, true);
 
     for (auto& [clip, stream] : streams_) {
         Stream& s = *stream;
@@ -501,6 +534,13 @@ void Mixer::mix(std::int16_t* out, std::size_t frames) {
         const double scaled = std::nearbyint(v * 32768.0);
         return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
     };
+    if (const SoundTransform* t = transformOf(-1)) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double l = left_[i], r = right_[i];
+            left_[i] = l * t->leftToLeft + r * t->rightToLeft;
+            right_[i] = r * t->rightToRight + l * t->leftToRight;
+        }
+    }
     for (std::size_t i = 0; i < frames; ++i) {
         std::int16_t* frame = out + i * outChannels_;
         if (outChannels_ == 1) {

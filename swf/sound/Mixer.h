@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace swf::sound {
@@ -93,7 +94,15 @@ public:
     // Output frames mixed since the mixer was made.
     std::uint64_t mixed() const { return mixed_; }
     // The volume and pan of what a clip (0: the root) starts; for the script Sound object.
+    // clip -1: the whole movie's, applied to the sum of everything.
     void setClipTransform(int clip, const SoundTransform& transform);
+    // Script starts (events with a token) that ended since the last call: played to their end
+    // (`completed`), or stopped.
+    struct Ended {
+        int token = 0;
+        bool completed = false;
+    };
+    std::vector<Ended> takeEnded() { return std::exchange(ended_, {}); }
 
     int rate() const { return rate_; }
     int channels() const { return outChannels_; }
@@ -115,6 +124,7 @@ private:
         SoundInfo info;
         std::size_t begin = 0, span = 0; // output frames
         std::uint64_t total = 0, played = 0;
+        int token = 0;
         std::uint64_t at = 0; // the output frame it starts at
         int guessed = -1;     // the root frame look-ahead started it for, until entered
     };
@@ -141,6 +151,8 @@ private:
     bool claimGuessed(const SoundEvent& event);
     std::uint64_t queueEnd(const Stream& s) const;
     void warn(std::string text);
+    // Removes the channels `gone` picks, telling script starts among them as ended.
+    template <class Pred> void removeChannels(Pred gone, bool completed);
 
     int rate_;
     int outChannels_;
@@ -149,6 +161,7 @@ private:
     std::map<int, std::unique_ptr<Stream>> streams_;
     std::map<int, SoundTransform> transforms_;
     std::vector<std::string> warnings_;
+    std::vector<Ended> ended_;
     std::vector<double> left_, right_;
     std::size_t maxDecoded_, decodedSamples_ = 0;
     bool decodedCapWarned_ = false;

@@ -8,15 +8,21 @@
 namespace swf::sound {
 
 std::vector<std::int16_t> playSound(const std::shared_ptr<const Movie>& movie, long frames,
-                                    int rate, std::vector<std::string>* warnings) {
+                                    int rate, std::vector<std::string>* warnings,
+                                    Player::Events events) {
     const double fps = movie->frameRate > 0 ? movie->frameRate : 12;
     Player player(movie);
+    player.setEvents(std::move(events));
     player.setSoundEvents(true);
     Mixer mixer(rate, 2);
     mixer.setFrameRate(fps);
     std::vector<std::int16_t> samples;
     std::uint64_t written = 0, clockFrames = 0;
     for (long f = 0; f < frames; ++f) {
+        // Script sounds that ended as the last frame played are told before the next.
+        for (const Mixer::Ended& e : mixer.takeEnded()) {
+            player.soundEnded(e.token, e.completed);
+        }
         player.tick();
         for (const SoundEvent& e : player.takeSoundEvents()) {
             mixer.handle(e);

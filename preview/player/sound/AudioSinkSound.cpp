@@ -84,6 +84,16 @@ public:
         }
     }
 
+    std::vector<Ended> takeEnded() override {
+        std::vector<Ended> out;
+        if (mixer_) {
+            for (const swf::sound::Mixer::Ended& e : mixer_->takeEnded()) {
+                out.push_back({e.token, e.completed});
+            }
+        }
+        return out;
+    }
+
     void setRunning(bool running) override {
         running_ = running;
         if (!sink_) {

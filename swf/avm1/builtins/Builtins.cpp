@@ -35,6 +35,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerMouse(vm, global);
     registerStage(vm, global);
     registerColor(vm, global);
+    registerSound(vm, global);
     registerSystem(vm, global);
     registerSelection(vm, global);
 }

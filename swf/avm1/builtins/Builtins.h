@@ -8,6 +8,7 @@ namespace swf::avm1 {
 
 class Vm;
 class Object;
+class Clip;
 
 // Fills the global object with the built-in functions and classes (Builtins.cpp).
 void registerBuiltins(Vm& vm, Object* global);
@@ -33,6 +34,7 @@ void registerColor(Vm& vm, Object* global);
 void registerAsBroadcaster(Vm& vm, Object* global);
 void registerSystem(Vm& vm, Object* global);
 void registerSelection(Vm& vm, Object* global);
+void registerSound(Vm& vm, Object* global);
 
 // AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,
 // addListener, removeListener and broadcastMessage. Needs registerAsBroadcaster to have run.
@@ -48,6 +50,8 @@ void nativeProperty(Vm& vm, Object* on, const char* name, NativeFn get, NativeFn
 // What `new` writes on the object it makes, for a constructor that makes its own kind of
 // object: __constructor__, and constructor before SWF 6, both hidden.
 void markConstructed(Vm& vm, Object* o, Object* ctor);
+// The clip at a path from the root: "_root.a.b", "_level0/a", "/a/b" or "a.b"; null if none.
+Clip* clipAtPath(Vm& vm, const QString& path);
 // load and sendAndLoad of XML and LoadVars: the load fails at once.
 Value failedLoad(Call& c);
 // broadcastMessage(name, args...) on a broadcaster, for the player (Key.onKeyDown...).

@@ -15,10 +15,7 @@
 #include "../Clip.h"
 #include "../Vm.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace swf::avm1 {
@@ -57,25 +54,6 @@ public:
     }
 };
 
-// A path from the root: "_root.a.b", "_level0/a", "/a/b" or "a.b".
-Clip* resolve(Vm& vm, const QString& path) {
-    Clip* clip = vm.root;
-    QString rest = path;
-    for (const char* root : {"_root", "_level0"}) {
-        if (rest.startsWith(QLatin1String(root), Qt::CaseInsensitive)) {
-            rest = rest.mid(static_cast<qsizetype>(std::strlen(root)));
-        }
-    }
-    for (const QString& part :
-         rest.split(QRegularExpression(QStringLiteral("[./]")), Qt::SkipEmptyParts)) {
-        if (!clip) {
-            return nullptr;
-        }
-        clip = clip->child(part);
-    }
-    return clip;
-}
-
 struct Target {
     ColorObject* color = nullptr;
     Clip* clip = nullptr;
@@ -92,7 +70,7 @@ Target target(Call& c) {
     if (v.object() && v.object()->isClip) {
         t.clip = static_cast<Clip*>(v.object())->live();
     } else if (!v.isNullish()) {
-        t.clip = resolve(c.vm, c.vm.toString(v));
+        t.clip = clipAtPath(c.vm, c.vm.toString(v));
     }
     if (t.clip && t.clip->removed()) {
         t.clip = nullptr;

@@ -4,6 +4,10 @@
 
 #include "../Vm.h"
 
+#include <QRegularExpression>
+
+#include <cstring>
+
 namespace swf::avm1 {
 
 void makeConstant(Object* o) {
@@ -18,6 +22,24 @@ void nativeProperty(Vm& vm, Object* on, const char* name, NativeFn get, NativeFn
     Property& p = on->put(vm.key(n), n, Value(), flags);
     p.getter = vm.newNative(get);
     p.setter = set ? vm.newNative(set) : nullptr;
+}
+
+Clip* clipAtPath(Vm& vm, const QString& path) {
+    Clip* clip = vm.root;
+    QString rest = path;
+    for (const char* root : {"_root", "_level0"}) {
+        if (rest.startsWith(QLatin1String(root), Qt::CaseInsensitive)) {
+            rest = rest.mid(static_cast<qsizetype>(std::strlen(root)));
+        }
+    }
+    for (const QString& part :
+         rest.split(QRegularExpression(QStringLiteral("[./]")), Qt::SkipEmptyParts)) {
+        if (!clip) {
+            return nullptr;
+        }
+        clip = clip->child(part);
+    }
+    return clip;
 }
 
 void markConstructed(Vm& vm, Object* o, Object* ctor) {
