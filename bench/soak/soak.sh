@@ -4,7 +4,9 @@
 # Usage: bench/soak/soak.sh [BIN_DIR] [SECONDS] [INTERVAL]    (defaults: build/bin 3600 5)
 # Prints the RSS after the first minute and at the end, the growth between them, the share of
 # one core used in the first and in the last minute, and their ratio; the samples go to
-# SOAK_SAMPLES when that names a file. Exit status 1 when the program ended during the run.
+# SOAK_SAMPLES when that names a file. SOAK_MOVIE names another movie to play (a movie with
+# sound, say, with PULSE_SERVER naming a sound server). Exit status 1 when the program ended
+# during the run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x-session.sh"
 bin=${1:-build/bin}
@@ -23,6 +25,10 @@ program= xvfb_pid=
 trap 'kill $program $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 session_dir "$work"
 export HOME=$work
+if [ -n "${SOAK_MOVIE:-}" ]; then
+    mkdir -p "$XDG_CONFIG_HOME/Quvantel"
+    printf '[Preview]\nMovie=%s\n' "$(realpath "$SOAK_MOVIE")" >"$XDG_CONFIG_HOME/Quvantel/quvantel.conf"
+fi
 unset QT_QPA_PLATFORM
 
 start_x 1280x1024x24 "$work/xvfb.log"
