@@ -57,9 +57,11 @@ settings() {
 }
 
 # record NAME: two seconds of the sink's monitor, then the loudness and the pitch found in it.
+# Two seconds counted in samples, not by the clock: parec may take a while to start on a loaded
+# machine; the timeout only bounds a recording that stalls.
 record() {
-    timeout 2 parec -d quvantel_test.monitor --raw --format=s16le --rate=44100 --channels=2 \
-        >"$work/$1.raw" 2>"$work/parec.log" || true
+    { timeout 20 parec -d quvantel_test.monitor --raw --format=s16le --rate=44100 --channels=2 \
+        2>"$work/parec.log" || true; } | head -c $((2 * 44100 * 4)) >"$work/$1.raw" || true
     python3 - "$work/$1.raw" <<'PY'
 import array, math, sys
 a = array.array('h', open(sys.argv[1], 'rb').read())
