@@ -271,6 +271,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Objects convert through valueOf, then toString.
         VersionCase{"ObjectPlusString", 6, "push 0; initobject; push ''; add2; trace",
                     "[object Object]"},
+        // An operand that stays an object after valueOf and toString prints by its own kind,
+        // not by the kind of what its methods gave.
+        VersionCase{"StaysObjectPrintsOwnKind", 6,
+                    "function f() end; push 'o', 0; initobject; setvariable; push 'o'; "
+                    "getvariable; push 'valueOf'; function () push 'v'; trace; push 'f'; "
+                    "getvariable; return end; setmember; push 'o'; getvariable; push 'toString'; "
+                    "function () push 's'; trace; push 'f'; getvariable; return end; setmember; "
+                    "push 'o'; getvariable; push ''; add2; trace; push '', 'o'; getvariable; "
+                    "add2; trace; push 'f'; getvariable; push ''; add2; trace",
+                    "v\ns\n[type Object]\nv\ns\n[type Object]\n[type Function]"},
+        // The Function class is there from SWF 6 only.
+        VersionCase{"FunctionClass5", 5, "push 'Function'; getvariable; typeof; trace",
+                    "undefined"},
+        VersionCase{"FunctionClass6", 6, "push 'Function'; getvariable; typeof; trace",
+                    "function"},
         VersionCase{"ArrayPrints", 6, "push 3, 2, 1, 3; initarray; trace", "1,2,3"},
         VersionCase{"ArrayJoinUndefined6", 6, "push undefined, 1, 2; initarray; trace", "1,"},
         VersionCase{"ArrayJoinUndefined7", 7, "push undefined, 1, 2; initarray; trace",
