@@ -415,6 +415,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'a', 1, 'b', 2, 2; initobject; enumerate2; next: storeregister 0; push "
                     "null; equals2; if done; push r:0; trace; jump next; done:",
                     "a\nb"},
+        // A version flag hides a property from lookup but not from for-in.
+        VersionCase{"EnumerateIgnoresVersionFlags", 6,
+                    "push 0; initobject; storeregister 1; push 'a', 1; setmember; push 256, 'a', "
+                    "r:1, 3, 'ASSetPropFlags'; callfunction; pop; push r:1, 'a'; getmember; trace; "
+                    "push r:1; enumerate2; next: storeregister 0; push null; equals2; if done; "
+                    "push r:0; trace; jump next; done:",
+                    "undefined\na"},
         VersionCase{"InstanceOfAndExtends", 7,
                     "function A() end; function B() end; push 'B'; getvariable; push 'A'; "
                     "getvariable; extends; push 0, 'B'; new; dup; push 'A'; getvariable; "
