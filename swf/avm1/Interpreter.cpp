@@ -673,7 +673,9 @@ void Interpreter::enumerate(Frame& f, Object* o) {
                 continue;
             }
             seen.push_back(prop.key);
-            if ((prop.flags & DontEnum) || !visibleIn(prop.flags, vm_.version())) {
+            // Only DontEnum hides a name here: the version flags hide a property from lookup,
+            // not from the listing.
+            if (prop.flags & DontEnum) {
                 continue;
             }
             f.stack.push_back(prop.name);

@@ -548,15 +548,16 @@ Value Vm::add(const Value& a, const Value& b) {
     const Value pa = toPrimitive(a, Hint::None);
     const Value pb = toPrimitive(b, Hint::None);
     if (pa.isString() || pb.isString()) {
-        // What stayed an object prints without asking its methods again.
-        auto text = [this](const Value& p) {
+        // What stayed an object prints without asking its methods again, by the kind of the
+        // operand itself: an object whose valueOf gave a function is still [type Object].
+        auto text = [this](const Value& original, const Value& p) {
             if (Object* o = p.object(); o && !o->isClip) {
-                return o->isFunction() ? QStringLiteral("[type Function]")
-                                       : QStringLiteral("[type Object]");
+                return original.object()->isFunction() ? QStringLiteral("[type Function]")
+                                                       : QStringLiteral("[type Object]");
             }
             return toString(p);
         };
-        QString s = text(pa) + text(pb);
+        QString s = text(a, pa) + text(b, pb);
         checkString(s);
         return s;
     }

@@ -271,6 +271,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Objects convert through valueOf, then toString.
         VersionCase{"ObjectPlusString", 6, "push 0; initobject; push ''; add2; trace",
                     "[object Object]"},
+        // An operand that stays an object after valueOf and toString prints by its own kind,
+        // not by the kind of what its methods gave.
+        VersionCase{"StaysObjectPrintsOwnKind", 6,
+                    "function f() end; push 'o', 0; initobject; setvariable; push 'o'; "
+                    "getvariable; push 'valueOf'; function () push 'v'; trace; push 'f'; "
+                    "getvariable; return end; setmember; push 'o'; getvariable; push 'toString'; "
+                    "function () push 's'; trace; push 'f'; getvariable; return end; setmember; "
+                    "push 'o'; getvariable; push ''; add2; trace; push '', 'o'; getvariable; "
+                    "add2; trace; push 'f'; getvariable; push ''; add2; trace",
+                    "v\ns\n[type Object]\nv\ns\n[type Object]\n[type Function]"},
+        // The Function class is there from SWF 6 only.
+        VersionCase{"FunctionClass5", 5, "push 'Function'; getvariable; typeof; trace",
+                    "undefined"},
+        VersionCase{"FunctionClass6", 6, "push 'Function'; getvariable; typeof; trace",
+                    "function"},
         VersionCase{"ArrayPrints", 6, "push 3, 2, 1, 3; initarray; trace", "1,2,3"},
         VersionCase{"ArrayJoinUndefined6", 6, "push undefined, 1, 2; initarray; trace", "1,"},
         VersionCase{"ArrayJoinUndefined7", 7, "push undefined, 1, 2; initarray; trace",
@@ -400,6 +415,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'a', 1, 'b', 2, 2; initobject; enumerate2; next: storeregister 0; push "
                     "null; equals2; if done; push r:0; trace; jump next; done:",
                     "a\nb"},
+        // A version flag hides a property from lookup but not from for-in.
+        VersionCase{"EnumerateIgnoresVersionFlags", 6,
+                    "push 0; initobject; storeregister 1; push 'a', 1; setmember; push 256, 'a', "
+                    "r:1, 3, 'ASSetPropFlags'; callfunction; pop; push r:1, 'a'; getmember; trace; "
+                    "push r:1; enumerate2; next: storeregister 0; push null; equals2; if done; "
+                    "push r:0; trace; jump next; done:",
+                    "undefined\na"},
         VersionCase{"InstanceOfAndExtends", 7,
                     "function A() end; function B() end; push 'B'; getvariable; push 'A'; "
                     "getvariable; extends; push 0, 'B'; new; dup; push 'A'; getvariable; "

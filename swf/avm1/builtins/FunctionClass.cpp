@@ -37,8 +37,10 @@ Value apply(Call& c) {
 
 void registerFunction(Vm& vm, Object* global) {
     Object* proto = vm.functionProto;
-    FunctionObject* ctor = vm.defineClass(global, "Function", construct, proto);
+    FunctionObject* ctor = vm.defineClass(nullptr, "Function", construct, proto);
     ctor->setProto(proto);
+    // SWF 5 has function values but no Function class to name them by.
+    vm.constant(global, "Function", ctor, DontEnum | Version6Up);
     vm.method(proto, "call", call, DontEnum | Version6Up);
     vm.method(proto, "apply", apply, DontEnum | Version6Up);
 }
