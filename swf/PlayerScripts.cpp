@@ -832,8 +832,12 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f = player->vm_->make<avm1::TextFieldObject>(player->vm_->textFieldProto);
             f->owner = this;
             f->name = object.name;
-            f->text = t.initialText;
             f->html = t.html;
+            if (t.html) {
+                f->setHtml(t.initialText);
+            } else {
+                f->text = t.initialText;
+            }
             f->multiline = t.multiline;
             f->wordWrap = t.wordWrap;
             f->border = t.border;

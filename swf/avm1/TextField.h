@@ -19,6 +19,10 @@ public:
 
     QString name;
     QString text;
+    // What htmlText was last given while html is on: text is then its characters.
+    QString htmlSource;
+    // Sets the field's HTML: text becomes the characters it shows.
+    void setHtml(const QString& source);
     bool html = false, multiline = false, wordWrap = false, border = false, background = false;
     bool selectable = true, password = false, embedFonts = false;
     QString autoSize = QStringLiteral("none");

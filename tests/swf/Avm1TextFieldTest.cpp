@@ -137,3 +137,20 @@ TEST(Avm1TextField, PrototypeMembersAreHidden) {
                                "getmember; push 'text'; getmember; typeof; trace";
     EXPECT_EQ(run(act(script)), "0\nundefined");
 }
+
+// An HTML field's text is the characters its HTML shows; a plain field's htmlText is its text.
+TEST(Avm1TextField, HtmlFieldsAnswerTheirCharactersAsText) {
+    Field f;
+    f.html = true;
+    f.text = "<p align=\"left\"><b>a &amp; b</b></p>";
+    const std::string stage = traceMember("text") + traceMember("length");
+    EXPECT_EQ(run(editText(3, f) + placeNamed(3, 1, "tf") + act(stage)), "a & b\n5");
+
+    const std::string html = kCreate + setMember("html", "true") +
+                             setMember("htmlText", "'x<br>&lt;y'") + traceMember("text") +
+                             traceMember("htmlText");
+    EXPECT_EQ(run(act(html)), "x\r<y\nx<br>&lt;y");
+    const std::string plain = kCreate + setMember("htmlText", "'<b>z</b>'") +
+                              traceMember("text") + traceMember("htmlText");
+    EXPECT_EQ(run(act(plain)), "<b>z</b>\n<b>z</b>");
+}

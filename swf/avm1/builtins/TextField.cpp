@@ -1,6 +1,6 @@
 // TextField: the text fields of the stage. Its members are getter-setter properties of
 // TextField.prototype, hidden as ASSetPropFlags leaves them in the player:
-//   text, htmlText (the text itself while html is off), html, length (of text, read only),
+//   text, htmlText (see getHtmlText), html, length (of text, read only),
 //   multiline, wordWrap, border, background, borderColor, backgroundColor, textColor (numbers
 //   0..0xFFFFFF), type ("dynamic" or "input"; other values are ignored), selectable, password,
 //   maxChars (null for no limit), variable (null when unbound), autoSize ("none", "left",
@@ -11,8 +11,14 @@
 #include "../Clip.h"
 #include "../TextField.h"
 #include "../Vm.h"
+#include "../../HtmlText.h"
 
 namespace swf::avm1 {
+
+void TextFieldObject::setHtml(const QString& source) {
+    htmlSource = source;
+    text = plainText(parseHtml(source, swf::TextFormat{}));
+}
 
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
     if (!n.startsWith(u'_')) {
@@ -102,6 +108,29 @@ Value getText(Call& c) {
 Value setText(Call& c) {
     if (TextFieldObject* f = field(c)) {
         f->text = c.vm.toString(c.arg(0));
+        f->htmlSource = QString();
+    }
+    return {};
+}
+
+// htmlText is the text itself while html is off; while on, it is the HTML last given and
+// setting it sets text to the characters the HTML shows.
+Value getHtmlText(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f) {
+        return {};
+    }
+    return f->html && !f->htmlSource.isNull() ? Value(f->htmlSource) : Value(f->text);
+}
+
+Value setHtmlText(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        const QString v = c.vm.toString(c.arg(0));
+        if (f->html) {
+            f->setHtml(v);
+        } else {
+            f->text = v;
+        }
     }
     return {};
 }
@@ -202,7 +231,7 @@ void registerTextField(Vm& vm, Object* global) {
     vm.defineClass(global, "TextField", construct, p);
     vm.textFieldProto = p;
     nativeProperty(vm, p, "text", getText, setText);
-    nativeProperty(vm, p, "htmlText", getText, setText);
+    nativeProperty(vm, p, "htmlText", getHtmlText, setHtmlText);
     nativeProperty(vm, p, "length", getLength, nullptr);
     nativeProperty(vm, p, "html", getFlag<&TextFieldObject::html>, setFlag<&TextFieldObject::html>);
     nativeProperty(vm, p, "multiline", getFlag<&TextFieldObject::multiline>,
