@@ -899,3 +899,22 @@ void ScriptClip::mark(avm1::Marker& marker) {
 }
 
 } // namespace swf
+
+namespace swf {
+
+void Player::bindField(TimelineState& state, const DisplayObject& object) {
+    auto e = movie_->editTexts.find(object.characterId);
+    if (!vm_ || e == movie_->editTexts.end()) {
+        return;
+    }
+    const QString& name = e->second->variableName;
+    if (name.isEmpty() || name.contains(u'.') || name.contains(u'/') || name.contains(u':')) {
+        return;
+    }
+    ScriptClip* clip = clipOf(state);
+    if (vm_->get(clip, name).isUndefined()) {
+        vm_->set(clip, name, e->second->initialText);
+    }
+}
+
+} // namespace swf

@@ -154,3 +154,29 @@ TEST(Avm1TextField, HtmlFieldsAnswerTheirCharactersAsText) {
                               traceMember("text") + traceMember("htmlText");
     EXPECT_EQ(run(act(plain)), "<b>z</b>\n<b>z</b>");
 }
+
+namespace {
+
+// A DefineEditText of plain text bound to the variable `variable`.
+QByteArray boundField(int id, const QByteArray& variable, const QByteArray& text) {
+    QByteArray body = u16(id) + rect(0, 2000, 0, 400);
+    body += u8(0x80 | 0x04 | 0x01) + u8(0x01) + u16(1) + u16(240) + bytes({0, 0, 0, 255});
+    body += variable + u8(0) + text + u8(0);
+    return tag(37, body, true);
+}
+
+} // namespace
+
+// A bound field gives an unset variable its text, shows the variable once a script sets it,
+// and sets the variable when its text is set.
+TEST(Avm1TextField, VariableBinding) {
+    const std::string script =
+        "push 'v'; getvariable; trace; push 'v', 'set'; setvariable; " + traceMember("text") +
+        setMember("text", "'typed'") + "push 'v'; getvariable; trace; " + traceMember("variable");
+    EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(script)),
+              "start\nset\ntyped\nv");
+    // A variable already set keeps its value.
+    EXPECT_EQ(run(act("push 'v', 'before'; setvariable") + boundField(3, "v", "start") +
+                  placeNamed(3, 1, "tf") + act("push 'v'; getvariable; trace")),
+              "before");
+}

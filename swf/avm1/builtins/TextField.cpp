@@ -100,15 +100,34 @@ Value setColor(Call& c) {
     return {};
 }
 
+// A field bound to a variable (a plain name of its timeline; paths are not followed) shows
+// the variable's value while it is set, and setting its text sets the variable.
+bool boundName(const TextFieldObject* f) {
+    return f->owner && !f->variable.isEmpty() && !f->variable.contains(u'.') &&
+           !f->variable.contains(u'/') && !f->variable.contains(u':');
+}
+
 Value getText(Call& c) {
     TextFieldObject* f = field(c);
-    return f ? Value(f->text) : Value();
+    if (!f) {
+        return {};
+    }
+    if (boundName(f)) {
+        const Value v = c.vm.get(f->owner, f->variable);
+        if (!v.isUndefined()) {
+            f->text = c.vm.toString(v);
+        }
+    }
+    return f->text;
 }
 
 Value setText(Call& c) {
     if (TextFieldObject* f = field(c)) {
         f->text = c.vm.toString(c.arg(0));
         f->htmlSource = QString();
+        if (boundName(f)) {
+            c.vm.set(f->owner, f->variable, f->text);
+        }
     }
     return {};
 }
