@@ -848,6 +848,7 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f->autoSize = t.autoSize ? QStringLiteral("left") : QStringLiteral("none");
             f->variable = t.variableName;
             f->textColor = t.color.rgb() & 0xFFFFFF;
+            f->formatColor = f->newFormatColor = f->textColor;
             f->x = object.matrix.dx() / 20.0;
             f->y = object.matrix.dy() / 20.0;
             f->width = t.bounds.width() / 20.0;

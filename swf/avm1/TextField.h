@@ -29,6 +29,9 @@ public:
     QString type = QStringLiteral("dynamic");
     QString variable; // empty: bound to no variable
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
+    // The colour of the text's format and of the format new text takes: textColor sets both,
+    // setTextFormat and setNewTextFormat one each, and textColor keeps its own value.
+    double formatColor = 0, newFormatColor = 0;
     double maxChars = 0; // 0: no limit (answered as null)
     double x = 0, y = 0, width = 0, height = 0, alpha = 100;
     bool visible = true;

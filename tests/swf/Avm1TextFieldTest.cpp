@@ -180,3 +180,23 @@ TEST(Avm1TextField, VariableBinding) {
                   placeNamed(3, 1, "tf") + act("push 'v'; getvariable; trace")),
               "before");
 }
+
+// textColor sets the colour of the text's format and of new text; setTextFormat and
+// setNewTextFormat each change only their own format, and textColor keeps its value.
+TEST(Avm1TextField, FormatsFollowTextColor) {
+    const std::string getColor = "push 0; push 'tf'; getvariable; push 'getTextFormat'; "
+                                 "callmethod; push 'color'; getmember; trace; "
+                                 "push 0; push 'tf'; getvariable; push 'getNewTextFormat'; "
+                                 "callmethod; push 'color'; getmember; trace; ";
+    const std::string gray = "push 'fmt', 0; push 'TextFormat'; new; setvariable; push 'fmt'; "
+                             "getvariable; push 'color', 0x808080; setmember; ";
+    const std::string script =
+        kCreate + setMember("textColor", "0x404040") + getColor + gray +
+        "push 'fmt'; getvariable; push 1; push 'tf'; getvariable; push 'setTextFormat'; "
+        "callmethod; pop; " +
+        traceMember("textColor") + getColor +
+        "push 0; push 'tf'; getvariable; push 'getTextFormat'; callmethod; push 'font'; "
+        "getmember; trace";
+    EXPECT_EQ(run(act(script)),
+              "4210752\n4210752\n4210752\n8421504\n4210752\nTimes New Roman");
+}

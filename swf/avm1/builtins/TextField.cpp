@@ -107,6 +107,14 @@ bool boundName(const TextFieldObject* f) {
            !f->variable.contains(u'/') && !f->variable.contains(u':');
 }
 
+Value setTextColor(Call& c) {
+    setColor<&TextFieldObject::textColor>(c);
+    if (TextFieldObject* f = field(c)) {
+        f->formatColor = f->newFormatColor = f->textColor;
+    }
+    return {};
+}
+
 Value getText(Call& c) {
     TextFieldObject* f = field(c);
     if (!f) {
@@ -239,6 +247,67 @@ Value removeTextField(Call& c) {
     return {};
 }
 
+// The field has one format for all its text, as a field whose text was never styled in parts:
+// getTextFormat (with or without a range) and getNewTextFormat answer it with every setting
+// given, the player's default face at 12 pixels in the format's colour. setTextFormat and
+// setNewTextFormat take the colour of a format that gives one.
+template <double TextFieldObject::*Color>
+Value getFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    Object* ctor = c.vm.get(c.vm.global(), QStringLiteral("TextFormat")).object();
+    if (!f || !ctor) {
+        return {};
+    }
+    Value made = c.vm.construct(ctor, {});
+    Object* t = made.object();
+    if (!t) {
+        return {};
+    }
+    const auto set = [&](const char* name, const Value& v) {
+        c.vm.set(t, QString::fromLatin1(name), v);
+    };
+    set("font", QStringLiteral("Times New Roman"));
+    set("size", 12.0);
+    set("color", f->*Color);
+    set("bold", false);
+    set("italic", false);
+    set("underline", false);
+    set("url", QString());
+    set("target", QString());
+    set("align", QStringLiteral("left"));
+    set("leftMargin", 0.0);
+    set("rightMargin", 0.0);
+    set("indent", 0.0);
+    set("leading", 0.0);
+    set("blockIndent", 0.0);
+    set("bullet", false);
+    set("tabStops", c.vm.newArray());
+    if (c.vm.version() >= 8) {
+        set("kerning", false);
+        set("letterSpacing", 0.0);
+    }
+    return t;
+}
+
+template <double TextFieldObject::*Color>
+Value setFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f || c.args.empty()) {
+        return {};
+    }
+    // The format is the last argument: (format), (index, format) or (begin, end, format).
+    Object* t = c.args.back().object();
+    if (!t) {
+        return {};
+    }
+    const Value color = c.vm.get(t, QStringLiteral("color"));
+    if (!color.isNullish()) {
+        f->*Color =
+            static_cast<double>(static_cast<std::uint32_t>(c.vm.toInt32(color)) & 0xFFFFFF);
+    }
+    return {};
+}
+
 Value construct(Call&) {
     return {};
 }
@@ -267,8 +336,7 @@ void registerTextField(Vm& vm, Object* global) {
                    setFlag<&TextFieldObject::password>);
     nativeProperty(vm, p, "embedFonts", getFlag<&TextFieldObject::embedFonts>,
                    setFlag<&TextFieldObject::embedFonts>);
-    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>,
-                   setColor<&TextFieldObject::textColor>);
+    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>, setTextColor);
     nativeProperty(vm, p, "borderColor", getColor<&TextFieldObject::borderColor>,
                    setColor<&TextFieldObject::borderColor>);
     nativeProperty(vm, p, "backgroundColor", getColor<&TextFieldObject::backgroundColor>,
@@ -278,6 +346,10 @@ void registerTextField(Vm& vm, Object* global) {
     nativeProperty(vm, p, "maxChars", getMaxChars, setMaxChars);
     nativeProperty(vm, p, "variable", getVariable, setVariable);
     vm.method(p, "removeTextField", removeTextField);
+    vm.method(p, "getTextFormat", getFormat<&TextFieldObject::formatColor>);
+    vm.method(p, "getNewTextFormat", getFormat<&TextFieldObject::newFormatColor>);
+    vm.method(p, "setTextFormat", setFormat<&TextFieldObject::formatColor>);
+    vm.method(p, "setNewTextFormat", setFormat<&TextFieldObject::newFormatColor>);
 }
 
 } // namespace swf::avm1
