@@ -204,6 +204,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             }
             it = state.displayList.emplace(c.depth, std::move(fresh)).first;
             startSprite(state, it->second, c.depth);
+            bindField(state, it->second);
         }
         object = &it->second;
         adopt(state, *object, c.depth);

@@ -202,6 +202,9 @@ private:
                        const Timeline* timeline);
     void removeObject(TimelineState& parent, int depth);
     bool hasScriptsRunning(const TimelineState& state) const;
+    // A text field bound to a variable of its timeline gives the variable its text when the
+    // variable is not set yet (PlayerScripts.cpp).
+    void bindField(TimelineState& state, const DisplayObject& object);
     avm1::Clip* placeByScript(TimelineState& parent, DisplayObject object, const QString& name,
                               int depth, bool empty);
     QRectF boundsOf(const TimelineState& state, int nesting = 0) const;

@@ -929,3 +929,119 @@ void Player::dragTo(QPointF at) {
 }
 
 } // namespace swf
+
+namespace swf {
+
+// A field of the display list starts with what its DefineEditText record says; the field then
+// keeps what scripts set on it for as long as its display object stays.
+avm1::Object* ScriptClip::textField(const QString& name) {
+    if (!state || name.isEmpty()) {
+        return nullptr;
+    }
+    const int version = player->movie_->version;
+    for (auto& [depth, f] : scriptTexts) {
+        if (sameName(f->name, name, version)) {
+            return f;
+        }
+    }
+    for (auto& [depth, object] : state->displayList) {
+        if (object.sprite || !sameName(object.name, name, version)) {
+            continue;
+        }
+        auto e = player->movie_->editTexts.find(object.characterId);
+        if (e == player->movie_->editTexts.end()) {
+            continue;
+        }
+        avm1::TextFieldObject*& f = stageTexts[object.instance];
+        if (!f) {
+            const EditText& t = *e->second;
+            f = player->vm_->make<avm1::TextFieldObject>(player->vm_->textFieldProto);
+            f->owner = this;
+            f->name = object.name;
+            f->html = t.html;
+            if (t.html) {
+                f->setHtml(t.initialText);
+            } else {
+                f->text = t.initialText;
+            }
+            f->multiline = t.multiline;
+            f->wordWrap = t.wordWrap;
+            f->border = t.border;
+            f->background = t.border; // the record's border flag draws both
+            f->selectable = !t.noSelect;
+            f->password = t.password;
+            f->embedFonts = t.useOutlines;
+            f->autoSize = t.autoSize ? QStringLiteral("left") : QStringLiteral("none");
+            f->variable = t.variableName;
+            f->textColor = t.color.rgb() & 0xFFFFFF;
+            f->formatColor = f->newFormatColor = f->textColor;
+            f->x = object.matrix.dx() / 20.0;
+            f->y = object.matrix.dy() / 20.0;
+            f->width = t.bounds.width() / 20.0;
+            f->height = t.bounds.height() / 20.0;
+        }
+        return f;
+    }
+    return nullptr;
+}
+
+// A field made by script takes the depth it is given, replacing the field there.
+avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int depth,
+                                     const double* rect) {
+    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+        return nullptr;
+    }
+    auto* f = vm.make<avm1::TextFieldObject>(vm.textFieldProto);
+    f->owner = this;
+    f->name = name;
+    f->x = rect[0];
+    f->y = rect[1];
+    f->width = std::max(rect[2], 0.0);
+    f->height = std::max(rect[3], 0.0);
+    if (auto old = scriptTexts.find(depth); old != scriptTexts.end()) {
+        old->second->removed = true;
+    }
+    scriptTexts[depth] = f;
+    return f;
+}
+
+void ScriptClip::removeText(avm1::Object* field) {
+    for (auto it = scriptTexts.begin(); it != scriptTexts.end(); ++it) {
+        if (it->second == field) {
+            it->second->removed = true;
+            scriptTexts.erase(it);
+            return;
+        }
+    }
+}
+
+void ScriptClip::mark(avm1::Marker& marker) {
+    Clip::mark(marker);
+    for (const auto& [key, f] : stageTexts) {
+        marker.mark(f);
+    }
+    for (const auto& [key, f] : scriptTexts) {
+        marker.mark(f);
+    }
+}
+
+} // namespace swf
+
+namespace swf {
+
+void Player::bindField(TimelineState& state, const DisplayObject& object) {
+    auto e = movie_->editTexts.find(object.characterId);
+    if (!vm_ || e == movie_->editTexts.end()) {
+        return;
+    }
+    const QString& name = e->second->variableName;
+    if (name.isEmpty() || name.contains(u'.') || name.contains(u'/') || name.contains(u':')) {
+        return;
+    }
+    ScriptClip* clip = clipOf(state);
+    if (vm_->get(clip, name).isUndefined()) {
+        vm_->set(clip, name, e->second->initialText);
+    }
+}
+
+} // namespace swf

@@ -2,6 +2,9 @@
 
 #include "Player.h"
 #include "avm1/Clip.h"
+#include "avm1/TextField.h"
+
+#include <map>
 
 namespace swf {
 
@@ -40,6 +43,16 @@ public:
     void startDrag(bool lockCenter, const double* rect) override;
     void stopDrag() override;
     double bytesTotal() override;
+    avm1::Object* textField(const QString& name) override;
+    avm1::Object* createText(avm1::Vm& vm, const QString& name, int depth,
+                             const double* rect) override;
+    void removeText(avm1::Object* field) override;
+    void mark(avm1::Marker& marker) override;
+
+    // The text fields of its display list by the instance of their display object, and those
+    // made by script by their depth.
+    std::map<int, avm1::TextFieldObject*> stageTexts;
+    std::map<int, avm1::TextFieldObject*> scriptTexts;
 
     Player* player;
     TimelineState* state;

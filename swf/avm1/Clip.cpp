@@ -62,6 +62,10 @@ bool Clip::getSpecial(Vm& vm, const QString& name, Value& out) {
         out = c;
         return true;
     }
+    if (Object* t = textField(name)) {
+        out = t;
+        return true;
+    }
     return name.startsWith(u'_') && displayProperty(vm, name, out);
 }
 

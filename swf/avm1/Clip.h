@@ -67,6 +67,13 @@ public:
     // getBytesLoaded/getBytesTotal: the file's size, 0 for a clip made empty by script.
     virtual double bytesTotal() = 0;
     virtual void stopDrag() = 0;
+    // Text fields (TextField.h): the one with this instance name, one made by createTextField
+    // (null when refused), and removeTextField's removal.
+    virtual Object* textField(const QString& /*name*/) { return nullptr; }
+    virtual Object* createText(Vm&, const QString& /*name*/, int /*depth*/, const double* /*rect*/) {
+        return nullptr;
+    }
+    virtual void removeText(Object* /*field*/) {}
 
     // The display properties (_x ... _ymouse, in any letter case): before SWF 6 they come
     // before any property, from SWF 6 after the clip's own properties and children.

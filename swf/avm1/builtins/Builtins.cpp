@@ -30,6 +30,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerXml(vm, global);
     registerLoadVars(vm, global);
     registerTextFormat(vm, global);
+    registerTextField(vm, global);
     registerAsBroadcaster(vm, global); // before the classes that broadcast
     registerKey(vm, global);
     registerMouse(vm, global);

@@ -27,6 +27,7 @@ void registerMovieClip(Vm& vm, Object* global);
 void registerXml(Vm& vm, Object* global);
 void registerLoadVars(Vm& vm, Object* global);
 void registerTextFormat(Vm& vm, Object* global);
+void registerTextField(Vm& vm, Object* global);
 void registerKey(Vm& vm, Object* global);
 void registerMouse(Vm& vm, Object* global);
 void registerStage(Vm& vm, Object* global);

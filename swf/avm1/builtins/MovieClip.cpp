@@ -142,6 +142,24 @@ Value createEmpty(Call& c) {
     return made ? Value(made) : Value();
 }
 
+// createTextField(name, depth, x, y, width, height): the new field is returned from SWF 8,
+// earlier versions answer undefined.
+Value createText(Call& c) {
+    Clip* clip = self(c);
+    if (!clip || c.args.size() < 6) {
+        return {};
+    }
+    double rect[4];
+    for (int i = 0; i < 4; ++i) {
+        rect[i] = c.vm.toNumber(c.arg(2 + i));
+        if (std::isnan(rect[i])) {
+            rect[i] = 0;
+        }
+    }
+    Object* made = clip->createText(c.vm, c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)), rect);
+    return made && c.vm.version() >= 8 ? Value(made) : Value();
+}
+
 Value removeClip(Call& c) {
     if (Clip* clip = self(c)) {
         clip->removeClip();
@@ -219,6 +237,7 @@ void registerMovieClip(Vm& vm, Object* global) {
     vm.method(p, "duplicateMovieClip", duplicate);
     vm.method(p, "attachMovie", attach);
     vm.method(p, "createEmptyMovieClip", createEmpty, DontEnum | Version6Up);
+    vm.method(p, "createTextField", createText, DontEnum | Version6Up);
     vm.method(p, "removeMovieClip", removeClip);
     vm.method(p, "swapDepths", swapDepths);
     vm.method(p, "getNextHighestDepth", nextHighestDepth, DontEnum | Version7Up);
