@@ -3,6 +3,8 @@
 #include "ByteReader.h"
 #include "Container.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <span>
 #include <type_traits>
@@ -658,6 +660,21 @@ void Reader::readMorph(ByteReader& t, int version) {
     m_.morphs[id] = std::move(morph);
 }
 
+// The fields a bevel shares with the gradient glow and gradient bevel, after their colors.
+void readBevelFields(ByteReader& t, Filter& f) {
+    f.blurX = t.fixed16LE();
+    f.blurY = t.fixed16LE();
+    f.angle = t.fixed16LE();
+    f.distance = t.fixed16LE();
+    f.strength = t.fixed8LE();
+    const int flags = t.u8();
+    f.inner = flags & filter::kInner;
+    f.knockout = flags & filter::kKnockout;
+    f.compositeSource = flags & filter::kCompositeSource;
+    f.onTop = flags & filter::kOnTop;
+    f.passes = flags & filter::kBevelPasses;
+}
+
 std::vector<Filter> readFilters(ByteReader& t) {
     std::vector<Filter> out;
     const int count = t.u8();
@@ -691,17 +708,7 @@ std::vector<Filter> readFilters(ByteReader& t) {
         case FilterType::Bevel: {
             f.color = readRgba(t);
             f.highlight = readRgba(t);
-            f.blurX = t.fixed16LE();
-            f.blurY = t.fixed16LE();
-            f.angle = t.fixed16LE();
-            f.distance = t.fixed16LE();
-            f.strength = t.fixed8LE();
-            const int flags = t.u8();
-            f.inner = flags & filter::kInner;
-            f.knockout = flags & filter::kKnockout;
-            f.compositeSource = flags & filter::kCompositeSource;
-            f.onTop = flags & filter::kOnTop;
-            f.passes = flags & filter::kBevelPasses;
+            readBevelFields(t, f);
             break;
         }
         case FilterType::GradientGlow:
@@ -715,17 +722,7 @@ std::vector<Filter> readFilters(ByteReader& t) {
             for (GradientStop& stop : f.gradient) {
                 stop.ratio = t.u8();
             }
-            f.blurX = t.fixed16LE();
-            f.blurY = t.fixed16LE();
-            f.angle = t.fixed16LE();
-            f.distance = t.fixed16LE();
-            f.strength = t.fixed8LE();
-            const int flags = t.u8();
-            f.inner = flags & filter::kInner;
-            f.knockout = flags & filter::kKnockout;
-            f.compositeSource = flags & filter::kCompositeSource;
-            f.onTop = flags & filter::kOnTop;
-            f.passes = flags & filter::kBevelPasses;
+            readBevelFields(t, f);
             break;
         }
         case FilterType::Convolution: {
@@ -1404,6 +1401,21 @@ std::string tagName(int code) {
 
 int Timeline::length() const {
     return frames.empty() ? declaredFrameCount : static_cast<int>(frames.size());
+}
+
+Movie readMovieFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ReadError((path + QStringLiteral(": ") + file.errorString()).toStdString());
+    }
+    if (file.size() > qint64(kMaxUncompressedSize)) {
+        throw ReadError(path.toStdString() + ": file too large");
+    }
+    try {
+        return readMovie(file.readAll());
+    } catch (const ReadError& e) {
+        throw ReadError(path.toStdString() + ": " + e.what());
+    }
 }
 
 Movie readMovie(const QByteArray& file) {

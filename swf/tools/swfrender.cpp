@@ -6,12 +6,10 @@
 // one (aliased edges and unsmoothed bitmaps). Exit status 0 when the image was written; 1 with a
 // one-line error on standard error otherwise.
 #include "ByteReader.h"
-#include "Container.h"
 #include "MovieReader.h"
 #include "Player.h"
 #include "Renderer.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
@@ -85,18 +83,11 @@ int main(int argc, char** argv) {
             QStringLiteral("usage: swfrender MOVIE.swf --ticks T --out FILE.png [--size WxH] "
                            "[--quality low|high]"));
     }
-    QFile file(moviePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("%1: %2").arg(moviePath, file.errorString()));
-    }
-    if (file.size() > qint64(swf::kMaxUncompressedSize)) {
-        return fail(QStringLiteral("%1: file too large").arg(moviePath));
-    }
     std::shared_ptr<swf::Movie> movie;
     try {
-        movie = std::make_shared<swf::Movie>(swf::readMovie(file.readAll()));
+        movie = std::make_shared<swf::Movie>(swf::readMovieFile(moviePath));
     } catch (const swf::ReadError& e) {
-        return fail(QStringLiteral("%1: %2").arg(moviePath, QString::fromStdString(e.what())));
+        return fail(QString::fromStdString(e.what()));
     }
     if (size.isEmpty()) {
         const QSizeF stage = movie->stageSizePixels();

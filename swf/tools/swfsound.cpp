@@ -8,7 +8,6 @@
 #include "OfflinePlay.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -21,7 +20,6 @@ constexpr int kChannels = 2;
 // An hour of sound is 635 MB of WAV; a longer run is refused rather than filling the disk.
 constexpr double kMaxSeconds = 3600;
 // As the preview: a larger file is no movie it plays.
-constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
 
 int fail(const QString& message) {
     std::fprintf(stderr, "swfsound: %s\n", qPrintable(message));
@@ -77,18 +75,11 @@ int main(int argc, char** argv) {
     if (moviePath.isEmpty() || outPath.isEmpty() || frames < 1) {
         return fail(usage);
     }
-    QFile file(moviePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("%1: %2").arg(moviePath, file.errorString()));
-    }
-    if (file.size() > kMaxFileSize) {
-        return fail(QStringLiteral("%1: larger than %2 bytes").arg(moviePath).arg(kMaxFileSize));
-    }
     std::shared_ptr<const swf::Movie> movie;
     try {
-        movie = std::make_shared<const swf::Movie>(swf::readMovie(file.readAll()));
+        movie = std::make_shared<const swf::Movie>(swf::readMovieFile(moviePath));
     } catch (const std::exception& e) {
-        return fail(QStringLiteral("%1: %2").arg(moviePath, QString::fromUtf8(e.what())));
+        return fail(QString::fromStdString(e.what()));
     }
     const double rate = movie->frameRate > 0 ? movie->frameRate : 12;
     if (frames / rate > kMaxSeconds) {

@@ -7,12 +7,10 @@
 // to standard error. Exit status 0; 1 with a one-line error on standard error when the movie
 // cannot be read.
 #include "ByteReader.h"
-#include "Container.h"
 #include "MovieReader.h"
 #include "TraceRun.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 
@@ -52,18 +50,11 @@ int main(int argc, char** argv) {
     if (moviePath.isEmpty()) {
         return fail(QString::fromLatin1(kUsage));
     }
-    QFile file(moviePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("%1: %2").arg(moviePath, file.errorString()));
-    }
-    if (file.size() > qint64(swf::kMaxUncompressedSize)) {
-        return fail(QStringLiteral("%1: file too large").arg(moviePath));
-    }
     std::shared_ptr<swf::Movie> movie;
     try {
-        movie = std::make_shared<swf::Movie>(swf::readMovie(file.readAll()));
+        movie = std::make_shared<swf::Movie>(swf::readMovieFile(moviePath));
     } catch (const swf::ReadError& e) {
-        return fail(QStringLiteral("%1: %2").arg(moviePath, QString::fromStdString(e.what())));
+        return fail(QString::fromStdString(e.what()));
     }
     swf::TraceRunEvents events;
     events.fsCommand = [](const QString& command, const QString& a) {
