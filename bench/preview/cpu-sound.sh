@@ -4,25 +4,19 @@
 # server itself uses meanwhile.
 # Usage: bench/preview/cpu-sound.sh MOVIE [BUILD_BIN_DIR] [SECONDS]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/sound-server.sh"
 movie=$1
 bin=${2:-build/bin}
 span=${3:-10}
 work=$(mktemp -d)
 server=
 trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-chmod 700 "$work"
-HOME=$work/home XDG_RUNTIME_DIR=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --system=false --use-pid-file=false --log-target=stderr \
-    -L "module-null-sink sink_name=bench" \
-    -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" \
-    >"$work/pulseaudio.log" 2>&1 &
-server=$!
-export PULSE_SERVER=unix:$work/pulse.sock
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
+start_sound_server "$work" bench || {
+    server=$sound_server_pid
+    echo "cpu-sound: the sound server did not start" >&2
+    exit 1
+}
+server=$sound_server_pid
 before=$(awk '{ print $14 + $15 }' /proc/$server/stat)
 bash "$(dirname "${BASH_SOURCE[0]}")/cpu.sh" "$bin" "$span" "$movie"
 after=$(awk '{ print $14 + $15 }' /proc/$server/stat)

@@ -14,6 +14,7 @@
 # Usage: bench/preview/sync.sh MOVIE FPS [BUILD_BIN_DIR] [SECONDS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/sound-server.sh"
 movie=$(realpath "$1")
 fps=$2
 bin=${3:-build/bin}
@@ -23,19 +24,13 @@ server= program= xvfb_pid=
 trap 'kill $program $server $xvfb_pid 2>/dev/null || true; if [ -n "${KEEP_SYNC_LOG:-}" ]; then cp "$work/sync.log" "$KEEP_SYNC_LOG"; fi; rm -rf "$work"' EXIT
 session_dir "$work"
 unset QT_QPA_PLATFORM
-mkdir -p "$work/home" "$XDG_CONFIG_HOME/Quvantel"
-chmod 700 "$work"
-HOME=$work/home XDG_RUNTIME_DIR=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --system=false --use-pid-file=false --log-target=stderr \
-    -L "module-null-sink sink_name=bench" \
-    -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" \
-    >"$work/pulseaudio.log" 2>&1 &
-server=$!
-export PULSE_SERVER=unix:$work/pulse.sock
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
+mkdir -p "$XDG_CONFIG_HOME/Quvantel"
+start_sound_server "$work" bench || {
+    server=$sound_server_pid
+    echo "sync: the sound server did not start" >&2
+    exit 1
+}
+server=$sound_server_pid
 printf '[Preview]\nMovie=%s\n' "$movie" >"$XDG_CONFIG_HOME/Quvantel/quvantel.conf"
 
 start_x 1280x1024x24 "$work/xvfb.log"

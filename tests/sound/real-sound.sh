@@ -8,6 +8,7 @@
 # Usage: real-sound.sh BIN_DIR WORK_DIR
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/sound-server.sh"
 bin=$(cd "$1" && pwd)
 work=$2
 session_dir "$work"
@@ -32,21 +33,10 @@ trap cleanup EXIT
 start_x 1280x1024x24 "$work/xvfb.log"
 pids+=("$xvfb_pid")
 
-# The server: a home and runtime folder of its own, no D-Bus, anonymous clients on one socket.
-mkdir -p "$work/home"
-socket=$work/pulse.sock
-HOME=$work/home pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
-    --use-pid-file=false --disallow-module-loading --log-target=stderr \
-    -L "module-null-sink sink_name=quvantel_test" \
-    -L "module-native-protocol-unix socket=$socket auth-anonymous=1" >"$work/pulseaudio.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$socket
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-pactl info >/dev/null 2>&1 || fail "the sound server did not start"
-pactl set-default-sink quvantel_test
+started=0
+start_sound_server "$work" quvantel_test && started=1
+pids+=("$sound_server_pid")
+((started)) || fail "the sound server did not start"
 
 movie=$work/tone.swf
 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=60 -c:a libmp3lame \
