@@ -4,33 +4,10 @@
 
 namespace swf {
 
-void ByteReader::need(std::size_t n, const char* what) const {
-    if (n > size_ - pos_) {
-        throw ReadError(std::string("truncated ") + what + ": " + std::to_string(n) +
-                        " bytes needed at offset " + std::to_string(pos_) + ", " +
-                        std::to_string(size_ - pos_) + " left");
-    }
-}
-
-std::uint8_t ByteReader::u8() {
-    need(1, "byte");
-    return data_[pos_++];
-}
-
-std::uint16_t ByteReader::u16LE() {
-    need(2, "16-bit field");
-    const std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-}
-
-std::uint32_t ByteReader::u32LE() {
-    need(4, "32-bit field");
-    const std::uint32_t v = std::uint32_t(data_[pos_]) | (std::uint32_t(data_[pos_ + 1]) << 8) |
-                            (std::uint32_t(data_[pos_ + 2]) << 16) |
-                            (std::uint32_t(data_[pos_ + 3]) << 24);
-    pos_ += 4;
-    return v;
+void ByteReader::fail(std::size_t n, const char* what) const {
+    throw ReadError(std::string("truncated ") + what + ": " + std::to_string(n) +
+                    " bytes needed at offset " + std::to_string(pos_) + ", " +
+                    std::to_string(size_ - pos_) + " left");
 }
 
 float ByteReader::f32LE() {

@@ -30,10 +30,25 @@ public:
     std::size_t remaining() const { return size_ - pos_; }
     bool atEnd() const { return pos_ == size_; }
 
-    std::uint8_t u8();
-    std::uint16_t u16LE();
+    std::uint8_t u8() {
+        need(1, "byte");
+        return data_[pos_++];
+    }
+    std::uint16_t u16LE() {
+        need(2, "16-bit field");
+        const auto v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+        pos_ += 2;
+        return v;
+    }
     std::int16_t s16LE() { return static_cast<std::int16_t>(u16LE()); }
-    std::uint32_t u32LE();
+    std::uint32_t u32LE() {
+        need(4, "32-bit field");
+        const std::uint32_t v = std::uint32_t(data_[pos_]) | (std::uint32_t(data_[pos_ + 1]) << 8) |
+                                (std::uint32_t(data_[pos_ + 2]) << 16) |
+                                (std::uint32_t(data_[pos_ + 3]) << 24);
+        pos_ += 4;
+        return v;
+    }
     std::int32_t s32LE() { return static_cast<std::int32_t>(u32LE()); }
     // 8.8 signed fixed point, as frame rates and some scales are stored.
     double fixed8LE() { return s16LE() / 256.0; }
@@ -54,7 +69,13 @@ public:
     const std::uint8_t* current() const { return data_ + pos_; }
 
 private:
-    void need(std::size_t n, const char* what) const;
+    // The bounds check is inline; only its failure is a call.
+    void need(std::size_t n, const char* what) const {
+        if (n > size_ - pos_) [[unlikely]] {
+            fail(n, what);
+        }
+    }
+    [[noreturn]] void fail(std::size_t n, const char* what) const;
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;

@@ -82,6 +82,9 @@ void Interpreter::mark(Marker& marker) {
         marker.mark(f->callee);
         marker.mark(f->returned);
     }
+    for (ActivationObject* a : spareActivations_) {
+        marker.mark(a);
+    }
 }
 
 // Frames are taken from a pool, innermost last, so that a call reuses the vectors of an
@@ -176,7 +179,7 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         f.scope[i].kind = asClip(f.scope[i].object) ? ScopeKind::Target
                                                                  : ScopeKind::Local;
     }
-    auto* activation = vm_.make<ActivationObject>();
+    ActivationObject* activation = takeActivation();
     activation->args.assign(args.begin(), args.end());
     activation->callee = fn;
     f.activation = activation;
@@ -239,14 +242,33 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
                               i < args.size() ? args[i] : Value());
         }
     }
+    Value result;
     try {
         if (run(f, code.begin, code.end) == Exit::Return) {
-            return f.returned;
+            result = f.returned;
         }
     } catch (const ReadError&) {
         // A damaged body ends the call.
     }
-    return {};
+    giveBack(activation);
+    return result;
+}
+
+ActivationObject* Interpreter::takeActivation() {
+    if (spareActivations_.empty()) {
+        return vm_.make<ActivationObject>();
+    }
+    ActivationObject* a = spareActivations_.back();
+    spareActivations_.pop_back();
+    return a;
+}
+
+void Interpreter::giveBack(ActivationObject* a) {
+    constexpr std::size_t kSpares = 64;
+    if (!a->captured && spareActivations_.size() < kSpares) {
+        a->reset();
+        spareActivations_.push_back(a);
+    }
 }
 
 // A popped value stays held by the frame until its next action begins, so that the collector,
@@ -272,6 +294,18 @@ bool ActivationObject::getSpecial(Vm& vm, const QString& name, Value& out) {
         return true;
     }
     return false;
+}
+
+void ActivationObject::reset() {
+    clearProperties();
+    watches.clear();
+    interfaces.clear();
+    setProto(nullptr);
+    args.clear();
+    callee = nullptr;
+    self = Value();
+    superSelf = superBase = nullptr;
+    hasThis = hasArguments = hasSuper = true;
 }
 
 ArrayObject* ActivationObject::arguments(Vm& vm) {
@@ -640,6 +674,11 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
     for (const Scope& s : f.scope) {
         if (f.version < 6 && s.kind != ScopeKind::Global && s.kind != ScopeKind::Target) {
             continue;
+        }
+        if (s.kind == ScopeKind::Local) {
+            if (auto* a = dynamic_cast<ActivationObject*>(s.object)) {
+                a->captured = true;
+            }
         }
         scope.push_back(s.object);
     }

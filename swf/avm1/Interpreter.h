@@ -36,12 +36,18 @@ public:
     ArrayObject* arguments(Vm& vm);
     SuperObject* super(Vm& vm);
 
+    // Back to a fresh activation's state, for the next call.
+    void reset();
+
     std::vector<Value> args;
     Object* callee = nullptr;
     Value self;
     Object* superSelf = nullptr;
     Object* superBase = nullptr;
     bool hasThis = true, hasArguments = true, hasSuper = true;
+    // A function made during the call keeps this activation in its scope chain; one that no
+    // function captured is unreachable once its call returns, and serves the next call.
+    bool captured = false;
 };
 
 // Runs action records: a block of a frame, a button or a clip event, and script functions.
@@ -95,11 +101,14 @@ private:
     FunctionObject* makeFunction(Frame& f, std::shared_ptr<ScriptCode> code);
     QString readString(const std::uint8_t*& p, const std::uint8_t* end, int version);
     void enumerate(Frame& f, Object* o);
+    ActivationObject* takeActivation();
+    void giveBack(ActivationObject* a);
 
     Vm& vm_;
     std::vector<std::unique_ptr<Frame>> frames_; // [0, running_) run now, innermost last
     std::size_t running_ = 0;
     std::shared_ptr<const std::vector<QString>> emptyPool_;
+    std::vector<ActivationObject*> spareActivations_; // heap objects, kept alive by mark()
 };
 
 } // namespace swf::avm1

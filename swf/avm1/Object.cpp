@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <cstring>
+
 namespace swf::avm1 {
 
 namespace {
@@ -33,10 +35,25 @@ bool visibleIn(std::uint16_t flags, int version) {
     return true;
 }
 
+namespace {
+// Names are mostly copies of one constant-pool string, so the same characters are often the
+// same buffer; the first character rules out most other names before a full comparison.
+bool sameKey(const QString& a, const QString& b) {
+    const qsizetype n = a.size();
+    if (n != b.size()) {
+        return false;
+    }
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    return pa == pb || n == 0 ||
+           (pa[0] == pb[0] && std::memcmp(pa, pb, static_cast<std::size_t>(n) * sizeof(QChar)) == 0);
+}
+} // namespace
+
 Property* Object::own(const QString& key) {
     if (props_.size() < kIndexFrom) {
         for (Property& p : props_) {
-            if (p.key == key) {
+            if (sameKey(p.key, key)) {
                 return &p;
             }
         }
@@ -73,6 +90,11 @@ bool Object::remove(const QString& key) {
         }
     }
     return false;
+}
+
+void Object::clearProperties() {
+    props_.clear();
+    index_.clear();
 }
 
 void Object::reindex() {

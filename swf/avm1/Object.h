@@ -61,6 +61,8 @@ public:
     // Adds or replaces a plain value, keeping the flags of a property already there.
     Property& put(const QString& key, const QString& name, Value v, std::uint16_t flags = 0);
     bool remove(const QString& key);
+    // Drops every property, keeping the storage for the next ones.
+    void clearProperties();
     const std::vector<Property>& properties() const { return props_; }
     std::vector<Property>& properties() { return props_; }
 

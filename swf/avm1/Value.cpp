@@ -8,6 +8,11 @@
 
 namespace swf::avm1 {
 
+const QString& Value::noString() {
+    static const QString empty;
+    return empty;
+}
+
 QString numberToString(double n) {
     if (std::isnan(n)) {
         return QStringLiteral("NaN");

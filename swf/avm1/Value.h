@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace swf::avm1 {
 
@@ -15,18 +18,66 @@ class Value {
 public:
     enum class Type : std::uint8_t { Undefined, Null, Boolean, Number, String, Object };
 
-    Value() = default;
+    Value() noexcept : n_(0) {}
     static Value null() {
         Value v;
         v.type_ = Type::Null;
         return v;
     }
-    Value(bool b) : type_(Type::Boolean), b_(b) {}
-    Value(double n) : type_(Type::Number), n_(n) {}
-    Value(int n) : type_(Type::Number), n_(n) {}
-    Value(QString s) : type_(Type::String), s_(std::move(s)) {}
+    Value(bool b) noexcept : type_(Type::Boolean), b_(b) {}
+    Value(double n) noexcept : type_(Type::Number), n_(n) {}
+    Value(int n) noexcept : type_(Type::Number), n_(n) {}
+    Value(QString s) noexcept : type_(Type::String), s_(std::move(s)) {}
     Value(const char* s) : type_(Type::String), s_(QString::fromUtf8(s)) {}
-    Value(Object* o) : type_(o ? Type::Object : Type::Null), o_(o) {}
+    Value(Object* o) noexcept : type_(o ? Type::Object : Type::Null), o_(o) {}
+
+    // The string shares the union with the other kinds, so a number or an object is copied
+    // without touching a string's reference count.
+    Value(const Value& v) : type_(v.type_) {
+        if (type_ == Type::String) {
+            new (&s_) QString(v.s_);
+        } else {
+            copyScalar(v);
+        }
+    }
+    // A move relocates the bytes (a string is relocatable) and leaves the source an empty
+    // string.
+    Value(Value&& v) noexcept : type_(v.type_) {
+        std::memcpy(static_cast<void*>(&s_), static_cast<const void*>(&v.s_), sizeof s_);
+        if (type_ == Type::String) {
+            new (&v.s_) QString();
+        }
+    }
+    Value& operator=(const Value& v) {
+        if (this != &v) {
+            if (type_ == Type::String && v.type_ == Type::String) {
+                s_ = v.s_;
+            } else {
+                this->~Value();
+                new (this) Value(v);
+            }
+        }
+        return *this;
+    }
+    Value& operator=(Value&& v) noexcept {
+        if (this != &v) {
+            this->~Value();
+            new (this) Value(std::move(v));
+        }
+        return *this;
+    }
+    ~Value() {
+        if (type_ == Type::String) {
+            s_.~QString();
+        }
+    }
+    // A string is relocatable, so two values swap as bytes.
+    friend void swap(Value& a, Value& b) noexcept {
+        alignas(Value) unsigned char t[sizeof(Value)];
+        std::memcpy(t, static_cast<void*>(&a), sizeof(Value));
+        std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof(Value));
+        std::memcpy(static_cast<void*>(&b), t, sizeof(Value));
+    }
 
     Type type() const { return type_; }
     bool isUndefined() const { return type_ == Type::Undefined; }
@@ -37,19 +88,26 @@ public:
     bool isString() const { return type_ == Type::String; }
     bool isObject() const { return type_ == Type::Object; }
 
-    bool boolean() const { return b_; }
-    double number() const { return n_; }
-    const QString& string() const { return s_; }
+    bool boolean() const { return type_ == Type::Boolean && b_; }
+    double number() const { return type_ == Type::Number ? n_ : 0; }
+    // The text of a string value; empty for the other kinds.
+    const QString& string() const { return type_ == Type::String ? s_ : noString(); }
     Object* object() const { return type_ == Type::Object ? o_ : nullptr; }
 
 private:
+    static const QString& noString();
+    // The scalar kinds: the union's first eight bytes, whichever member they hold.
+    void copyScalar(const Value& v) {
+        std::memcpy(static_cast<void*>(&n_), static_cast<const void*>(&v.n_), sizeof n_);
+    }
+
     Type type_ = Type::Undefined;
     union {
         bool b_;
-        double n_ = 0;
+        double n_;
         Object* o_;
+        QString s_;
     };
-    QString s_;
 };
 
 // The conversions that need no script: they are the same in every version unless a version
