@@ -736,7 +736,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
 
 // One action. `next` is the record after this one; set `pc` (or f.jumpTo with Exit::Jump) to
 // go elsewhere.
-Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint8_t* data,
+// Inlined into run(): one call per action was a tenth of a simple action's cost.
+[[gnu::always_inline]] inline Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint8_t* data,
                                     std::size_t length, std::size_t next, std::size_t& pc) {
     Vm& vm = vm_;
     auto push = [&](Value v) {
@@ -752,7 +753,10 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const Value a = pop(f);
         push(op(a, b));
     };
-    auto popString = [&] { return vm.toString(pop(f)); };
+    auto popString = [&] {
+        Value v = pop(f);
+        return v.isString() ? v.takeString() : vm.toString(v);
+    };
     auto jumpBy = [&](std::int16_t offset) {
         const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(next) + offset;
         f.jumpTo = to < 0 ? f.size + 1 : static_cast<std::size_t>(to);
@@ -953,11 +957,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         break;
 
     // Variables.
-    case 0x1C: { // GetVariable
-        const Value name = pop(f);
-        push(getVariable(f, vm.toString(name)));
+    case 0x1C: // GetVariable
+        push(getVariable(f, popString()));
         break;
-    }
     case 0x1D: { // SetVariable
         const Value v = pop(f);
         setVariable(f, popString(), v);

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kIndexFrom = 12;
 } // namespace
 
-bool visibleIn(std::uint16_t flags, int version) {
+bool visibleForVersion(std::uint16_t flags, int version) {
     if ((flags & Version6Up) && version < 6) {
         return false;
     }

@@ -33,7 +33,12 @@ enum PropertyFlag : std::uint16_t {
 };
 
 // Whether a property with these flags exists for a movie of `version`.
-bool visibleIn(std::uint16_t flags, int version);
+bool visibleForVersion(std::uint16_t flags, int version);
+inline bool visibleIn(std::uint16_t flags, int version) {
+    constexpr std::uint16_t kVersionBits =
+        Version6Up | NotVersion6 | Version7Up | Version8Up | Version9Up | Version10Up;
+    return (flags & kVersionBits) == 0 || visibleForVersion(flags, version);
+}
 
 struct Property {
     QString key;  // the name as looked up: folded to lower case before SWF 7

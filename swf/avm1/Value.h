@@ -93,6 +93,8 @@ public:
     // The text of a string value; empty for the other kinds.
     const QString& string() const { return type_ == Type::String ? s_ : noString(); }
     Object* object() const { return type_ == Type::Object ? o_ : nullptr; }
+    // Moves the text of a string value out, leaving an empty string.
+    QString takeString() { return type_ == Type::String ? std::move(s_) : QString(); }
 
 private:
     static const QString& noString();

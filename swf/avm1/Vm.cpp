@@ -9,6 +9,18 @@
 namespace swf::avm1 {
 
 namespace {
+// Whether the name begins with `n` underscores (the clip properties and __proto__), without a
+// call on the hot paths.
+inline bool underscored(const QString& name, qsizetype n) {
+    if (name.size() < n) {
+        return false;
+    }
+    const QChar* p = name.constData();
+    return p[0] == u'_' && (n < 2 || p[1] == u'_');
+}
+} // namespace
+
+namespace {
 // Objects are counted at a flat size plus their properties; a collection runs once this much
 // was allocated since the last.
 constexpr std::size_t kObjectBytes = 160;
@@ -21,6 +33,7 @@ constexpr int kMaxChain = 256;
 Vm::Vm(int version, Host* host, Limits limits)
     : version_(version), host_(host), limits_(limits),
       interpreter_(std::make_unique<Interpreter>(*this)) {
+    collectEvery_ = collectEvery();
     objectProto = make<Object>(nullptr);
     functionProto = make<Object>(objectProto);
     global_ = make<Object>(nullptr); // bare: not an instance of Object
@@ -137,17 +150,18 @@ Value Vm::get(Object* o, const QString& name) {
     if (o && o->isClip) {
         o = static_cast<Clip*>(o)->live();
         Value out;
-        if (o && name.startsWith(u'_') && clipFirst(static_cast<Clip*>(o), name, out)) {
+        if (o && underscored(name, 1) && clipFirst(static_cast<Clip*>(o), name, out)) {
             return out;
         }
     }
     if (!o) {
         return {};
     }
-    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+    if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
         return o->proto() ? Value(o->proto()) : Value();
     }
-    const QString k = key(name);
+    QString folded;
+    const QString& k = key(name, folded);
     int chain = 0;
     for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
@@ -176,18 +190,19 @@ Value Vm::get(Object* o, const QString& name) {
 void Vm::set(Object* o, const QString& name, const Value& v) {
     if (o && o->isClip) {
         o = static_cast<Clip*>(o)->live();
-        if (o && name.startsWith(u'_') && o->setSpecial(*this, name, v)) {
+        if (o && underscored(name, 1) && o->setSpecial(*this, name, v)) {
             return;
         }
     }
     if (!o) {
         return;
     }
-    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+    if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
         o->setProto(v.object());
         return;
     }
-    const QString k = key(name);
+    QString folded;
+    const QString& k = key(name, folded);
     Value value = v;
     auto watched = [&](const Value& old) {
         for (const Object::Watch& w : o->watches) {
@@ -254,14 +269,15 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
 bool Vm::has(Object* o, const QString& name) {
     if (o && o->isClip) {
         o = static_cast<Clip*>(o)->live();
-        if (o && name.startsWith(u'_') && clipPropertyIndex(name) >= 0) {
+        if (o && underscored(name, 1) && clipPropertyIndex(name) >= 0) {
             return true;
         }
     }
     if (!o) {
         return false;
     }
-    const QString k = key(name);
+    QString folded;
+    const QString& k = key(name, folded);
     int chain = 0;
     for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
@@ -278,18 +294,19 @@ bool Vm::has(Object* o, const QString& name) {
 bool Vm::lookup(Object* o, const QString& name, Value& out) {
     if (o && o->isClip) {
         o = static_cast<Clip*>(o)->live();
-        if (o && name.startsWith(u'_') && clipFirst(static_cast<Clip*>(o), name, out)) {
+        if (o && underscored(name, 1) && clipFirst(static_cast<Clip*>(o), name, out)) {
             return true;
         }
     }
     if (!o) {
         return false;
     }
-    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+    if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
         out = o->proto() ? Value(o->proto()) : Value();
         return true;
     }
-    const QString k = key(name);
+    QString folded;
+    const QString& k = key(name, folded);
     int chain = 0;
     for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
@@ -315,7 +332,8 @@ bool Vm::remove(Object* o, const QString& name) {
     if (!o) {
         return false;
     }
-    const QString k = key(name);
+    QString folded;
+    const QString& k = key(name, folded);
     Property* p = o->own(k);
     if (!p || !visibleIn(p->flags, version_) || (p->flags & DontDelete)) {
         return false;
@@ -814,8 +832,5 @@ void Vm::maybeCollect() {
     }
 }
 
-bool Vm::wantsCollect() const {
-    return nativeDepth_ == 0 && allocatedSinceCollect_ >= collectEvery();
-}
 
 } // namespace swf::avm1

@@ -125,7 +125,17 @@ public:
                   std::uint16_t flags = DontEnum | DontDelete | ReadOnly);
 
     // Names: lookups before SWF 7 ignore case.
-    QString key(const QString& name) const { return version_ >= 7 ? name : name.toLower(); }
+    QString key(const QString& name) const {
+        return version_ >= 7 || !needsFolding(name) ? name : name.toLower();
+    }
+    // The same key without a copy where the name is its own key: `folded` holds it otherwise.
+    const QString& key(const QString& name, QString& folded) const {
+        if (version_ >= 7 || !needsFolding(name)) {
+            return name;
+        }
+        folded = name.toLower();
+        return folded;
+    }
     bool sameName(const QString& a, const QString& b) const;
 
     // Properties, through the prototype chain, getters and setters, special objects.
@@ -205,7 +215,9 @@ public:
     // Collects when enough was allocated since the last collection (between scripts).
     void maybeCollect();
     // Whether the interpreter should collect now, at the start of an action.
-    bool wantsCollect() const;
+    bool wantsCollect() const {
+        return nativeDepth_ == 0 && allocatedSinceCollect_ >= collectEvery_;
+    }
     std::size_t liveObjects() const { return objects_.size(); }
     std::size_t heapBytes() const { return heapBytes_; }
 
@@ -245,6 +257,17 @@ public:
     void stopScripts(const ScriptAbort& e);
 
 private:
+    // Whether folding to lower case would change the name: most names are plain lower-case
+    // ASCII and are their own key.
+    static bool needsFolding(const QString& name) {
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
+                return true;
+            }
+        }
+        return false;
+    }
     void adopt(Object* o);
     Value callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
                      bool constructing);
@@ -259,6 +282,7 @@ private:
     std::vector<Object*> objects_;
     std::size_t heapBytes_ = 0;
     std::size_t allocatedSinceCollect_ = 0;
+    std::size_t collectEvery_ = 0; // collectEvery(), fixed by the limits
     std::uint64_t actions_ = 0;
     std::unique_ptr<Interpreter> interpreter_;
     std::vector<Timer> timers_;
