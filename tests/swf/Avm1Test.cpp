@@ -331,6 +331,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "getvariable; increment; return end; return end; push 0, 'make'; "
                     "callfunction; push 'g'; swap; setvariable; push 0, 'g'; callfunction; trace",
                     "42"},
+        // Two closures from two calls of one function keep apart the calls they were made in.
+        VersionCase{"ClosuresOfTwoCalls", 7,
+                    "function make(n) function () push 'n'; getvariable; return end; return end; "
+                    "push 'a', 1, 1, 'make'; callfunction; setvariable; push 'b', 2, 1, 'make'; "
+                    "callfunction; setvariable; push 0, 'a'; callfunction; trace; push 0, 'b'; "
+                    "callfunction; trace; push 0, 'a'; callfunction; trace",
+                    "1\n2\n1"},
+        // Each call starts with no locals and its own arguments, however often it runs.
+        VersionCase{"EachCallStartsAfresh", 7,
+                    "function g() push 'x'; getvariable; trace; push 'x', 5; definelocal; "
+                    "push 'arguments'; getvariable; push 'length'; getmember; trace end; "
+                    "push 1, 2, 2, 'g'; callfunction; pop; push 0, 'g'; callfunction; pop",
+                    "undefined\n2\nundefined\n0"},
         // `this` is the object a method is called on.
         VersionCase{"MethodThis", 7,
                     "push 'o'; push 0; initobject; setvariable; push 'o'; getvariable; push 'v', "
