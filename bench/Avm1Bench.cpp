@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,7 @@ void runLoop(benchmark::State& state) {
 void realWorldFrames(benchmark::State& state) {
     const QString dir = QStringLiteral(QUVANTEL_SWF_CORPUS) + QStringLiteral("/wild");
     std::vector<std::shared_ptr<const swf::Movie>> movies;
+    QStringList names;
     for (const QString& name : QDir(dir).entryList({QStringLiteral("*.swf")}, QDir::Files)) {
         QFile file(dir + u'/' + name);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -64,6 +66,7 @@ void realWorldFrames(benchmark::State& state) {
         }
         try {
             movies.push_back(std::make_shared<const swf::Movie>(swf::readMovie(file.readAll())));
+            names << name;
         } catch (const std::exception&) {
         }
     }
@@ -72,19 +75,29 @@ void realWorldFrames(benchmark::State& state) {
         return;
     }
     std::vector<double> frameMs;
+    double worst = -1;
+    QString worstAt;
     for (auto _ : state) {
         frameMs.clear();
-        for (const auto& movie : movies) {
-            swf::Player player(movie);
+        for (std::size_t m = 0; m < movies.size(); ++m) {
+            swf::Player player(movies[m]);
             for (int f = 0; f < 300; ++f) {
                 const auto start = std::chrono::steady_clock::now();
                 player.tick();
-                frameMs.push_back(std::chrono::duration<double, std::milli>(
+                const double ms = std::chrono::duration<double, std::milli>(
                                       std::chrono::steady_clock::now() - start)
-                                      .count());
+                                      .count();
+                frameMs.push_back(ms);
+                if (ms > worst) {
+                    worst = ms;
+                    worstAt = names[static_cast<qsizetype>(m)] + QStringLiteral(" frame ") +
+                              QString::number(f + 1);
+                }
             }
         }
     }
+    // The worst frame's movie, to look into.
+    state.SetLabel(worstAt.toStdString());
     std::sort(frameMs.begin(), frameMs.end());
     state.counters["median_frame_ms"] = frameMs[frameMs.size() / 2];
     state.counters["worst_frame_ms"] = frameMs.back();
