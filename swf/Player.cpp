@@ -180,6 +180,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             previous->erase(kept);
             DisplayObject& reused = it->second;
             reused.matrix = {};
+            reused.ownTransform = false;
             reused.cxform = {};
             reused.ratio = reused.clipDepth = 0;
             reused.blendMode = BlendMode::Normal;
@@ -226,6 +227,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
     }
     if (c.matrix) {
         object->matrix = *c.matrix;
+        object->ownTransform = false;
     }
     if (c.cxform) {
         object->cxform = *c.cxform;

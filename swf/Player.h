@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,6 +47,12 @@ struct DisplayObject {
     int placedAt = 0; // the frame of its timeline that placed it
     int instance = 0; // unique within the player
     bool visible = true;
+    // Scale (1 = 100 %) and rotation (degrees) as a script last set them: they read back as
+    // set, a negative scale included, until the timeline gives the object a matrix again.
+    bool ownTransform = false;
+    double xScale = 1;
+    double yScale = 1;
+    double rotation = 0;
     bool dynamic = false; // placed by a script: it stays when its timeline rewinds
     const std::vector<ClipAction>* clipActions = nullptr; // the placing command's handlers
     ButtonState buttonState = ButtonState::Up;
@@ -243,6 +250,11 @@ private:
     Timeline emptyTimeline_;              // createEmptyMovieClip's
     DisplayObject rootObject_;            // the root's transform and name, for its properties
     QPointF pointerAt_;                   // the last pointer position, root twips
+    // The settings _quality, _highquality, _soundbuftime and _focusrect read and set: the
+    // player's, whichever clip names them. Quality 0 to 3 is LOW, MEDIUM, HIGH, BEST.
+    int quality_ = 2;
+    int soundBufTime_ = 5;
+    std::optional<bool> focusRect_;
     struct Drag {
         TimelineState* state = nullptr;
         bool lockCenter = false;

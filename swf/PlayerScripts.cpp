@@ -18,6 +18,7 @@ namespace {
 constexpr int kDepthOffset = 16384;
 constexpr int kMaxScriptDepth = 1048575;
 constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
 
 struct EventMethod {
     std::uint32_t event;
@@ -186,10 +187,41 @@ double yScaleOf(const QTransform& m) {
 double rotationOf(const QTransform& m) {
     return std::atan2(m.m12(), m.m11()) * 180 / kPi;
 }
+// The scale and rotation a script reads: those it set, or else the matrix's.
+struct ScaleRotation {
+    double xScale, yScale, rotation;
+};
+ScaleRotation scaleRotationOf(const DisplayObject& o) {
+    if (o.ownTransform) {
+        return {o.xScale, o.yScale, o.rotation};
+    }
+    return {xScaleOf(o.matrix), yScaleOf(o.matrix), rotationOf(o.matrix)};
+}
+
+// The number a display property is set to: undefined and null are no number in any version,
+// so that setting them changes nothing.
+double propertyNumber(avm1::Vm& vm, const avm1::Value& v) {
+    if (v.isUndefined() || v.isNull()) {
+        return std::nan("");
+    }
+    return vm.toNumber(v);
+}
+
+// A double to a 32-bit integer as the processor's truncating conversion does: NaN and values
+// out of range give the "integer indefinite", INT32_MIN.
+std::int32_t truncateToInt32(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) {
+        return INT32_MIN;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// A scale or angle that is not finite draws nothing: its part of the matrix is 0.
 QTransform compose(double xScale, double yScale, double rotationDegrees, double dx, double dy) {
     const double r = rotationDegrees * kPi / 180;
-    return QTransform(xScale * std::cos(r), xScale * std::sin(r), -yScale * std::sin(r),
-                      yScale * std::cos(r), dx, dy);
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    return QTransform(finite(xScale * std::cos(r)), finite(xScale * std::sin(r)),
+                      finite(-yScale * std::sin(r)), finite(yScale * std::cos(r)), dx, dy);
 }
 
 } // namespace
@@ -575,11 +607,11 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     case P::Y:
         return o.matrix.dy() / 20;
     case P::XScale:
-        return xScaleOf(o.matrix) * 100;
+        return scaleRotationOf(o).xScale * 100;
     case P::YScale:
-        return yScaleOf(o.matrix) * 100;
+        return scaleRotationOf(o).yScale * 100;
     case P::Rotation:
-        return rotationOf(o.matrix);
+        return scaleRotationOf(o).rotation;
     case P::Alpha:
         return o.cxform.mul[3] * 100.0 / 256;
     case P::Visible:
@@ -604,13 +636,18 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     case P::Url:
         return QString();
     case P::HighQuality:
-        return 1;
+        return player->quality_ == 3 ? 2 : player->quality_ == 2 ? 1 : 0;
     case P::FocusRect:
-        return avm1::Value::null();
+        // A number before SWF 6.
+        if (!player->focusRect_) {
+            return avm1::Value::null();
+        }
+        return vm.version() >= 6 ? avm1::Value(*player->focusRect_)
+                                 : avm1::Value(*player->focusRect_ ? 1 : 0);
     case P::SoundBufTime:
-        return 5;
+        return player->soundBufTime_;
     case P::Quality:
-        return QStringLiteral("HIGH");
+        return QString::fromLatin1(kQualityNames[player->quality_]);
     case P::XMouse:
     case P::YMouse: {
         bool invertible = false;
@@ -624,64 +661,111 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     return {};
 }
 
+// Positions are kept in whole twips, truncated; scale and rotation as given, so that they read
+// back as set; the alpha in 1/256 as a 16-bit value. A value that is no number changes nothing.
 void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Value& v) {
     using P = avm1::ClipProperty;
     if (!state) {
         return;
     }
     DisplayObject& o = *state->object;
-    const double n = vm.toNumber(v);
     QTransform& m = o.matrix;
+    auto number = [&]() { return propertyNumber(vm, v); };
+    // Scale and rotation: the three are taken from the matrix the first time one is set.
+    auto transform = [&](double ScaleRotation::*field, double value) {
+        ScaleRotation sr = scaleRotationOf(o);
+        sr.*field = value;
+        o.ownTransform = true;
+        o.xScale = sr.xScale;
+        o.yScale = sr.yScale;
+        o.rotation = sr.rotation;
+        m = compose(sr.xScale, sr.yScale, sr.rotation, m.dx(), m.dy());
+    };
     switch (p) {
     case P::X:
-        if (std::isfinite(n)) {
-            m = QTransform(m.m11(), m.m12(), m.m21(), m.m22(), n * 20, m.dy());
+    case P::Y: {
+        const double n = number();
+        if (std::isnan(n)) {
+            break;
         }
+        const double twips = truncateToInt32(n * 20);
+        m = p == P::X ? QTransform(m.m11(), m.m12(), m.m21(), m.m22(), twips, m.dy())
+                      : QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), twips);
         break;
-    case P::Y:
-        if (std::isfinite(n)) {
-            m = QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), n * 20);
-        }
-        break;
+    }
     case P::XScale:
-        if (std::isfinite(n)) {
-            m = compose(n / 100, yScaleOf(m), rotationOf(m), m.dx(), m.dy());
-        }
-        break;
     case P::YScale:
-        if (std::isfinite(n)) {
-            m = compose(xScaleOf(m), n / 100, rotationOf(m), m.dx(), m.dy());
+        if (const double n = number(); !std::isnan(n)) {
+            transform(p == P::XScale ? &ScaleRotation::xScale : &ScaleRotation::yScale, n / 100);
         }
         break;
     case P::Rotation:
-        if (std::isfinite(n)) {
-            // Flash keeps the angle in -180..180.
+        if (const double n = number(); !std::isnan(n)) {
+            // Flash keeps the angle in -180..180; an infinite one is NaN.
             double r = std::fmod(n, 360);
             r = r > 180 ? r - 360 : r < -180 ? r + 360 : r;
-            m = compose(xScaleOf(m), yScaleOf(m), r, m.dx(), m.dy());
+            transform(&ScaleRotation::rotation, r);
         }
         break;
     case P::Alpha:
-        if (std::isfinite(n)) {
-            o.cxform.mul[3] = avm1::clampToInt(n * 256 / 100);
+        if (const double n = number(); !std::isnan(n)) {
+            o.cxform.mul[3] = static_cast<std::int16_t>(truncateToInt32(n * 256 / 100));
         }
         break;
     case P::Visible:
-        o.visible = vm.toBoolean(v);
+        if (const double n = number(); !std::isnan(n)) {
+            o.visible = n != 0;
+        }
         break;
     case P::Width:
     case P::Height: {
+        const double n = number();
         const QRectF local = player->boundsOf(*state);
         const double size = p == P::Width ? local.width() : local.height();
         if (std::isfinite(n) && n >= 0 && size > 0) {
-            const double scale = n * 20 / size;
-            m = p == P::Width ? compose(scale, yScaleOf(m), rotationOf(m), m.dx(), m.dy())
-                              : compose(xScaleOf(m), scale, rotationOf(m), m.dx(), m.dy());
+            transform(p == P::Width ? &ScaleRotation::xScale : &ScaleRotation::yScale,
+                      n * 20 / size);
         }
         break;
     }
-    case P::Name: // the root takes a name too, though its path stays _level0
-        o.name = vm.toString(v);
+    case P::Name: { // the root takes a name too, though its path stays _level0
+        // An object names the clip by its toString when that gives a string (a clip by its
+        // path).
+        if (v.isObject() && !v.object()->isClip) {
+            const avm1::Value text = vm.toPrimitive(v, avm1::Vm::Hint::String);
+            o.name = text.isString() ? text.string() : QStringLiteral("[type Object]");
+        } else {
+            o.name = vm.toString(v);
+        }
+        break;
+    }
+    case P::HighQuality:
+        // 0 is low, 2 and more best, any other number high.
+        if (const double n = number(); !std::isnan(n)) {
+            player->quality_ = n >= 2 ? 3 : n != 0 ? 2 : 0;
+        }
+        break;
+    case P::Quality: {
+        const QString name = vm.toString(v);
+        for (int q = 0; q < 4; ++q) {
+            if (name.compare(QLatin1String(kQualityNames[q]), Qt::CaseInsensitive) == 0) {
+                player->quality_ = q;
+            }
+        }
+        break;
+    }
+    case P::SoundBufTime:
+        if (const double n = number(); !std::isnan(n)) {
+            player->soundBufTime_ = truncateToInt32(n);
+        }
+        break;
+    case P::FocusRect:
+        // An object turns it off without being asked for its value.
+        if (v.isObject()) {
+            player->focusRect_ = false;
+        } else if (const double n = number(); !std::isnan(n)) {
+            player->focusRect_ = n != 0;
+        }
         break;
     default:
         break;
