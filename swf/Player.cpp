@@ -167,9 +167,17 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
     auto it = state.displayList.find(c.depth);
     DisplayObject* object = nullptr;
     if (!c.move) {
-        // Flash Player keeps the object already at an occupied depth and ignores the place.
-        if (!c.characterId || it != state.displayList.end()) {
+        // Flash Player keeps the object already at an occupied depth and ignores the place;
+        // before SWF 6 the new object takes the depth, and the one there goes without its
+        // unload events.
+        if (!c.characterId) {
             return;
+        }
+        if (it != state.displayList.end()) {
+            if (movie_->version >= 6) {
+                return;
+            }
+            state.displayList.erase(it);
         }
         auto kept = previous ? previous->find(c.depth) : std::map<int, DisplayObject>::iterator{};
         if (previous && kept != previous->end() && kept->second.characterId == *c.characterId &&
