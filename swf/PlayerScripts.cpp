@@ -843,7 +843,7 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
     } else {
         // Any depth a clip may stand at, wider than the range clips are made in.
         const double n = player->vm_->toNumber(target);
-        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690045.0) {
+        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690044.0) {
             return;
         }
         to = static_cast<int>(n) + kDepthOffset;
