@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -148,3 +149,87 @@ TEST(Avm1Events, QuitEndsTheRunAfterItsFrame) {
     EXPECT_EQ(r.framesPlayed, 2);
     EXPECT_EQ(r.output.toStdString(), "one\ntwo\n");
 }
+
+namespace {
+
+// A display property of the root set twice, first to `before` and then to the value the
+// statements `value` push, then read back with getProperty.
+struct PropertyCase {
+    const char* name;
+    int version;
+    int index; // the getProperty/setProperty index
+    const char* before;
+    const char* value;
+    const char* expected; // what the read traces
+};
+
+const PropertyCase kPropertyCases[] = {
+    // Positions are whole twips, truncated toward 0; an infinite one is the 32-bit integer
+    // indefinite, -2^31 twips.
+    {"_x 1.5", 8, 0, "0", "push 1.5", "1.5"},
+    {"_x 10.37 truncates to a twip", 8, 0, "0", "push 10.37", "10.35"},
+    {"_x -1.03 truncates toward 0", 8, 0, "0", "push -1.03", "-1"},
+    {"_y infinite", 8, 1, "0", "push 1, 0; divide", "-107374182.4"},
+    // A value that is no number changes nothing; undefined and null are none in SWF 6 too,
+    // where they otherwise convert to 0.
+    {"_x undefined in SWF 6", 6, 0, "1", "push undefined", "1"},
+    {"_y null in SWF 6", 6, 1, "1", "push null", "1"},
+    {"_x 'abc'", 8, 0, "1", "push 'abc'", "1"},
+    // Scale and rotation read back as set, negative scale included.
+    {"_xscale -42", 8, 2, "100", "push -42", "-42"},
+    {"_yscale -5", 6, 3, "100", "push -5", "-5"},
+    {"_xscale infinite", 8, 2, "100", "push 1, 0; divide", "Infinity"},
+    {"_rotation 190 wraps", 8, 10, "0", "push 190", "-170"},
+    {"_rotation infinite", 8, 10, "0", "push 1, 0; divide", "NaN"},
+    // The alpha is kept in 1/256 as a 16-bit value: -2^31 keeps none of its bits.
+    {"_alpha 1", 8, 6, "100", "push 1", "0.78125"},
+    {"_alpha infinite", 8, 6, "1", "push 1, 0; divide", "0"},
+    // The player's settings.
+    {"_highquality -5 is high", 8, 16, "0", "push -5", "1"},
+    {"_highquality 10 is best", 8, 16, "0", "push 10", "2"},
+    {"_highquality NaN", 8, 16, "1", "push 'x'", "1"},
+    {"_soundbuftime 1.5", 8, 18, "0", "push 1.5", "1"},
+    {"_focusrect 2 in SWF 5", 5, 17, "0", "push 2", "1"},
+    {"_focusrect 2 in SWF 6", 6, 17, "0", "push 2", "true"},
+    {"_focusrect an object", 6, 17, "1", "push 0, 'Object'; new", "false"},
+    {"_quality of an unknown name", 8, 19, "'low'", "push 'fast'", "LOW"},
+    {"_quality best", 8, 19, "'low'", "push 'Best'", "BEST"},
+    // A name from an object is its toString's string, else [type Object].
+    {"_name from toString 2", 7, 13, "'a'",
+     "push 0, 'Object'; new; dup; push 'toString'; function () push 2; return end; setmember",
+     "[type Object]"},
+    {"_name from toString 'b'", 7, 13, "'a'",
+     "push 0, 'Object'; new; dup; push 'toString'; function () push 'b'; return end; setmember",
+     "b"},
+};
+
+class Avm1ClipProperty : public ::testing::TestWithParam<PropertyCase> {};
+
+TEST_P(Avm1ClipProperty, ReadsBackAsFlashStoresIt) {
+    const PropertyCase& c = GetParam();
+    const std::string index = std::to_string(c.index);
+    const std::string script = "push '', " + index + ", " + c.before + "; setproperty; push '', " +
+                               index + "; " + c.value + "; setproperty; push '', " + index +
+                               "; getproperty; trace";
+    EXPECT_EQ(run({act(script)}, 1, c.version), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipProperty, ::testing::ValuesIn(kPropertyCases),
+                         [](const ::testing::TestParamInfo<PropertyCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return n;
+                         });
+
+// Scale and rotation set by script stay apart: setting one keeps the others as they read.
+TEST(Avm1ClipProperties, ScaleAndRotationStayApart) {
+    const std::string script =
+        "push '', 10, 90; setproperty; push '', 2, -50; setproperty; push '', 3, 200; "
+        "setproperty; push '', 10; getproperty; trace; push '', 2; getproperty; trace; push '', "
+        "3; getproperty; trace";
+    EXPECT_EQ(run({act(script)}, 1, 8), "90\n-50\n200");
+}
+
+} // namespace
