@@ -278,10 +278,11 @@ void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObje
         return;
     }
     const Frame& f = frames[frame];
+    // Init actions run as the frame is entered, before its objects are placed, so that a
+    // class they register is the class of the clips the frame places.
     for (const auto& [sprite, block] : f.initActions) {
         if (initialized_.insert(sprite).second) {
-            queue_.push_back({&state, &block, nullptr, true});
-            ++state.queued;
+            runEntry({&state, &block, nullptr, true});
         }
     }
     std::size_t action = 0;

@@ -172,6 +172,19 @@ private:
 
 namespace {
 
+bool sameAsciiFolded(const QString& a, const QString& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (fold(a[i].unicode()) != fold(b[i].unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool sameName(const QString& a, const QString& b, int version) {
     return a.compare(b, version >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
@@ -319,17 +332,42 @@ void Player::startTimeline(TimelineState& parent, DisplayObject& object, int dep
     object.sprite->player = this;
     object.sprite->instance = object.instance;
     ++liveSprites_;
-    // Initialize and construct handlers run at once, before anything of the clip is queued.
-    if (object.clipActions) {
+    TimelineState& sprite = *object.sprite;
+    auto runHandlers = [&](std::uint32_t event) {
+        if (!object.clipActions) {
+            return;
+        }
         for (const ClipAction& a : *object.clipActions) {
-            if (a.events & (ClipAction::Initialize | ClipAction::Construct)) {
+            if (a.events & event) {
                 vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
-                                clipOf(*object.sprite));
+                                clipOf(sprite));
+            }
+        }
+    };
+    // The initialize handlers run at once, before anything of the clip is queued. A class
+    // registered for the clip's symbol then makes the clip one of its instances: its first
+    // frame's display list is built, the construct handlers run, then the class's constructor.
+    runHandlers(ClipAction::Initialize);
+    avm1::Object* cls = nullptr;
+    if (timeline != &emptyTimeline_ && !object.dynamic) {
+        for (const auto& [linkage, id] : movie_->exports) {
+            auto c = id == object.characterId ? vm_->registeredClasses.find(linkage)
+                                              : vm_->registeredClasses.end();
+            if (c != vm_->registeredClasses.end()) {
+                cls = c->second;
+                break;
             }
         }
     }
-    enterFrame(*object.sprite, 0);
-    queueEvent(*object.sprite, ClipAction::Load);
+    if (cls) {
+        clipOf(sprite)->setProto(vm_->get(cls, QStringLiteral("prototype")).object());
+    }
+    enterFrame(sprite, 0);
+    runHandlers(ClipAction::Construct);
+    if (cls && sprite.script) {
+        vm_->callHandler(avm1::Value(cls), avm1::Value(sprite.script), {});
+    }
+    queueEvent(sprite, ClipAction::Load);
 }
 
 void Player::queueEvent(TimelineState& state, std::uint32_t event) {
@@ -387,10 +425,12 @@ void Player::removeObject(TimelineState& parent, int depth) {
         handlers = true;
     }
     const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
-    if (!handlers || depth < 0 || parent.displayList.count(movedTo)) { // depth < 0: moved before
+    if (!handlers || depth < 0) { // depth < 0: moved before
         parent.displayList.erase(it);
         return;
     }
+    // A clip still waiting there for its handlers gives way: the later removal takes the depth.
+    parent.displayList.erase(movedTo);
     auto node = parent.displayList.extract(it);
     node.key() = movedTo;
     const int instance = node.mapped().instance;
@@ -587,8 +627,9 @@ int ScriptClip::frameOfLabel(const QString& label) {
     }
     const std::vector<Frame>& frames = state->timeline->frames;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        // Labels match ignoring case, in every version.
-        if (frames[f].label.compare(label, Qt::CaseInsensitive) == 0) {
+        // Labels match ignoring the case of ASCII letters, in every version ("BADà" is not
+        // "BADÀ").
+        if (sameAsciiFolded(frames[f].label, label)) {
             return static_cast<int>(f);
         }
     }
