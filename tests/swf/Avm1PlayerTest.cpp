@@ -82,6 +82,43 @@ TEST(Avm1Events, RunInFlashsOrderWithinAFrame) {
               "enterFrame\nunload\nroot 3");
 }
 
+// A sprite exported as "Kid" whose class its init actions register; the root places it in the
+// same frame. The initialize handler sees a plain clip; the clip then becomes an instance of the
+// class, its first frame's child is placed, the construct handler runs, then the constructor.
+TEST(Avm1Events, ARegisteredClassMakesThePlacedClipItsInstance) {
+    constexpr std::uint32_t kConstruct = 0x40000;
+    const QByteArray inner = defineSprite(6, 1, showFrame() + end());
+    const QByteArray kid =
+        defineSprite(5, 1, placeWithEvents(6, 1, "child", {}) + showFrame() + end());
+    const QByteArray exported = tag(56, u16(1) + u16(5) + "Kid" + u8(0));
+    const std::string classScript =
+        "push '_global'; getvariable; push 'K'; function () push 'ctor '; push 'this'; "
+        "getvariable; push 'child'; getmember; add2; trace end; setmember; push '_global'; "
+        "getvariable; push 'K'; getmember; push 'prototype'; getmember; push 'p', 'from class'; "
+        "setmember; push '_global'; getvariable; push 'K'; getmember; push 'Kid', 2, 'Object'; "
+        "getvariable; push 'registerClass'; callmethod; pop";
+    const QByteArray init = tag(59, u16(5) + ActionAssembler::assemble(classScript));
+    const QByteArray placed = placeWithEvents(
+        5, 1, "kid",
+        {{kInitialize, "push 'this'; getvariable; push 'p'; getmember; trace"},
+         {kConstruct, "push 'this'; getvariable; push 'p'; getmember; trace; push 'this'; "
+                      "getvariable; push 'child'; getmember; trace"}});
+    EXPECT_EQ(run({inner + kid + exported + init + placed}, 1),
+              "undefined\nfrom class\n_level0.kid.child\nctor _level0.kid.child");
+}
+
+// Frame labels match ignoring the case of ASCII letters only.
+TEST(Avm1Events, LabelsFoldAsciiCaseOnly) {
+    const std::string trace = "push '_currentframe'; getvariable; trace";
+    auto jump = [&](const char* label) {
+        return run({act(std::string("gotolabel '") + label + "'; " + trace),
+                    frameLabel("go\xc3\xa0")},
+                   1);
+    };
+    EXPECT_EQ(jump("GO\xc3\xa0"), "2");
+    EXPECT_EQ(jump("go\xc3\x80"), "1"); // a with grave, in capitals: another label
+}
+
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
     const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
     const std::string script =
