@@ -119,6 +119,20 @@ TEST(Avm1Events, LabelsFoldAsciiCaseOnly) {
     EXPECT_EQ(jump("go\xc3\x80"), "1"); // a with grave, in capitals: another label
 }
 
+// Frame 2 places a second clip at the depth the first holds: from SWF 6 the place is ignored;
+// before, the new clip takes the depth and the first goes.
+TEST(Avm1Events, APlaceAtAnOccupiedDepth) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    auto named = [](const QByteArray& name) {
+        return tag(26, u8(0x20 | 0x02) + u16(1) + u16(5) + name + u8(0));
+    };
+    const std::vector<QByteArray> frames = {
+        sprite + named("a"), named("b"),
+        act("push 'a'; getvariable; trace; push 'b'; getvariable; trace")};
+    EXPECT_EQ(run(frames, 3, 6), "_level0.a\nundefined");
+    EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.b");
+}
+
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
     const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
     const std::string script =
