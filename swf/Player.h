@@ -85,6 +85,7 @@ struct TimelineState {
     DisplayObject* object = nullptr;
     int depth = 0;
     ScriptClip* script = nullptr; // its MovieClip object, made when a script first needs it
+    bool unloading = false;       // removed, its unload handlers still to run
 };
 
 // Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
@@ -209,6 +210,9 @@ private:
                        const Timeline* timeline);
     void removeObject(TimelineState& parent, int depth);
     bool hasScriptsRunning(const TimelineState& state) const;
+    bool hasUnloadHandler(const TimelineState& state) const;
+    bool hasUnloadHandlers(const TimelineState& state, int nesting) const;
+    void queueUnloads(TimelineState& state, int nesting);
     // A text field bound to a variable of its timeline gives the variable its text when the
     // variable is not set yet (PlayerScripts.cpp).
     void bindField(TimelineState& state, const DisplayObject& object);

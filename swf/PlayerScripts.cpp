@@ -406,24 +406,59 @@ void Player::keepDynamic(TimelineState& state, std::map<int, DisplayObject>& pre
     }
 }
 
-// A clip with unload handlers does not go at once: as in Flash Player it moves to depth
-// -32769 - its depth, its handlers run queued while it can still be read there, and then it
-// goes. Other objects go at once.
+bool Player::hasUnloadHandler(const TimelineState& s) const {
+    if (s.object && s.object->clipActions) {
+        for (const ClipAction& a : *s.object->clipActions) {
+            if (a.events & ClipAction::Unload) {
+                return true;
+            }
+        }
+    }
+    return s.script && vm_->has(s.script, QStringLiteral("onUnload"));
+}
+
+bool Player::hasUnloadHandlers(const TimelineState& s, int nesting) const {
+    if (hasUnloadHandler(s)) {
+        return true;
+    }
+    for (const auto& [depth, object] : s.displayList) {
+        if (object.sprite && nesting < 32 && hasUnloadHandlers(*object.sprite, nesting + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The unload handlers of a clip going and of its clips: each clip's children first, by depth.
+void Player::queueUnloads(TimelineState& s, int nesting) {
+    for (auto& [depth, object] : s.displayList) {
+        if (object.sprite && nesting < 32) {
+            queueUnloads(*object.sprite, nesting + 1);
+        }
+    }
+    if (s.object && s.object->clipActions) {
+        for (const ClipAction& a : *s.object->clipActions) {
+            if (a.events & ClipAction::Unload) {
+                enqueue(s, a.actions);
+            }
+        }
+    }
+    if (s.script) {
+        queue_.push_back({&s, nullptr, "onUnload"});
+        ++s.queued;
+    }
+}
+
+// A clip with unload handlers, of its own or of its clips, does not go at once: as in Flash
+// Player it moves to depth -32769 - its depth, the handlers run queued while it can still be
+// read there, and then it goes; its clips stay as they are until then. Other objects go at once.
 void Player::removeObject(TimelineState& parent, int depth) {
     auto it = parent.displayList.find(depth);
     if (it == parent.displayList.end()) {
         return;
     }
     TimelineState* s = it->second.sprite.get();
-    bool handlers = false;
-    if (s && s->object && s->object->clipActions) {
-        for (const ClipAction& a : *s->object->clipActions) {
-            handlers = handlers || (a.events & ClipAction::Unload);
-        }
-    }
-    if (s && s->script && vm_->has(s->script, QStringLiteral("onUnload"))) {
-        handlers = true;
-    }
+    const bool handlers = s && hasUnloadHandlers(*s, 0);
     const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
     if (!handlers || depth < 0) { // depth < 0: moved before
         parent.displayList.erase(it);
@@ -436,17 +471,8 @@ void Player::removeObject(TimelineState& parent, int depth) {
     const int instance = node.mapped().instance;
     auto placed = parent.displayList.insert(std::move(node));
     adopt(parent, placed.position->second, movedTo);
-    if (s->object->clipActions) {
-        for (const ClipAction& a : *s->object->clipActions) {
-            if (a.events & ClipAction::Unload) {
-                enqueue(*s, a.actions);
-            }
-        }
-    }
-    if (s->script) {
-        queue_.push_back({s, nullptr, "onUnload"});
-        ++s->queued;
-    }
+    s->unloading = true;
+    queueUnloads(*s, 0);
     queue_.push_back({&parent, nullptr, nullptr, false, nullptr, movedTo, instance});
     ++parent.queued;
 }
@@ -862,6 +888,11 @@ void ScriptClip::removeClip() {
     const int d = depth();
     if (d < 0 || d > kMaxScriptDepth) {
         return; // a clip of the timeline stays until its timeline removes it
+    }
+    for (const TimelineState* s = state->parent; s; s = s->parent) {
+        if (s->unloading) {
+            return; // the clips of one going stay with it
+        }
     }
     player->removeObject(*state->parent, state->depth);
 }
