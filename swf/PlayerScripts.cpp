@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace swf {
 
@@ -17,6 +18,11 @@ namespace {
 // script depth -16383. Dynamic clips live at script depths 0 to 1048575.
 constexpr int kDepthOffset = 16384;
 constexpr int kMaxScriptDepth = 1048575;
+// Scripts may make clips at any depth, above and below the timeline's; only those at 0 to
+// kMaxScriptDepth can be removed by script. The depth is kept offset by kDepthOffset.
+bool anyDepth(int depth) {
+    return depth <= std::numeric_limits<int>::max() - kDepthOffset;
+}
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
 
@@ -394,9 +400,12 @@ void Player::queueEnterFrames(TimelineState& state) {
     queueEvent(state, ClipAction::EnterFrame);
 }
 
+// Clips made or moved by script stay, unless they stand among the timeline's depths
+// (-16384 to -1), which the rewound timeline owns again.
 void Player::keepDynamic(TimelineState& state, std::map<int, DisplayObject>& previous) {
     for (auto it = previous.begin(); it != previous.end();) {
-        if (it->second.dynamic && !state.displayList.count(it->first)) {
+        const bool timelineDepth = it->first >= 0 && it->first < kDepthOffset;
+        if (it->second.dynamic && !timelineDepth && !state.displayList.count(it->first)) {
             auto node = previous.extract(it++);
             auto placed = state.displayList.insert(std::move(node));
             adopt(state, placed.position->second, placed.position->first);
@@ -459,11 +468,11 @@ void Player::removeObject(TimelineState& parent, int depth) {
     }
     TimelineState* s = it->second.sprite.get();
     const bool handlers = s && hasUnloadHandlers(*s, 0);
-    const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
-    if (!handlers || depth < 0) { // depth < 0: moved before
+    if (!handlers || depth < 0) { // depth < 0: below the timeline's depths, or moved before
         parent.displayList.erase(it);
         return;
     }
+    const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
     // A clip still waiting there for its handlers gives way: the later removal takes the depth.
     parent.displayList.erase(movedTo);
     auto node = parent.displayList.extract(it);
@@ -840,7 +849,7 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
 }
 
 avm1::Clip* ScriptClip::duplicate(const QString& name, int depth) {
-    if (!state || !state->parent || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+    if (!state || !state->parent || !anyDepth(depth)) {
         return nullptr;
     }
     const DisplayObject& source = *state->object;
@@ -855,7 +864,7 @@ avm1::Clip* ScriptClip::duplicate(const QString& name, int depth) {
 }
 
 avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int depth) {
-    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+    if (!state || !anyDepth(depth)) {
         return nullptr;
     }
     auto it = player->movie_->exports.find(linkage);
@@ -875,7 +884,7 @@ avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int 
 }
 
 avm1::Clip* ScriptClip::createEmpty(const QString& name, int depth) {
-    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+    if (!state || !anyDepth(depth)) {
         return nullptr;
     }
     return player->placeByScript(*state, DisplayObject(), name, depth, true);
@@ -949,7 +958,7 @@ int ScriptClip::nextHighestDepth() {
 }
 
 avm1::Clip* ScriptClip::instanceAtDepth(int depth) {
-    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+    if (!state || !anyDepth(depth)) {
         return nullptr;
     }
     auto it = state->displayList.find(depth + kDepthOffset);
