@@ -957,14 +957,26 @@ int ScriptClip::nextHighestDepth() {
     return next;
 }
 
-avm1::Clip* ScriptClip::instanceAtDepth(int depth) {
+avm1::Object* ScriptClip::instanceAtDepth(int depth) {
     if (!state || !anyDepth(depth)) {
         return nullptr;
     }
+    if (auto t = scriptTexts.find(depth); t != scriptTexts.end()) {
+        return t->second;
+    }
+    // A shape or other object that is neither clip nor text field answers as the clip
+    // holding it.
     auto it = state->displayList.find(depth + kDepthOffset);
-    return it != state->displayList.end() && it->second.sprite
-               ? player->clipOf(*it->second.sprite)
-               : nullptr;
+    if (it == state->displayList.end()) {
+        return nullptr;
+    }
+    if (it->second.sprite) {
+        return player->clipOf(*it->second.sprite);
+    }
+    if (player->movie_->editTexts.count(it->second.characterId)) {
+        return textField(it->second.name);
+    }
+    return this;
 }
 
 void ScriptClip::startDrag(bool lockCenter, const double* rect) {
