@@ -910,8 +910,17 @@ int ScriptClip::depth() {
     return state ? state->depth - kDepthOffset : 0;
 }
 
+// A target that is neither a clip nor a depth, undefined included, changes nothing. The root
+// takes the depth it is given, having no siblings to swap with.
 void ScriptClip::swapDepths(const avm1::Value& target) {
-    if (!state || !state->parent) {
+    if (!state || target.isUndefined()) {
+        return;
+    }
+    if (!state->parent) {
+        const double n = player->vm_->toNumber(target);
+        if (!target.isObject() && std::isfinite(n) && n >= -kDepthOffset && n <= 2130690044.0) {
+            state->depth = static_cast<int>(n) + kDepthOffset;
+        }
         return;
     }
     TimelineState& parent = *state->parent;
