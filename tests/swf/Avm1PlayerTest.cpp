@@ -284,3 +284,115 @@ TEST(Avm1ClipProperties, ScaleAndRotationStayApart) {
 }
 
 } // namespace
+
+namespace {
+
+// Scripts of one frame on the root of a SWF 7 movie; what they trace.
+struct DepthCase {
+    const char* name;
+    const char* script;
+    const char* expected;
+};
+
+// `create NAME DEPTH;` in the rows stands for createEmptyMovieClip on the root.
+std::string expandCreates(std::string script) {
+    for (std::size_t at; (at = script.find("create ")) != std::string::npos;) {
+        const std::size_t nameEnd = script.find(' ', at + 7);
+        const std::size_t depthEnd = script.find(';', nameEnd);
+        const std::string name = script.substr(at + 7, nameEnd - at - 7);
+        const std::string depth = script.substr(nameEnd + 1, depthEnd - nameEnd - 1);
+        script.replace(at, depthEnd - at,
+                       "push " + depth + ", '" + name +
+                           "', 2, 'createEmptyMovieClip'; callfunction; pop");
+    }
+    return script;
+}
+
+const DepthCase kDepthCases[] = {
+    // Clips are made above and below the timeline's depths; only 0 to 1048575 can be
+    // removed by script.
+    {"made far below and removal refused", "create m -2000000; push 'm'; removesprite; push 'm'; "
+     "getvariable; push 'getDepth'; callmethod; trace", "-2000000"},
+    {"made far above and removal refused", "create m 2000000; push 'm'; removesprite; push 'm'; "
+     "getvariable; trace", "_level0.m"},
+    {"removed at a script depth", "create m 1048575; push 'm'; removesprite; push 'm'; "
+     "getvariable; trace", "undefined"},
+    // swapDepths takes -16384 to 2130690044; undefined changes nothing.
+    {"swap to the highest depth", "create m 1; push 2130690044, 1, 'm'; getvariable; push "
+     "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
+     "trace", "2130690044"},
+    {"swap past the highest depth", "create m 1; push 2130690045, 1, 'm'; getvariable; push "
+     "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
+     "trace", "1"},
+    {"swap to undefined", "create m 1; push undefined, 1, 'm'; getvariable; push "
+     "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
+     "trace", "1"},
+    // getInstanceAtDepth: a clip, nothing for an empty depth or undefined.
+    {"instance at a clip's depth", "create m 4; push 4, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace", "_level0.m"},
+    {"instance at an empty depth", "push 4, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace", "undefined"},
+    {"instance at undefined", "create m 0; push undefined, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace", "undefined"},
+};
+
+class Avm1ClipDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(Avm1ClipDepth, Traces) {
+    EXPECT_EQ(run({act(expandCreates(GetParam().script))}, 1, 7), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return n;
+                         });
+
+// A shape answers getInstanceAtDepth as the clip holding it.
+TEST(Avm1ClipDepths, AShapeAnswersAsItsClip) {
+    const std::string script =
+        "push -16383, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; trace";
+    EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1) +
+                   act(script)},
+                  1, 7),
+              "_level0");
+}
+
+// Frame 1 makes clips at depths inside and outside the timeline's once, and shows them; the
+// timeline loops over two frames. Only
+// those among the timeline's depths (-16384 to -1) go with the rewind.
+TEST(Avm1ClipDepths, ARewindRemovesScriptClipsAtTimelineDepthsOnly) {
+    const std::string make =
+        "push 'made'; getvariable; if done; push 'made', true; setvariable; create a 0; "
+        "create b -1; create c -16384; create d -16385; done: ";
+    const std::string show =
+        "push 'a'; getvariable; trace; push 'b'; getvariable; trace; push 'c'; getvariable; "
+        "trace; push 'd'; getvariable; trace";
+    EXPECT_EQ(run({act(expandCreates(make) + show), {}}, 3, 7),
+              "_level0.a\n_level0.b\n_level0.c\n_level0.d\n"
+              "_level0.a\nundefined\nundefined\n_level0.d");
+}
+
+// Removing a clip runs the unload handlers of its clips, children first, and leaves them in
+// place until then; a clip of one going cannot be removed by itself.
+TEST(Avm1ClipDepths, UnloadHandlersOfAClipsChildrenRunFirst) {
+    const std::string script = expandCreates(
+        "create p 0; push 0, 'q', 2, 'p'; getvariable; push 'createEmptyMovieClip'; "
+        "callmethod; pop; push 1, 'r', 2, 'p'; getvariable; push 'createEmptyMovieClip'; "
+        "callmethod; pop; "
+        "push 'u'; function () push 'unload '; push 'this'; getvariable; add2; trace end; "
+        "setvariable; "
+        "push 'p'; getvariable; push 'onUnload', 'u'; getvariable; setmember; "
+        "push 'p'; getvariable; push 'q'; getmember; push 'onUnload', 'u'; getvariable; "
+        "setmember; "
+        "push 0, 'p'; getvariable; push 'removeMovieClip'; callmethod; pop; "
+        "push 0, 'p'; getvariable; push 'r'; getmember; push 'removeMovieClip'; callmethod; "
+        "pop; push 'p'; getvariable; push 'r'; getmember; trace; push 'removed'; trace");
+    EXPECT_EQ(run({act(script)}, 1, 7),
+              "_level0.p.r\nremoved\nunload _level0.p.q\nunload _level0.p");
+}
+
+} // namespace
