@@ -120,6 +120,7 @@ Player::Player(std::shared_ptr<const Movie> movie, const avm1::Limits& limits)
 
 void Player::forget(const TimelineState* state) {
     --liveSprites_;
+    running_.erase(state->created);
     if (soundEvents_ && state->streaming) {
         SoundEvent stop;
         stop.kind = SoundEvent::Kind::StreamStop;
@@ -435,24 +436,23 @@ void Player::runQueue() {
     queue_.clear();
 }
 
-// Children go from the highest depth down, as Flash Player runs them. The depths are taken
-// first: a clip's handlers may add or remove its siblings as it advances.
-void Player::advanceChildren(TimelineState& state) {
-    std::vector<int> depths;
-    for (const auto& [depth, object] : state.displayList) {
-        if (object.sprite) {
-            depths.push_back(depth);
-        }
+// The clips go newest first, as Flash Player runs them, and the root last. The order is taken
+// first: a clip's handlers may add or remove clips as it advances, and a clip made in this
+// round waits for the next.
+void Player::advanceClips() {
+    std::vector<int> order;
+    order.reserve(running_.size());
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
+        order.push_back(it->first);
     }
-    for (auto d = depths.rbegin(); d != depths.rend(); ++d) {
-        auto it = state.displayList.find(*d);
-        if (it == state.displayList.end() || !it->second.sprite) {
+    for (const int key : order) {
+        auto it = running_.find(key);
+        if (it == running_.end()) {
             continue;
         }
-        TimelineState& child = *it->second.sprite;
-        advanceChildren(child);
-        queueEnterFrames(child);
-        advance(child);
+        TimelineState& clip = *it->second;
+        queueEnterFrames(clip);
+        advance(clip);
     }
 }
 
@@ -476,7 +476,7 @@ void Player::tick() {
         enterFrame(root_, 0);
         queueEvent(root_, ClipAction::Load); // the root's onLoad, after its first frame
     } else {
-        advanceChildren(root_);
+        advanceClips();
         queueEnterFrames(root_);
         advance(root_);
     }

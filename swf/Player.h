@@ -86,12 +86,13 @@ struct TimelineState {
     int depth = 0;
     ScriptClip* script = nullptr; // its MovieClip object, made when a script first needs it
     bool unloading = false;       // removed, its unload handlers still to run
+    int created = 0;              // the order it was made in, among the player's sprites
 };
 
 // Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
-// each later tick advances every sprite already on the stage, then the root timeline, unless it
-// has stopped. Timelines loop at their declared length (the root only while looping is on);
-// frames past the last ShowFrame change nothing.
+// each later tick advances every sprite already on the stage, newest first, then the root
+// timeline, unless it has stopped. Timelines loop at their declared length (the root only while
+// looping is on); frames past the last ShowFrame change nothing.
 //
 // Entering a frame runs its place and remove commands, then its scripts (avm1/Vm.h), each on
 // the timeline that holds them (a button's on the timeline the button is in): first the init
@@ -185,7 +186,7 @@ private:
     };
 
     void advance(TimelineState& state);
-    void advanceChildren(TimelineState& state);
+    void advanceClips();
     void enterFrame(TimelineState& state, int frame);
     void runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void enqueue(TimelineState& state, const QByteArray& block);
@@ -236,6 +237,9 @@ private:
     std::vector<Queued> queue_;
     std::map<std::uint16_t, std::vector<QPainterPath>> hitAreas_;
     int liveSprites_ = 0;
+    // Every sprite instance by the order it was made in.
+    std::map<int, TimelineState*> running_;
+    int made_ = 0;
     int instances_ = 0;
     int unnamed_ = 0; // objects the timeline placed without a name
     int round_ = 0;

@@ -337,6 +337,8 @@ void Player::startTimeline(TimelineState& parent, DisplayObject& object, int dep
     adopt(parent, object, depth);
     object.sprite->player = this;
     object.sprite->instance = object.instance;
+    object.sprite->created = ++made_;
+    running_[made_] = object.sprite.get();
     ++liveSprites_;
     TimelineState& sprite = *object.sprite;
     auto runHandlers = [&](std::uint32_t event) {

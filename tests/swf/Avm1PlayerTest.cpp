@@ -133,6 +133,30 @@ TEST(Avm1Events, APlaceAtAnOccupiedDepth) {
     EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.b");
 }
 
+// Each tick advances the clips newest first, then the root. Sprite 6 traces its frames 1 and
+// 2; sprite 5 places one (named "inner") in its frame 2. The root places "a" then "b" below it
+// in frame 1: in tick 2, b goes before a; a's new inner clip waits for tick 3, where it goes
+// first.
+TEST(Avm1Events, ClipsAdvanceNewestFirstThenTheRoot) {
+    const std::string who = "push 'this'; getvariable; push ' ";
+    const QByteArray leaf = defineSprite(
+        6, 2, act(who + "1'; add2; trace") + showFrame() + act(who + "2'; add2; trace; stop") +
+                  showFrame() + end());
+    const QByteArray outer =
+        defineSprite(5, 3,
+                     showFrame() + placeWithEvents(6, 1, "inner", {}) +
+                         act(who + "2'; add2; trace") + showFrame() +
+                         act(who + "3'; add2; trace; stop") + showFrame() + end());
+    const std::string trace =
+        run({leaf + outer + placeWithEvents(5, 2, "a", {}) + placeWithEvents(6, 1, "b", {}),
+             act(who + "2'; add2; trace"), act(who + "3'; add2; trace; stop")},
+            3);
+    EXPECT_EQ(trace,
+              "_level0.b 1\n"
+              "_level0.b 2\n_level0.a.inner 1\n_level0.a 2\n_level0 2\n"
+              "_level0.a.inner 2\n_level0.a 3\n_level0 3");
+}
+
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
     const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
     const std::string script =
