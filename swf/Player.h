@@ -179,6 +179,7 @@ private:
         // The end of a removal: the object `instance` at depth `removeKey` of `state` goes.
         int removeKey = 0;
         int instance = 0;
+        bool unload = false; // an unload handler: it runs though its clip is going
     };
     struct Found {
         DisplayObject* object = nullptr;

@@ -451,11 +451,13 @@ void Player::queueUnloads(TimelineState& s, int nesting) {
         for (const ClipAction& a : *s.object->clipActions) {
             if (a.events & ClipAction::Unload) {
                 enqueue(s, a.actions);
+                queue_.back().unload = true;
             }
         }
     }
     if (s.script) {
         queue_.push_back({&s, nullptr, "onUnload"});
+        queue_.back().unload = true;
         ++s.queued;
     }
 }
@@ -508,6 +510,15 @@ bool Player::hasScriptsRunning(const TimelineState& state) const {
 }
 
 void Player::runEntry(const Queued& q) {
+    // What was queued for a clip that has since been removed, or whose parent has, is dropped;
+    // only its unload handlers run.
+    if (q.state && !q.unload && !q.instance) {
+        for (const TimelineState* s = q.state; s; s = s->parent) {
+            if (s->unloading) {
+                return;
+            }
+        }
+    }
     if (q.instance) {
         // The end of a removal whose unload handlers have run.
         auto it = q.state->displayList.find(q.removeKey);

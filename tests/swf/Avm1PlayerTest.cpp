@@ -77,9 +77,9 @@ TEST(Avm1Events, RunInFlashsOrderWithinAFrame) {
               "init\nroot 1 before\nkid frame 1\nload\nroot 1 after\n"
               // A later frame: the clip's enterFrame comes before the frame's actions.
               "enterFrame\nroot 2\n"
-              // Removed by a tag before the frame's DoAction: its unload handler is queued
-              // there, after the enterFrame queued as the frame began.
-              "enterFrame\nunload\nroot 3");
+              // Removed by a tag before the frame's DoAction: the enterFrame queued as the
+              // frame began is dropped, its unload handler queued there runs.
+              "unload\nroot 3");
 }
 
 // A sprite exported as "Kid" whose class its init actions register; the root places it in the
