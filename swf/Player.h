@@ -20,6 +20,7 @@ namespace swf {
 namespace avm1 {
 class Vm;
 class Clip;
+class Object;
 struct Host;
 struct Limits;
 } // namespace avm1
@@ -94,12 +95,13 @@ struct TimelineState {
 // timeline, unless it has stopped. Timelines loop at their declared length (the root only while
 // looping is on); frames past the last ShowFrame change nothing.
 //
-// Entering a frame runs its place and remove commands, then its scripts (avm1/Vm.h), each on
-// the timeline that holds them (a button's on the timeline the button is in): first the init
-// actions of sprites met for the first time, then the frame's actions; a clip's enterFrame
-// handlers run before its frame's actions, its load handlers after its first frame's. Scripts
-// run after the commands of every timeline that moved on in that tick; a go-to's target frame
-// runs its actions in turn. Timers run after the frame's scripts, on a clock that advances one
+// Entering a frame runs the init actions of sprites met for the first time, then its place and
+// remove commands, then its scripts (avm1/Vm.h), each on the timeline that holds them (a
+// button's on the timeline the button is in); a clip's enterFrame handlers run before its
+// frame's actions, its load handlers before its first frame's, and what is queued for a clip
+// removed before it runs is dropped, but for its unload handlers. Scripts run after the
+// commands of every timeline that moved on in that tick; a go-to's target frame runs its
+// actions in turn. Timers run after the frame's scripts, on a clock that advances one
 // frame period a tick.
 // Going forward runs the commands of the frames passed over; going back rebuilds the display
 // list from frame 1, and an object the rebuilt frames place in the same frame, at the same
@@ -210,6 +212,7 @@ private:
     void adopt(TimelineState& parent, DisplayObject& object, int depth);
     void startTimeline(TimelineState& parent, DisplayObject& object, int depth,
                        const Timeline* timeline);
+    void runConstructs();
     void removeObject(TimelineState& parent, int depth);
     bool hasScriptsRunning(const TimelineState& state) const;
     bool hasUnloadHandler(const TimelineState& state) const;
@@ -241,6 +244,10 @@ private:
     // Every sprite instance by the order it was made in.
     std::map<int, TimelineState*> running_;
     int made_ = 0;
+    // Clips placed whose construct handlers and class constructor wait for the clips placed
+    // with them: each by its order of making, with its class (or null).
+    std::vector<std::pair<int, avm1::Object*>> constructing_;
+    int placing_ = 0;
     int instances_ = 0;
     int unnamed_ = 0; // objects the timeline placed without a name
     int round_ = 0;

@@ -353,8 +353,10 @@ void Player::startTimeline(TimelineState& parent, DisplayObject& object, int dep
         }
     };
     // The initialize handlers run at once, before anything of the clip is queued. A class
-    // registered for the clip's symbol then makes the clip one of its instances: its first
-    // frame's display list is built, the construct handlers run, then the class's constructor.
+    // registered for the clip's symbol then makes the clip one of its instances. Its first
+    // frame's display list is built; once the clips placed with it are built too, the
+    // construct handlers and the class's constructor of each run, the outermost clip first.
+    ++placing_;
     runHandlers(ClipAction::Initialize);
     avm1::Object* cls = nullptr;
     if (timeline != &emptyTimeline_ && !object.dynamic) {
@@ -370,12 +372,34 @@ void Player::startTimeline(TimelineState& parent, DisplayObject& object, int dep
     if (cls) {
         clipOf(sprite)->setProto(vm_->get(cls, QStringLiteral("prototype")).object());
     }
-    enterFrame(sprite, 0);
-    runHandlers(ClipAction::Construct);
-    if (cls && sprite.script) {
-        vm_->callHandler(avm1::Value(cls), avm1::Value(sprite.script), {});
-    }
+    constructing_.push_back({sprite.created, cls});
     queueEvent(sprite, ClipAction::Load);
+    enterFrame(sprite, 0);
+    if (--placing_ == 0) {
+        runConstructs();
+    }
+}
+
+void Player::runConstructs() {
+    const auto pending = std::exchange(constructing_, {});
+    for (const auto& [created, cls] : pending) {
+        auto it = running_.find(created);
+        if (it == running_.end()) {
+            continue;
+        }
+        TimelineState& sprite = *it->second;
+        if (sprite.object && sprite.object->clipActions) {
+            for (const ClipAction& a : *sprite.object->clipActions) {
+                if (a.events & ClipAction::Construct) {
+                    vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
+                                    clipOf(sprite));
+                }
+            }
+        }
+        if (cls && sprite.script) {
+            vm_->callHandler(avm1::Value(cls), avm1::Value(sprite.script), {});
+        }
+    }
 }
 
 void Player::queueEvent(TimelineState& state, std::uint32_t event) {

@@ -72,9 +72,9 @@ TEST(Avm1Events, RunInFlashsOrderWithinAFrame) {
              traceAct("root 2"), tag(28, u16(1)) + traceAct("root 3")},
             3);
     EXPECT_EQ(trace,
-              // The clip's initialize handler runs as it is placed; its first frame's actions
-              // queue where the place stands, its load handler after them.
-              "init\nroot 1 before\nkid frame 1\nload\nroot 1 after\n"
+              // The clip's initialize handler runs as it is placed; its load handler and its
+              // first frame's actions queue where the place stands, the load handler first.
+              "init\nroot 1 before\nload\nkid frame 1\nroot 1 after\n"
               // A later frame: the clip's enterFrame comes before the frame's actions.
               "enterFrame\nroot 2\n"
               // Removed by a tag before the frame's DoAction: the enterFrame queued as the
