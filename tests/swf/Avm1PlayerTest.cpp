@@ -54,7 +54,8 @@ std::string run(const std::vector<QByteArray>& frames, int play, int version = 8
     return out;
 }
 
-constexpr std::uint32_t kLoad = 0x1, kEnterFrame = 0x2, kUnload = 0x4, kInitialize = 0x200;
+constexpr std::uint32_t kLoad = 0x1, kEnterFrame = 0x2, kUnload = 0x4, kInitialize = 0x200,
+                        kConstruct = 0x40000;
 
 } // namespace
 
@@ -86,7 +87,6 @@ TEST(Avm1Events, RunInFlashsOrderWithinAFrame) {
 // same frame. The initialize handler sees a plain clip; the clip then becomes an instance of the
 // class, its first frame's child is placed, the construct handler runs, then the constructor.
 TEST(Avm1Events, ARegisteredClassMakesThePlacedClipItsInstance) {
-    constexpr std::uint32_t kConstruct = 0x40000;
     const QByteArray inner = defineSprite(6, 1, showFrame() + end());
     const QByteArray kid =
         defineSprite(5, 1, placeWithEvents(6, 1, "child", {}) + showFrame() + end());
@@ -155,6 +155,24 @@ TEST(Avm1Events, ClipsAdvanceNewestFirstThenTheRoot) {
               "_level0.b 1\n"
               "_level0.b 2\n_level0.a.inner 1\n_level0.a 2\n_level0 2\n"
               "_level0.a.inner 2\n_level0.a 3\n_level0 3");
+}
+
+// A clip placed with a clip of its own: the initialize handlers run as each is placed, the
+// construct handlers once both are, the outer clip's first.
+TEST(Avm1Events, ConstructHandlersWaitForTheClipsPlacedWithThem) {
+    const QByteArray inner = defineSprite(6, 1, showFrame() + end());
+    const QByteArray outer = defineSprite(
+        5, 1,
+        placeWithEvents(6, 1, "in",
+                        {{kInitialize, "push 'inner init'; trace"},
+                         {kConstruct, "push 'inner construct'; trace"}}) +
+            showFrame() + end());
+    const QByteArray placed =
+        placeWithEvents(5, 1, "out",
+                        {{kInitialize, "push 'outer init'; trace"},
+                         {kConstruct, "push 'outer construct'; trace"}});
+    EXPECT_EQ(run({inner + outer + placed}, 1),
+              "outer init\ninner init\nouter construct\ninner construct");
 }
 
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
