@@ -120,6 +120,7 @@ Player::Player(std::shared_ptr<const Movie> movie, const avm1::Limits& limits)
 
 void Player::forget(const TimelineState* state) {
     --liveSprites_;
+    running_.erase(state->created);
     if (soundEvents_ && state->streaming) {
         SoundEvent stop;
         stop.kind = SoundEvent::Kind::StreamStop;
@@ -167,9 +168,17 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
     auto it = state.displayList.find(c.depth);
     DisplayObject* object = nullptr;
     if (!c.move) {
-        // Flash Player keeps the object already at an occupied depth and ignores the place.
-        if (!c.characterId || it != state.displayList.end()) {
+        // Flash Player keeps the object already at an occupied depth and ignores the place;
+        // before SWF 6 the new object takes the depth, and the one there goes without its
+        // unload events.
+        if (!c.characterId) {
             return;
+        }
+        if (it != state.displayList.end()) {
+            if (movie_->version >= 6) {
+                return;
+            }
+            state.displayList.erase(it);
         }
         auto kept = previous ? previous->find(c.depth) : std::map<int, DisplayObject>::iterator{};
         if (previous && kept != previous->end() && kept->second.characterId == *c.characterId &&
@@ -180,6 +189,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
             previous->erase(kept);
             DisplayObject& reused = it->second;
             reused.matrix = {};
+            reused.ownTransform = false;
             reused.cxform = {};
             reused.ratio = reused.clipDepth = 0;
             reused.blendMode = BlendMode::Normal;
@@ -226,6 +236,7 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
     }
     if (c.matrix) {
         object->matrix = *c.matrix;
+        object->ownTransform = false;
     }
     if (c.cxform) {
         object->cxform = *c.cxform;
@@ -268,10 +279,11 @@ void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObje
         return;
     }
     const Frame& f = frames[frame];
+    // Init actions run as the frame is entered, before its objects are placed, so that a
+    // class they register is the class of the clips the frame places.
     for (const auto& [sprite, block] : f.initActions) {
         if (initialized_.insert(sprite).second) {
-            queue_.push_back({&state, &block, nullptr, true});
-            ++state.queued;
+            runEntry({&state, &block, nullptr, true});
         }
     }
     std::size_t action = 0;
@@ -424,24 +436,23 @@ void Player::runQueue() {
     queue_.clear();
 }
 
-// Children go from the highest depth down, as Flash Player runs them. The depths are taken
-// first: a clip's handlers may add or remove its siblings as it advances.
-void Player::advanceChildren(TimelineState& state) {
-    std::vector<int> depths;
-    for (const auto& [depth, object] : state.displayList) {
-        if (object.sprite) {
-            depths.push_back(depth);
-        }
+// The clips go newest first, as Flash Player runs them, and the root last. The order is taken
+// first: a clip's handlers may add or remove clips as it advances, and a clip made in this
+// round waits for the next.
+void Player::advanceClips() {
+    std::vector<int> order;
+    order.reserve(running_.size());
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
+        order.push_back(it->first);
     }
-    for (auto d = depths.rbegin(); d != depths.rend(); ++d) {
-        auto it = state.displayList.find(*d);
-        if (it == state.displayList.end() || !it->second.sprite) {
+    for (const int key : order) {
+        auto it = running_.find(key);
+        if (it == running_.end()) {
             continue;
         }
-        TimelineState& child = *it->second.sprite;
-        advanceChildren(child);
-        queueEnterFrames(child);
-        advance(child);
+        TimelineState& clip = *it->second;
+        queueEnterFrames(clip);
+        advance(clip);
     }
 }
 
@@ -465,7 +476,7 @@ void Player::tick() {
         enterFrame(root_, 0);
         queueEvent(root_, ClipAction::Load); // the root's onLoad, after its first frame
     } else {
-        advanceChildren(root_);
+        advanceClips();
         queueEnterFrames(root_);
         advance(root_);
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@ namespace swf {
 namespace avm1 {
 class Vm;
 class Clip;
+class Object;
 struct Host;
 struct Limits;
 } // namespace avm1
@@ -46,6 +48,12 @@ struct DisplayObject {
     int placedAt = 0; // the frame of its timeline that placed it
     int instance = 0; // unique within the player
     bool visible = true;
+    // Scale (1 = 100 %) and rotation (degrees) as a script last set them: they read back as
+    // set, a negative scale included, until the timeline gives the object a matrix again.
+    bool ownTransform = false;
+    double xScale = 1;
+    double yScale = 1;
+    double rotation = 0;
     bool dynamic = false; // placed by a script: it stays when its timeline rewinds
     const std::vector<ClipAction>* clipActions = nullptr; // the placing command's handlers
     ButtonState buttonState = ButtonState::Up;
@@ -78,19 +86,22 @@ struct TimelineState {
     DisplayObject* object = nullptr;
     int depth = 0;
     ScriptClip* script = nullptr; // its MovieClip object, made when a script first needs it
+    bool unloading = false;       // removed, its unload handlers still to run
+    int created = 0;              // the order it was made in, among the player's sprites
 };
 
 // Plays a movie the way the preview player does, one tick a frame: the first tick shows frame 1;
-// each later tick advances every sprite already on the stage, then the root timeline, unless it
-// has stopped. Timelines loop at their declared length (the root only while looping is on);
-// frames past the last ShowFrame change nothing.
+// each later tick advances every sprite already on the stage, newest first, then the root
+// timeline, unless it has stopped. Timelines loop at their declared length (the root only while
+// looping is on); frames past the last ShowFrame change nothing.
 //
-// Entering a frame runs its place and remove commands, then its scripts (avm1/Vm.h), each on
-// the timeline that holds them (a button's on the timeline the button is in): first the init
-// actions of sprites met for the first time, then the frame's actions; a clip's enterFrame
-// handlers run before its frame's actions, its load handlers after its first frame's. Scripts
-// run after the commands of every timeline that moved on in that tick; a go-to's target frame
-// runs its actions in turn. Timers run after the frame's scripts, on a clock that advances one
+// Entering a frame runs the init actions of sprites met for the first time, then its place and
+// remove commands, then its scripts (avm1/Vm.h), each on the timeline that holds them (a
+// button's on the timeline the button is in); a clip's enterFrame handlers run before its
+// frame's actions, its load handlers before its first frame's, and what is queued for a clip
+// removed before it runs is dropped, but for its unload handlers. Scripts run after the
+// commands of every timeline that moved on in that tick; a go-to's target frame runs its
+// actions in turn. Timers run after the frame's scripts, on a clock that advances one
 // frame period a tick.
 // Going forward runs the commands of the frames passed over; going back rebuilds the display
 // list from frame 1, and an object the rebuilt frames place in the same frame, at the same
@@ -170,6 +181,7 @@ private:
         // The end of a removal: the object `instance` at depth `removeKey` of `state` goes.
         int removeKey = 0;
         int instance = 0;
+        bool unload = false; // an unload handler: it runs though its clip is going
     };
     struct Found {
         DisplayObject* object = nullptr;
@@ -177,7 +189,7 @@ private:
     };
 
     void advance(TimelineState& state);
-    void advanceChildren(TimelineState& state);
+    void advanceClips();
     void enterFrame(TimelineState& state, int frame);
     void runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous);
     void enqueue(TimelineState& state, const QByteArray& block);
@@ -200,8 +212,12 @@ private:
     void adopt(TimelineState& parent, DisplayObject& object, int depth);
     void startTimeline(TimelineState& parent, DisplayObject& object, int depth,
                        const Timeline* timeline);
+    void runConstructs();
     void removeObject(TimelineState& parent, int depth);
     bool hasScriptsRunning(const TimelineState& state) const;
+    bool hasUnloadHandler(const TimelineState& state) const;
+    bool hasUnloadHandlers(const TimelineState& state, int nesting) const;
+    void queueUnloads(TimelineState& state, int nesting);
     // A text field bound to a variable of its timeline gives the variable its text when the
     // variable is not set yet (PlayerScripts.cpp).
     void bindField(TimelineState& state, const DisplayObject& object);
@@ -225,6 +241,13 @@ private:
     std::vector<Queued> queue_;
     std::map<std::uint16_t, std::vector<QPainterPath>> hitAreas_;
     int liveSprites_ = 0;
+    // Every sprite instance by the order it was made in.
+    std::map<int, TimelineState*> running_;
+    int made_ = 0;
+    // Clips placed whose construct handlers and class constructor wait for the clips placed
+    // with them: each by its order of making, with its class (or null).
+    std::vector<std::pair<int, avm1::Object*>> constructing_;
+    int placing_ = 0;
     int instances_ = 0;
     int unnamed_ = 0; // objects the timeline placed without a name
     int round_ = 0;
@@ -243,6 +266,11 @@ private:
     Timeline emptyTimeline_;              // createEmptyMovieClip's
     DisplayObject rootObject_;            // the root's transform and name, for its properties
     QPointF pointerAt_;                   // the last pointer position, root twips
+    // The settings _quality, _highquality, _soundbuftime and _focusrect read and set: the
+    // player's, whichever clip names them. Quality 0 to 3 is LOW, MEDIUM, HIGH, BEST.
+    int quality_ = 2;
+    int soundBufTime_ = 5;
+    std::optional<bool> focusRect_;
     struct Drag {
         TimelineState* state = nullptr;
         bool lockCenter = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace swf {
 
@@ -17,7 +18,13 @@ namespace {
 // script depth -16383. Dynamic clips live at script depths 0 to 1048575.
 constexpr int kDepthOffset = 16384;
 constexpr int kMaxScriptDepth = 1048575;
+// Scripts may make clips at any depth, above and below the timeline's; only those at 0 to
+// kMaxScriptDepth can be removed by script. The depth is kept offset by kDepthOffset.
+bool anyDepth(int depth) {
+    return depth <= std::numeric_limits<int>::max() - kDepthOffset;
+}
 constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
 
 struct EventMethod {
     std::uint32_t event;
@@ -171,6 +178,19 @@ private:
 
 namespace {
 
+bool sameAsciiFolded(const QString& a, const QString& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (fold(a[i].unicode()) != fold(b[i].unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool sameName(const QString& a, const QString& b, int version) {
     return a.compare(b, version >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
@@ -186,10 +206,41 @@ double yScaleOf(const QTransform& m) {
 double rotationOf(const QTransform& m) {
     return std::atan2(m.m12(), m.m11()) * 180 / kPi;
 }
+// The scale and rotation a script reads: those it set, or else the matrix's.
+struct ScaleRotation {
+    double xScale, yScale, rotation;
+};
+ScaleRotation scaleRotationOf(const DisplayObject& o) {
+    if (o.ownTransform) {
+        return {o.xScale, o.yScale, o.rotation};
+    }
+    return {xScaleOf(o.matrix), yScaleOf(o.matrix), rotationOf(o.matrix)};
+}
+
+// The number a display property is set to: undefined and null are no number in any version,
+// so that setting them changes nothing.
+double propertyNumber(avm1::Vm& vm, const avm1::Value& v) {
+    if (v.isUndefined() || v.isNull()) {
+        return std::nan("");
+    }
+    return vm.toNumber(v);
+}
+
+// A double to a 32-bit integer as the processor's truncating conversion does: NaN and values
+// out of range give the "integer indefinite", INT32_MIN.
+std::int32_t truncateToInt32(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) {
+        return INT32_MIN;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// A scale or angle that is not finite draws nothing: its part of the matrix is 0.
 QTransform compose(double xScale, double yScale, double rotationDegrees, double dx, double dy) {
     const double r = rotationDegrees * kPi / 180;
-    return QTransform(xScale * std::cos(r), xScale * std::sin(r), -yScale * std::sin(r),
-                      yScale * std::cos(r), dx, dy);
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    return QTransform(finite(xScale * std::cos(r)), finite(xScale * std::sin(r)),
+                      finite(-yScale * std::sin(r)), finite(yScale * std::cos(r)), dx, dy);
 }
 
 } // namespace
@@ -286,18 +337,69 @@ void Player::startTimeline(TimelineState& parent, DisplayObject& object, int dep
     adopt(parent, object, depth);
     object.sprite->player = this;
     object.sprite->instance = object.instance;
+    object.sprite->created = ++made_;
+    running_[made_] = object.sprite.get();
     ++liveSprites_;
-    // Initialize and construct handlers run at once, before anything of the clip is queued.
-    if (object.clipActions) {
+    TimelineState& sprite = *object.sprite;
+    auto runHandlers = [&](std::uint32_t event) {
+        if (!object.clipActions) {
+            return;
+        }
         for (const ClipAction& a : *object.clipActions) {
-            if (a.events & (ClipAction::Initialize | ClipAction::Construct)) {
+            if (a.events & event) {
                 vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
-                                clipOf(*object.sprite));
+                                clipOf(sprite));
+            }
+        }
+    };
+    // The initialize handlers run at once, before anything of the clip is queued. A class
+    // registered for the clip's symbol then makes the clip one of its instances. Its first
+    // frame's display list is built; once the clips placed with it are built too, the
+    // construct handlers and the class's constructor of each run, the outermost clip first.
+    ++placing_;
+    runHandlers(ClipAction::Initialize);
+    avm1::Object* cls = nullptr;
+    if (timeline != &emptyTimeline_ && !object.dynamic) {
+        for (const auto& [linkage, id] : movie_->exports) {
+            auto c = id == object.characterId ? vm_->registeredClasses.find(linkage)
+                                              : vm_->registeredClasses.end();
+            if (c != vm_->registeredClasses.end()) {
+                cls = c->second;
+                break;
             }
         }
     }
-    enterFrame(*object.sprite, 0);
-    queueEvent(*object.sprite, ClipAction::Load);
+    if (cls) {
+        clipOf(sprite)->setProto(vm_->get(cls, QStringLiteral("prototype")).object());
+    }
+    constructing_.push_back({sprite.created, cls});
+    queueEvent(sprite, ClipAction::Load);
+    enterFrame(sprite, 0);
+    if (--placing_ == 0) {
+        runConstructs();
+    }
+}
+
+void Player::runConstructs() {
+    const auto pending = std::exchange(constructing_, {});
+    for (const auto& [created, cls] : pending) {
+        auto it = running_.find(created);
+        if (it == running_.end()) {
+            continue;
+        }
+        TimelineState& sprite = *it->second;
+        if (sprite.object && sprite.object->clipActions) {
+            for (const ClipAction& a : *sprite.object->clipActions) {
+                if (a.events & ClipAction::Construct) {
+                    vm_->runActions(std::shared_ptr<const QByteArray>(movie_, &a.actions),
+                                    clipOf(sprite));
+                }
+            }
+        }
+        if (cls && sprite.script) {
+            vm_->callHandler(avm1::Value(cls), avm1::Value(sprite.script), {});
+        }
+    }
 }
 
 void Player::queueEvent(TimelineState& state, std::uint32_t event) {
@@ -324,9 +426,12 @@ void Player::queueEnterFrames(TimelineState& state) {
     queueEvent(state, ClipAction::EnterFrame);
 }
 
+// Clips made or moved by script stay, unless they stand among the timeline's depths
+// (-16384 to -1), which the rewound timeline owns again.
 void Player::keepDynamic(TimelineState& state, std::map<int, DisplayObject>& previous) {
     for (auto it = previous.begin(); it != previous.end();) {
-        if (it->second.dynamic && !state.displayList.count(it->first)) {
+        const bool timelineDepth = it->first >= 0 && it->first < kDepthOffset;
+        if (it->second.dynamic && !timelineDepth && !state.displayList.count(it->first)) {
             auto node = previous.extract(it++);
             auto placed = state.displayList.insert(std::move(node));
             adopt(state, placed.position->second, placed.position->first);
@@ -336,45 +441,75 @@ void Player::keepDynamic(TimelineState& state, std::map<int, DisplayObject>& pre
     }
 }
 
-// A clip with unload handlers does not go at once: as in Flash Player it moves to depth
-// -32769 - its depth, its handlers run queued while it can still be read there, and then it
-// goes. Other objects go at once.
+bool Player::hasUnloadHandler(const TimelineState& s) const {
+    if (s.object && s.object->clipActions) {
+        for (const ClipAction& a : *s.object->clipActions) {
+            if (a.events & ClipAction::Unload) {
+                return true;
+            }
+        }
+    }
+    return s.script && vm_->has(s.script, QStringLiteral("onUnload"));
+}
+
+bool Player::hasUnloadHandlers(const TimelineState& s, int nesting) const {
+    if (hasUnloadHandler(s)) {
+        return true;
+    }
+    for (const auto& [depth, object] : s.displayList) {
+        if (object.sprite && nesting < 32 && hasUnloadHandlers(*object.sprite, nesting + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The unload handlers of a clip going and of its clips: each clip's children first, by depth.
+void Player::queueUnloads(TimelineState& s, int nesting) {
+    for (auto& [depth, object] : s.displayList) {
+        if (object.sprite && nesting < 32) {
+            queueUnloads(*object.sprite, nesting + 1);
+        }
+    }
+    if (s.object && s.object->clipActions) {
+        for (const ClipAction& a : *s.object->clipActions) {
+            if (a.events & ClipAction::Unload) {
+                enqueue(s, a.actions);
+                queue_.back().unload = true;
+            }
+        }
+    }
+    if (s.script) {
+        queue_.push_back({&s, nullptr, "onUnload"});
+        queue_.back().unload = true;
+        ++s.queued;
+    }
+}
+
+// A clip with unload handlers, of its own or of its clips, does not go at once: as in Flash
+// Player it moves to depth -32769 - its depth, the handlers run queued while it can still be
+// read there, and then it goes; its clips stay as they are until then. Other objects go at once.
 void Player::removeObject(TimelineState& parent, int depth) {
     auto it = parent.displayList.find(depth);
     if (it == parent.displayList.end()) {
         return;
     }
     TimelineState* s = it->second.sprite.get();
-    bool handlers = false;
-    if (s && s->object && s->object->clipActions) {
-        for (const ClipAction& a : *s->object->clipActions) {
-            handlers = handlers || (a.events & ClipAction::Unload);
-        }
-    }
-    if (s && s->script && vm_->has(s->script, QStringLiteral("onUnload"))) {
-        handlers = true;
-    }
-    const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
-    if (!handlers || depth < 0 || parent.displayList.count(movedTo)) { // depth < 0: moved before
+    const bool handlers = s && hasUnloadHandlers(*s, 0);
+    if (!handlers || depth < 0) { // depth < 0: below the timeline's depths, or moved before
         parent.displayList.erase(it);
         return;
     }
+    const int movedTo = -32769 - (depth - kDepthOffset) + kDepthOffset;
+    // A clip still waiting there for its handlers gives way: the later removal takes the depth.
+    parent.displayList.erase(movedTo);
     auto node = parent.displayList.extract(it);
     node.key() = movedTo;
     const int instance = node.mapped().instance;
     auto placed = parent.displayList.insert(std::move(node));
     adopt(parent, placed.position->second, movedTo);
-    if (s->object->clipActions) {
-        for (const ClipAction& a : *s->object->clipActions) {
-            if (a.events & ClipAction::Unload) {
-                enqueue(*s, a.actions);
-            }
-        }
-    }
-    if (s->script) {
-        queue_.push_back({s, nullptr, "onUnload"});
-        ++s->queued;
-    }
+    s->unloading = true;
+    queueUnloads(*s, 0);
     queue_.push_back({&parent, nullptr, nullptr, false, nullptr, movedTo, instance});
     ++parent.queued;
 }
@@ -399,6 +534,15 @@ bool Player::hasScriptsRunning(const TimelineState& state) const {
 }
 
 void Player::runEntry(const Queued& q) {
+    // What was queued for a clip that has since been removed, or whose parent has, is dropped;
+    // only its unload handlers run.
+    if (q.state && !q.unload && !q.instance) {
+        for (const TimelineState* s = q.state; s; s = s->parent) {
+            if (s->unloading) {
+                return;
+            }
+        }
+    }
     if (q.instance) {
         // The end of a removal whose unload handlers have run.
         auto it = q.state->displayList.find(q.removeKey);
@@ -555,8 +699,9 @@ int ScriptClip::frameOfLabel(const QString& label) {
     }
     const std::vector<Frame>& frames = state->timeline->frames;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        // Labels match ignoring case, in every version.
-        if (frames[f].label.compare(label, Qt::CaseInsensitive) == 0) {
+        // Labels match ignoring the case of ASCII letters, in every version ("BADà" is not
+        // "BADÀ").
+        if (sameAsciiFolded(frames[f].label, label)) {
             return static_cast<int>(f);
         }
     }
@@ -575,11 +720,11 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     case P::Y:
         return o.matrix.dy() / 20;
     case P::XScale:
-        return xScaleOf(o.matrix) * 100;
+        return scaleRotationOf(o).xScale * 100;
     case P::YScale:
-        return yScaleOf(o.matrix) * 100;
+        return scaleRotationOf(o).yScale * 100;
     case P::Rotation:
-        return rotationOf(o.matrix);
+        return scaleRotationOf(o).rotation;
     case P::Alpha:
         return o.cxform.mul[3] * 100.0 / 256;
     case P::Visible:
@@ -604,13 +749,18 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     case P::Url:
         return QString();
     case P::HighQuality:
-        return 1;
+        return player->quality_ == 3 ? 2 : player->quality_ == 2 ? 1 : 0;
     case P::FocusRect:
-        return avm1::Value::null();
+        // A number before SWF 6.
+        if (!player->focusRect_) {
+            return avm1::Value::null();
+        }
+        return vm.version() >= 6 ? avm1::Value(*player->focusRect_)
+                                 : avm1::Value(*player->focusRect_ ? 1 : 0);
     case P::SoundBufTime:
-        return 5;
+        return player->soundBufTime_;
     case P::Quality:
-        return QStringLiteral("HIGH");
+        return QString::fromLatin1(kQualityNames[player->quality_]);
     case P::XMouse:
     case P::YMouse: {
         bool invertible = false;
@@ -624,64 +774,111 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     return {};
 }
 
+// Positions are kept in whole twips, truncated; scale and rotation as given, so that they read
+// back as set; the alpha in 1/256 as a 16-bit value. A value that is no number changes nothing.
 void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Value& v) {
     using P = avm1::ClipProperty;
     if (!state) {
         return;
     }
     DisplayObject& o = *state->object;
-    const double n = vm.toNumber(v);
     QTransform& m = o.matrix;
+    auto number = [&]() { return propertyNumber(vm, v); };
+    // Scale and rotation: the three are taken from the matrix the first time one is set.
+    auto transform = [&](double ScaleRotation::*field, double value) {
+        ScaleRotation sr = scaleRotationOf(o);
+        sr.*field = value;
+        o.ownTransform = true;
+        o.xScale = sr.xScale;
+        o.yScale = sr.yScale;
+        o.rotation = sr.rotation;
+        m = compose(sr.xScale, sr.yScale, sr.rotation, m.dx(), m.dy());
+    };
     switch (p) {
     case P::X:
-        if (std::isfinite(n)) {
-            m = QTransform(m.m11(), m.m12(), m.m21(), m.m22(), n * 20, m.dy());
+    case P::Y: {
+        const double n = number();
+        if (std::isnan(n)) {
+            break;
         }
+        const double twips = truncateToInt32(n * 20);
+        m = p == P::X ? QTransform(m.m11(), m.m12(), m.m21(), m.m22(), twips, m.dy())
+                      : QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), twips);
         break;
-    case P::Y:
-        if (std::isfinite(n)) {
-            m = QTransform(m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), n * 20);
-        }
-        break;
+    }
     case P::XScale:
-        if (std::isfinite(n)) {
-            m = compose(n / 100, yScaleOf(m), rotationOf(m), m.dx(), m.dy());
-        }
-        break;
     case P::YScale:
-        if (std::isfinite(n)) {
-            m = compose(xScaleOf(m), n / 100, rotationOf(m), m.dx(), m.dy());
+        if (const double n = number(); !std::isnan(n)) {
+            transform(p == P::XScale ? &ScaleRotation::xScale : &ScaleRotation::yScale, n / 100);
         }
         break;
     case P::Rotation:
-        if (std::isfinite(n)) {
-            // Flash keeps the angle in -180..180.
+        if (const double n = number(); !std::isnan(n)) {
+            // Flash keeps the angle in -180..180; an infinite one is NaN.
             double r = std::fmod(n, 360);
             r = r > 180 ? r - 360 : r < -180 ? r + 360 : r;
-            m = compose(xScaleOf(m), yScaleOf(m), r, m.dx(), m.dy());
+            transform(&ScaleRotation::rotation, r);
         }
         break;
     case P::Alpha:
-        if (std::isfinite(n)) {
-            o.cxform.mul[3] = avm1::clampToInt(n * 256 / 100);
+        if (const double n = number(); !std::isnan(n)) {
+            o.cxform.mul[3] = static_cast<std::int16_t>(truncateToInt32(n * 256 / 100));
         }
         break;
     case P::Visible:
-        o.visible = vm.toBoolean(v);
+        if (const double n = number(); !std::isnan(n)) {
+            o.visible = n != 0;
+        }
         break;
     case P::Width:
     case P::Height: {
+        const double n = number();
         const QRectF local = player->boundsOf(*state);
         const double size = p == P::Width ? local.width() : local.height();
         if (std::isfinite(n) && n >= 0 && size > 0) {
-            const double scale = n * 20 / size;
-            m = p == P::Width ? compose(scale, yScaleOf(m), rotationOf(m), m.dx(), m.dy())
-                              : compose(xScaleOf(m), scale, rotationOf(m), m.dx(), m.dy());
+            transform(p == P::Width ? &ScaleRotation::xScale : &ScaleRotation::yScale,
+                      n * 20 / size);
         }
         break;
     }
-    case P::Name: // the root takes a name too, though its path stays _level0
-        o.name = vm.toString(v);
+    case P::Name: { // the root takes a name too, though its path stays _level0
+        // An object names the clip by its toString when that gives a string (a clip by its
+        // path).
+        if (v.isObject() && !v.object()->isClip) {
+            const avm1::Value text = vm.toPrimitive(v, avm1::Vm::Hint::String);
+            o.name = text.isString() ? text.string() : QStringLiteral("[type Object]");
+        } else {
+            o.name = vm.toString(v);
+        }
+        break;
+    }
+    case P::HighQuality:
+        // 0 is low, 2 and more best, any other number high.
+        if (const double n = number(); !std::isnan(n)) {
+            player->quality_ = n >= 2 ? 3 : n != 0 ? 2 : 0;
+        }
+        break;
+    case P::Quality: {
+        const QString name = vm.toString(v);
+        for (int q = 0; q < 4; ++q) {
+            if (name.compare(QLatin1String(kQualityNames[q]), Qt::CaseInsensitive) == 0) {
+                player->quality_ = q;
+            }
+        }
+        break;
+    }
+    case P::SoundBufTime:
+        if (const double n = number(); !std::isnan(n)) {
+            player->soundBufTime_ = truncateToInt32(n);
+        }
+        break;
+    case P::FocusRect:
+        // An object turns it off without being asked for its value.
+        if (v.isObject()) {
+            player->focusRect_ = false;
+        } else if (const double n = number(); !std::isnan(n)) {
+            player->focusRect_ = n != 0;
+        }
         break;
     default:
         break;
@@ -689,7 +886,7 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
 }
 
 avm1::Clip* ScriptClip::duplicate(const QString& name, int depth) {
-    if (!state || !state->parent || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+    if (!state || !state->parent || !anyDepth(depth)) {
         return nullptr;
     }
     const DisplayObject& source = *state->object;
@@ -704,7 +901,7 @@ avm1::Clip* ScriptClip::duplicate(const QString& name, int depth) {
 }
 
 avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int depth) {
-    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+    if (!state || !anyDepth(depth)) {
         return nullptr;
     }
     auto it = player->movie_->exports.find(linkage);
@@ -724,7 +921,7 @@ avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int 
 }
 
 avm1::Clip* ScriptClip::createEmpty(const QString& name, int depth) {
-    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+    if (!state || !anyDepth(depth)) {
         return nullptr;
     }
     return player->placeByScript(*state, DisplayObject(), name, depth, true);
@@ -738,6 +935,11 @@ void ScriptClip::removeClip() {
     if (d < 0 || d > kMaxScriptDepth) {
         return; // a clip of the timeline stays until its timeline removes it
     }
+    for (const TimelineState* s = state->parent; s; s = s->parent) {
+        if (s->unloading) {
+            return; // the clips of one going stay with it
+        }
+    }
     player->removeObject(*state->parent, state->depth);
 }
 
@@ -745,8 +947,17 @@ int ScriptClip::depth() {
     return state ? state->depth - kDepthOffset : 0;
 }
 
+// A target that is neither a clip nor a depth, undefined included, changes nothing. The root
+// takes the depth it is given, having no siblings to swap with.
 void ScriptClip::swapDepths(const avm1::Value& target) {
-    if (!state || !state->parent) {
+    if (!state || target.isUndefined()) {
+        return;
+    }
+    if (!state->parent) {
+        const double n = player->vm_->toNumber(target);
+        if (!target.isObject() && std::isfinite(n) && n >= -kDepthOffset && n <= 2130690044.0) {
+            state->depth = static_cast<int>(n) + kDepthOffset;
+        }
         return;
     }
     TimelineState& parent = *state->parent;
@@ -759,7 +970,7 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
     } else {
         // Any depth a clip may stand at, wider than the range clips are made in.
         const double n = player->vm_->toNumber(target);
-        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690045.0) {
+        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690044.0) {
             return;
         }
         to = static_cast<int>(n) + kDepthOffset;
@@ -792,14 +1003,26 @@ int ScriptClip::nextHighestDepth() {
     return next;
 }
 
-avm1::Clip* ScriptClip::instanceAtDepth(int depth) {
-    if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
+avm1::Object* ScriptClip::instanceAtDepth(int depth) {
+    if (!state || !anyDepth(depth)) {
         return nullptr;
     }
+    if (auto t = scriptTexts.find(depth); t != scriptTexts.end()) {
+        return t->second;
+    }
+    // A shape or other object that is neither clip nor text field answers as the clip
+    // holding it.
     auto it = state->displayList.find(depth + kDepthOffset);
-    return it != state->displayList.end() && it->second.sprite
-               ? player->clipOf(*it->second.sprite)
-               : nullptr;
+    if (it == state->displayList.end()) {
+        return nullptr;
+    }
+    if (it->second.sprite) {
+        return player->clipOf(*it->second.sprite);
+    }
+    if (player->movie_->editTexts.count(it->second.characterId)) {
+        return textField(it->second.name);
+    }
+    return this;
 }
 
 void ScriptClip::startDrag(bool lockCenter, const double* rect) {

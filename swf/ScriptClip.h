@@ -39,7 +39,7 @@ public:
     int depth() override;
     void swapDepths(const avm1::Value& target) override;
     int nextHighestDepth() override;
-    Clip* instanceAtDepth(int depth) override;
+    avm1::Object* instanceAtDepth(int depth) override;
     void startDrag(bool lockCenter, const double* rect) override;
     void stopDrag() override;
     double bytesTotal() override;

@@ -62,7 +62,8 @@ public:
     virtual int depth() = 0;
     virtual void swapDepths(const Value& target) = 0;
     virtual int nextHighestDepth() = 0;
-    virtual Clip* instanceAtDepth(int depth) = 0;
+    // The clip or text field at a depth, the clip itself for a shape there, else null.
+    virtual Object* instanceAtDepth(int depth) = 0;
     virtual void startDrag(bool lockCenter, const double* rect) = 0;
     // getBytesLoaded/getBytesTotal: the file's size, 0 for a clip made empty by script.
     virtual double bytesTotal() = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ std::string run(const std::vector<QByteArray>& frames, int play, int version = 8
     return out;
 }
 
-constexpr std::uint32_t kLoad = 0x1, kEnterFrame = 0x2, kUnload = 0x4, kInitialize = 0x200;
+constexpr std::uint32_t kLoad = 0x1, kEnterFrame = 0x2, kUnload = 0x4, kInitialize = 0x200,
+                        kConstruct = 0x40000;
 
 } // namespace
 
@@ -71,14 +73,106 @@ TEST(Avm1Events, RunInFlashsOrderWithinAFrame) {
              traceAct("root 2"), tag(28, u16(1)) + traceAct("root 3")},
             3);
     EXPECT_EQ(trace,
-              // The clip's initialize handler runs as it is placed; its first frame's actions
-              // queue where the place stands, its load handler after them.
-              "init\nroot 1 before\nkid frame 1\nload\nroot 1 after\n"
+              // The clip's initialize handler runs as it is placed; its load handler and its
+              // first frame's actions queue where the place stands, the load handler first.
+              "init\nroot 1 before\nload\nkid frame 1\nroot 1 after\n"
               // A later frame: the clip's enterFrame comes before the frame's actions.
               "enterFrame\nroot 2\n"
-              // Removed by a tag before the frame's DoAction: its unload handler is queued
-              // there, after the enterFrame queued as the frame began.
-              "enterFrame\nunload\nroot 3");
+              // Removed by a tag before the frame's DoAction: the enterFrame queued as the
+              // frame began is dropped, its unload handler queued there runs.
+              "unload\nroot 3");
+}
+
+// A sprite exported as "Kid" whose class its init actions register; the root places it in the
+// same frame. The initialize handler sees a plain clip; the clip then becomes an instance of the
+// class, its first frame's child is placed, the construct handler runs, then the constructor.
+TEST(Avm1Events, ARegisteredClassMakesThePlacedClipItsInstance) {
+    const QByteArray inner = defineSprite(6, 1, showFrame() + end());
+    const QByteArray kid =
+        defineSprite(5, 1, placeWithEvents(6, 1, "child", {}) + showFrame() + end());
+    const QByteArray exported = tag(56, u16(1) + u16(5) + "Kid" + u8(0));
+    const std::string classScript =
+        "push '_global'; getvariable; push 'K'; function () push 'ctor '; push 'this'; "
+        "getvariable; push 'child'; getmember; add2; trace end; setmember; push '_global'; "
+        "getvariable; push 'K'; getmember; push 'prototype'; getmember; push 'p', 'from class'; "
+        "setmember; push '_global'; getvariable; push 'K'; getmember; push 'Kid', 2, 'Object'; "
+        "getvariable; push 'registerClass'; callmethod; pop";
+    const QByteArray init = tag(59, u16(5) + ActionAssembler::assemble(classScript));
+    const QByteArray placed = placeWithEvents(
+        5, 1, "kid",
+        {{kInitialize, "push 'this'; getvariable; push 'p'; getmember; trace"},
+         {kConstruct, "push 'this'; getvariable; push 'p'; getmember; trace; push 'this'; "
+                      "getvariable; push 'child'; getmember; trace"}});
+    EXPECT_EQ(run({inner + kid + exported + init + placed}, 1),
+              "undefined\nfrom class\n_level0.kid.child\nctor _level0.kid.child");
+}
+
+// Frame labels match ignoring the case of ASCII letters only.
+TEST(Avm1Events, LabelsFoldAsciiCaseOnly) {
+    const std::string trace = "push '_currentframe'; getvariable; trace";
+    auto jump = [&](const char* label) {
+        return run({act(std::string("gotolabel '") + label + "'; " + trace),
+                    frameLabel("go\xc3\xa0")},
+                   1);
+    };
+    EXPECT_EQ(jump("GO\xc3\xa0"), "2");
+    EXPECT_EQ(jump("go\xc3\x80"), "1"); // a with grave, in capitals: another label
+}
+
+// Frame 2 places a second clip at the depth the first holds: from SWF 6 the place is ignored;
+// before, the new clip takes the depth and the first goes.
+TEST(Avm1Events, APlaceAtAnOccupiedDepth) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    auto named = [](const QByteArray& name) {
+        return tag(26, u8(0x20 | 0x02) + u16(1) + u16(5) + name + u8(0));
+    };
+    const std::vector<QByteArray> frames = {
+        sprite + named("a"), named("b"),
+        act("push 'a'; getvariable; trace; push 'b'; getvariable; trace")};
+    EXPECT_EQ(run(frames, 3, 6), "_level0.a\nundefined");
+    EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.b");
+}
+
+// Each tick advances the clips newest first, then the root. Sprite 6 traces its frames 1 and
+// 2; sprite 5 places one (named "inner") in its frame 2. The root places "a" then "b" below it
+// in frame 1: in tick 2, b goes before a; a's new inner clip waits for tick 3, where it goes
+// first.
+TEST(Avm1Events, ClipsAdvanceNewestFirstThenTheRoot) {
+    const std::string who = "push 'this'; getvariable; push ' ";
+    const QByteArray leaf = defineSprite(
+        6, 2, act(who + "1'; add2; trace") + showFrame() + act(who + "2'; add2; trace; stop") +
+                  showFrame() + end());
+    const QByteArray outer =
+        defineSprite(5, 3,
+                     showFrame() + placeWithEvents(6, 1, "inner", {}) +
+                         act(who + "2'; add2; trace") + showFrame() +
+                         act(who + "3'; add2; trace; stop") + showFrame() + end());
+    const std::string trace =
+        run({leaf + outer + placeWithEvents(5, 2, "a", {}) + placeWithEvents(6, 1, "b", {}),
+             act(who + "2'; add2; trace"), act(who + "3'; add2; trace; stop")},
+            3);
+    EXPECT_EQ(trace,
+              "_level0.b 1\n"
+              "_level0.b 2\n_level0.a.inner 1\n_level0.a 2\n_level0 2\n"
+              "_level0.a.inner 2\n_level0.a 3\n_level0 3");
+}
+
+// A clip placed with a clip of its own: the initialize handlers run as each is placed, the
+// construct handlers once both are, the outer clip's first.
+TEST(Avm1Events, ConstructHandlersWaitForTheClipsPlacedWithThem) {
+    const QByteArray inner = defineSprite(6, 1, showFrame() + end());
+    const QByteArray outer = defineSprite(
+        5, 1,
+        placeWithEvents(6, 1, "in",
+                        {{kInitialize, "push 'inner init'; trace"},
+                         {kConstruct, "push 'inner construct'; trace"}}) +
+            showFrame() + end());
+    const QByteArray placed =
+        placeWithEvents(5, 1, "out",
+                        {{kInitialize, "push 'outer init'; trace"},
+                         {kConstruct, "push 'outer construct'; trace"}});
+    EXPECT_EQ(run({inner + outer + placed}, 1),
+              "outer init\ninner init\nouter construct\ninner construct");
 }
 
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
@@ -148,3 +242,199 @@ TEST(Avm1Events, QuitEndsTheRunAfterItsFrame) {
     EXPECT_EQ(r.framesPlayed, 2);
     EXPECT_EQ(r.output.toStdString(), "one\ntwo\n");
 }
+
+namespace {
+
+// A display property of the root set twice, first to `before` and then to the value the
+// statements `value` push, then read back with getProperty.
+struct PropertyCase {
+    const char* name;
+    int version;
+    int index; // the getProperty/setProperty index
+    const char* before;
+    const char* value;
+    const char* expected; // what the read traces
+};
+
+const PropertyCase kPropertyCases[] = {
+    // Positions are whole twips, truncated toward 0; an infinite one is the 32-bit integer
+    // indefinite, -2^31 twips.
+    {"_x 1.5", 8, 0, "0", "push 1.5", "1.5"},
+    {"_x 10.37 truncates to a twip", 8, 0, "0", "push 10.37", "10.35"},
+    {"_x -1.03 truncates toward 0", 8, 0, "0", "push -1.03", "-1"},
+    {"_y infinite", 8, 1, "0", "push 1, 0; divide", "-107374182.4"},
+    // A value that is no number changes nothing; undefined and null are none in SWF 6 too,
+    // where they otherwise convert to 0.
+    {"_x undefined in SWF 6", 6, 0, "1", "push undefined", "1"},
+    {"_y null in SWF 6", 6, 1, "1", "push null", "1"},
+    {"_x 'abc'", 8, 0, "1", "push 'abc'", "1"},
+    // Scale and rotation read back as set, negative scale included.
+    {"_xscale -42", 8, 2, "100", "push -42", "-42"},
+    {"_yscale -5", 6, 3, "100", "push -5", "-5"},
+    {"_xscale infinite", 8, 2, "100", "push 1, 0; divide", "Infinity"},
+    {"_rotation 190 wraps", 8, 10, "0", "push 190", "-170"},
+    {"_rotation infinite", 8, 10, "0", "push 1, 0; divide", "NaN"},
+    // The alpha is kept in 1/256 as a 16-bit value: -2^31 keeps none of its bits.
+    {"_alpha 1", 8, 6, "100", "push 1", "0.78125"},
+    {"_alpha infinite", 8, 6, "1", "push 1, 0; divide", "0"},
+    // The player's settings.
+    {"_highquality -5 is high", 8, 16, "0", "push -5", "1"},
+    {"_highquality 10 is best", 8, 16, "0", "push 10", "2"},
+    {"_highquality NaN", 8, 16, "1", "push 'x'", "1"},
+    {"_soundbuftime 1.5", 8, 18, "0", "push 1.5", "1"},
+    {"_focusrect 2 in SWF 5", 5, 17, "0", "push 2", "1"},
+    {"_focusrect 2 in SWF 6", 6, 17, "0", "push 2", "true"},
+    {"_focusrect an object", 6, 17, "1", "push 0, 'Object'; new", "false"},
+    {"_quality of an unknown name", 8, 19, "'low'", "push 'fast'", "LOW"},
+    {"_quality best", 8, 19, "'low'", "push 'Best'", "BEST"},
+    // A name from an object is its toString's string, else [type Object].
+    {"_name from toString 2", 7, 13, "'a'",
+     "push 0, 'Object'; new; dup; push 'toString'; function () push 2; return end; setmember",
+     "[type Object]"},
+    {"_name from toString 'b'", 7, 13, "'a'",
+     "push 0, 'Object'; new; dup; push 'toString'; function () push 'b'; return end; setmember",
+     "b"},
+};
+
+class Avm1ClipProperty : public ::testing::TestWithParam<PropertyCase> {};
+
+TEST_P(Avm1ClipProperty, ReadsBackAsFlashStoresIt) {
+    const PropertyCase& c = GetParam();
+    const std::string index = std::to_string(c.index);
+    const std::string script = "push '', " + index + ", " + c.before + "; setproperty; push '', " +
+                               index + "; " + c.value + "; setproperty; push '', " + index +
+                               "; getproperty; trace";
+    EXPECT_EQ(run({act(script)}, 1, c.version), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipProperty, ::testing::ValuesIn(kPropertyCases),
+                         [](const ::testing::TestParamInfo<PropertyCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return n;
+                         });
+
+// Scale and rotation set by script stay apart: setting one keeps the others as they read.
+TEST(Avm1ClipProperties, ScaleAndRotationStayApart) {
+    const std::string script =
+        "push '', 10, 90; setproperty; push '', 2, -50; setproperty; push '', 3, 200; "
+        "setproperty; push '', 10; getproperty; trace; push '', 2; getproperty; trace; push '', "
+        "3; getproperty; trace";
+    EXPECT_EQ(run({act(script)}, 1, 8), "90\n-50\n200");
+}
+
+} // namespace
+
+namespace {
+
+// Scripts of one frame on the root of a SWF 7 movie; what they trace.
+struct DepthCase {
+    const char* name;
+    const char* script;
+    const char* expected;
+};
+
+// `create NAME DEPTH;` in the rows stands for createEmptyMovieClip on the root.
+std::string expandCreates(std::string script) {
+    for (std::size_t at; (at = script.find("create ")) != std::string::npos;) {
+        const std::size_t nameEnd = script.find(' ', at + 7);
+        const std::size_t depthEnd = script.find(';', nameEnd);
+        const std::string name = script.substr(at + 7, nameEnd - at - 7);
+        const std::string depth = script.substr(nameEnd + 1, depthEnd - nameEnd - 1);
+        script.replace(at, depthEnd - at,
+                       "push " + depth + ", '" + name +
+                           "', 2, 'createEmptyMovieClip'; callfunction; pop");
+    }
+    return script;
+}
+
+const DepthCase kDepthCases[] = {
+    // Clips are made above and below the timeline's depths; only 0 to 1048575 can be
+    // removed by script.
+    {"made far below and removal refused", "create m -2000000; push 'm'; removesprite; push 'm'; "
+     "getvariable; push 'getDepth'; callmethod; trace", "-2000000"},
+    {"made far above and removal refused", "create m 2000000; push 'm'; removesprite; push 'm'; "
+     "getvariable; trace", "_level0.m"},
+    {"removed at a script depth", "create m 1048575; push 'm'; removesprite; push 'm'; "
+     "getvariable; trace", "undefined"},
+    // swapDepths takes -16384 to 2130690044; undefined changes nothing.
+    {"swap to the highest depth", "create m 1; push 2130690044, 1, 'm'; getvariable; push "
+     "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
+     "trace", "2130690044"},
+    {"swap past the highest depth", "create m 1; push 2130690045, 1, 'm'; getvariable; push "
+     "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
+     "trace", "1"},
+    {"swap to undefined", "create m 1; push undefined, 1, 'm'; getvariable; push "
+     "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
+     "trace", "1"},
+    // getInstanceAtDepth: a clip, nothing for an empty depth or undefined.
+    {"instance at a clip's depth", "create m 4; push 4, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace", "_level0.m"},
+    {"instance at an empty depth", "push 4, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace", "undefined"},
+    {"instance at undefined", "create m 0; push undefined, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace", "undefined"},
+};
+
+class Avm1ClipDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(Avm1ClipDepth, Traces) {
+    EXPECT_EQ(run({act(expandCreates(GetParam().script))}, 1, 7), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return n;
+                         });
+
+// A shape answers getInstanceAtDepth as the clip holding it.
+TEST(Avm1ClipDepths, AShapeAnswersAsItsClip) {
+    const std::string script =
+        "push -16383, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; trace";
+    EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1) +
+                   act(script)},
+                  1, 7),
+              "_level0");
+}
+
+// Frame 1 makes clips at depths inside and outside the timeline's once, and shows them; the
+// timeline loops over two frames. Only
+// those among the timeline's depths (-16384 to -1) go with the rewind.
+TEST(Avm1ClipDepths, ARewindRemovesScriptClipsAtTimelineDepthsOnly) {
+    const std::string make =
+        "push 'made'; getvariable; if done; push 'made', true; setvariable; create a 0; "
+        "create b -1; create c -16384; create d -16385; done: ";
+    const std::string show =
+        "push 'a'; getvariable; trace; push 'b'; getvariable; trace; push 'c'; getvariable; "
+        "trace; push 'd'; getvariable; trace";
+    EXPECT_EQ(run({act(expandCreates(make) + show), {}}, 3, 7),
+              "_level0.a\n_level0.b\n_level0.c\n_level0.d\n"
+              "_level0.a\nundefined\nundefined\n_level0.d");
+}
+
+// Removing a clip runs the unload handlers of its clips, children first, and leaves them in
+// place until then; a clip of one going cannot be removed by itself.
+TEST(Avm1ClipDepths, UnloadHandlersOfAClipsChildrenRunFirst) {
+    const std::string script = expandCreates(
+        "create p 0; push 0, 'q', 2, 'p'; getvariable; push 'createEmptyMovieClip'; "
+        "callmethod; pop; push 1, 'r', 2, 'p'; getvariable; push 'createEmptyMovieClip'; "
+        "callmethod; pop; "
+        "push 'u'; function () push 'unload '; push 'this'; getvariable; add2; trace end; "
+        "setvariable; "
+        "push 'p'; getvariable; push 'onUnload', 'u'; getvariable; setmember; "
+        "push 'p'; getvariable; push 'q'; getmember; push 'onUnload', 'u'; getvariable; "
+        "setmember; "
+        "push 0, 'p'; getvariable; push 'removeMovieClip'; callmethod; pop; "
+        "push 0, 'p'; getvariable; push 'r'; getmember; push 'removeMovieClip'; callmethod; "
+        "pop; push 'p'; getvariable; push 'r'; getmember; trace; push 'removed'; trace");
+    EXPECT_EQ(run({act(script)}, 1, 7),
+              "_level0.p.r\nremoved\nunload _level0.p.q\nunload _level0.p");
+}
+
+} // namespace

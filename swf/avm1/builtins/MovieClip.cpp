@@ -181,10 +181,10 @@ Value nextHighestDepth(Call& c) {
 
 Value instanceAtDepth(Call& c) {
     Clip* clip = self(c);
-    if (!clip || c.args.empty()) {
+    if (!clip || c.arg(0).isUndefined()) {
         return {};
     }
-    Clip* at = clip->instanceAtDepth(c.vm.toInt32(c.arg(0)));
+    Object* at = clip->instanceAtDepth(c.vm.toInt32(c.arg(0)));
     return at ? Value(at) : Value();
 }
 
