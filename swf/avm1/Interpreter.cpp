@@ -801,8 +801,10 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x0B:
     case 0x0C:
     case 0x0D: {
-        const double b = popNumber();
-        const double a = popNumber();
+        // Both operands are popped before either converts, so the left one's valueOf runs first.
+        const Value right = pop(f);
+        const double a = vm.toNumber(pop(f));
+        const double b = vm.toNumber(right);
         if (code == 0x0A) {
             push(a + b);
         } else if (code == 0x0B) {
@@ -817,14 +819,16 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         break;
     }
     case 0x0E: { // Equals
-        const double b = popNumber();
-        const double a = popNumber();
+        const Value right = pop(f);
+        const double a = vm.toNumber(pop(f));
+        const double b = vm.toNumber(right);
         push(boolResult(vm, a == b));
         break;
     }
     case 0x0F: { // Less
-        const double b = popNumber();
-        const double a = popNumber();
+        const Value right = pop(f);
+        const double a = vm.toNumber(pop(f));
+        const double b = vm.toNumber(right);
         push(boolResult(vm, a < b));
         break;
     }
@@ -898,9 +902,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     }
     case 0x33:   // AsciiToChar
     case 0x37: { // MBAsciiToChar
-        const double n = popNumber();
-        const char16_t c = static_cast<char16_t>(toUint32(n) & 0xFFFF);
-        push(c == 0 ? QString() : QString(QChar(c)));
+        push(charFromCode(popNumber(), code == 0x37, f.version));
         break;
     }
     case 0x30: { // RandomNumber

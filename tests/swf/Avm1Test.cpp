@@ -202,7 +202,73 @@ INSTANTIATE_TEST_SUITE_P(
                     TextNumber{"12 ", NAN}, TextNumber{"", NAN}, TextNumber{"Infinity", NAN},
                     TextNumber{".5", 0.5}, TextNumber{"-.5e1", -5}, TextNumber{"+3", 3},
                     TextNumber{"1e", NAN}, TextNumber{"-", NAN}, TextNumber{"1e999", INFINITY},
-                    TextNumber{"0x", NAN}));
+                    TextNumber{"0x", NAN}, TextNumber{"0x-2", -2}, TextNumber{"-0x2", NAN},
+                    TextNumber{" 0x2", NAN}, TextNumber{"0x2.1", NAN}, TextNumber{"030", 24},
+                    TextNumber{"-030", -24}, TextNumber{" 030", 30}, TextNumber{"030912", 30912},
+                    TextNumber{"030e12", 30e12}));
+
+// parseInt: the text, the radix given (0 for none), the number.
+struct ParseIntCase {
+    const char* text;
+    int radix;
+    double number; // NaN for NaN
+};
+
+class ParseInt : public testing::TestWithParam<ParseIntCase> {};
+
+TEST_P(ParseInt, ReadsAsFlashDoes) {
+    const double n = parseIntText(QString::fromUtf8(GetParam().text), GetParam().radix);
+    if (std::isnan(GetParam().number)) {
+        EXPECT_TRUE(std::isnan(n)) << n;
+    } else {
+        EXPECT_EQ(n, GetParam().number);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, ParseInt,
+    testing::Values(
+        ParseIntCase{"123", 0, 123}, ParseIntCase{"", 0, NAN}, ParseIntCase{"12aaa", 0, 12},
+        ParseIntCase{"++1", 0, NAN}, ParseIntCase{"100", 2, 4}, ParseIntCase{"11", 3, 4},
+        ParseIntCase{"undefined", 32, 33790067563981.0},
+        // The hex prefix: only at the very start, before any sign of the digits.
+        ParseIntCase{"0x123", 0, 291}, ParseIntCase{"0x12", 16, 18}, ParseIntCase{"0x100", 36, 1296},
+        ParseIntCase{" 0x100", 36, 1540944}, ParseIntCase{"0x-100", 0, -256},
+        ParseIntCase{"0x -100", 0, -256}, ParseIntCase{" 0x-100", 0, 0},
+        ParseIntCase{"0x+0X100", 0, 0}, ParseIntCase{"0x", 0, NAN}, ParseIntCase{"0x  ", 16, NAN},
+        // A sign before the prefix goes with the 0, and the x is what is left to read.
+        ParseIntCase{"-0x100", 0, NAN}, ParseIntCase{"-0x100", 36, 1540944},
+        ParseIntCase{"+0x123", 33, NAN}, ParseIntCase{"+0x123", 34, 1298259},
+        ParseIntCase{" -0x100", 36, -1540944}, ParseIntCase{"-0y100", 36, -1587600},
+        // Octal: a leading 0 when only octal digits follow and no radix is given.
+        ParseIntCase{"077", 0, 63}, ParseIntCase{"-0100", 0, -64}, ParseIntCase{"-0100z", 0, -100},
+        ParseIntCase{"077 ", 0, 77}, ParseIntCase{"  077", 0, 77}, ParseIntCase{"  -077", 0, -77},
+        ParseIntCase{"010", 2, 2}, ParseIntCase{"0-100", 0, 0}, ParseIntCase{"0", 0, 0},
+        ParseIntCase{"1e400", 0, 1}));
+
+// AsciiToChar and MBAsciiToChar: SWF 5 strings are bytes, later ones UTF-16.
+struct CharCase {
+    double code;
+    bool multiByte;
+    int version;
+    const char16_t* text;
+};
+
+class CharFromCode : public testing::TestWithParam<CharCase> {};
+
+TEST_P(CharFromCode, MakesFlashCharacters) {
+    const CharCase& c = GetParam();
+    EXPECT_EQ(charFromCode(c.code, c.multiByte, c.version), QString::fromUtf16(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, CharFromCode,
+    testing::Values(CharCase{65, false, 5, u"A"}, CharCase{0, false, 5, u""},
+                    CharCase{256, false, 5, u""}, CharCase{300, false, 5, u","},
+                    CharCase{300, true, 5, u"\u0001,"}, CharCase{200, true, 5, u"\u00C8"},
+                    CharCase{0x6400, true, 5, u"d"}, CharCase{0x10040, true, 5, u""},
+                    CharCase{0x10108, true, 5, u"\u0001\u0008"}, CharCase{300, false, 6, u"\u012C"},
+                    CharCase{0x10041, true, 6, u"A"}, CharCase{65536, false, 6, u""}));
 
 // The operators and conversions whose rules change with the version: each row runs a block
 // and compares what it traces.
@@ -247,6 +313,15 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
+        // The old arithmetic pops both operands before it converts them: left first.
+        VersionCase{"OldAddConvertsLeftFirst", 5,
+                    "push 'a', 0; initobject; setvariable; push 'a'; getvariable; push 'valueOf'; "
+                    "function () push 'A'; trace; push 1; return end; setmember; push 'b', 0; "
+                    "initobject; setvariable; push 'b'; getvariable; push 'valueOf'; function () "
+                    "push 'B'; trace; push 2; return end; setmember; push 'a'; getvariable; push "
+                    "'b'; getvariable; add; trace; push 'a'; getvariable; push 'b'; getvariable; "
+                    "less; trace",
+                    "A\nB\n3\nA\nB\ntrue"},
         VersionCase{"OldEqualsIsNumeric", 5,
                     "push '2', '2.0'; equals; trace; push 'a', 'a'; equals; trace", "true\nfalse"},
         // ActionEquals2 and ActionStrictEquals.
