@@ -1032,8 +1032,12 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
 
     // The host.
     case 0x26: { // Trace: undefined prints as "undefined" in every version
+        // A String object prints its own text, whatever its toString says.
         const Value v = pop(f);
-        vm.host().trace(v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v));
+        const Value* text = v.isObject() ? v.object()->primitive() : nullptr;
+        vm.host().trace(v.isUndefined()           ? QStringLiteral("undefined")
+                        : text && text->isString() ? text->string()
+                                                   : vm.toString(v));
         break;
     }
     case 0x83: { // GetURL

@@ -360,7 +360,8 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     // toString stays an object, which prints as [type Object].
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
-    Value r = hint == Hint::String ? v : Value();
+    // A clip whose valueOf is not a function still stands for itself (its path).
+    Value r = hint == Hint::String || o->isClip ? v : Value();
     if (fn.object() && fn.object()->isFunction()) {
         r = call(fn, o, {});
     }
@@ -422,12 +423,14 @@ QString Vm::toString(const Value& v) {
                 return clip->dotPath();
             }
         }
+        // What toString answers counts only when it is a string; anything else (a number,
+        // undefined, an object) leaves the object printing by its kind.
         const Value p = toPrimitive(v, Hint::String);
-        if (p.isObject()) {
+        if (!p.isString()) {
             return o->isFunction() ? QStringLiteral("[type Function]")
                                    : QStringLiteral("[type Object]");
         }
-        return toString(p);
+        return p.string();
     }
     }
     return {};

@@ -356,6 +356,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'o'; getvariable; push ''; add2; trace; push '', 'o'; getvariable; "
                     "add2; trace; push 'f'; getvariable; push ''; add2; trace",
                     "v\ns\n[type Object]\nv\ns\n[type Object]\n[type Function]"},
+        // Only a string from toString counts; else the object prints by its kind.
+        VersionCase{"ToStringGivingANumber", 6,
+                    "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push "
+                    "'toString'; function () push 5; return end; setmember; push 'o'; "
+                    "getvariable; tostring; trace; push 'o'; getvariable; push 1; push 'String'; "
+                    "callfunction; trace",
+                    "[type Object]\n[type Object]"},
+        // trace of a String object prints its own text; the addition still asks valueOf.
+        VersionCase{"TraceOfAStringObject", 6,
+                    "push 's', 'in', 1, 'String'; new; setvariable; push 's'; getvariable; "
+                    "push 'toString'; function () push 'out'; return end; setmember; push 's'; "
+                    "getvariable; trace; push 's'; getvariable; tostring; trace; push '', 's'; "
+                    "getvariable; add2; trace",
+                    "in\nout\nin"},
+        // A clip whose valueOf is no function still stands for its path.
+        VersionCase{"ClipWithoutValueOf", 6,
+                    "push '_root'; getvariable; push 'valueOf', 1; setmember; push 'x', '_root'; "
+                    "getvariable; add2; trace",
+                    "x_level0"},
         // The Function class is there from SWF 6 only.
         VersionCase{"FunctionClass5", 5, "push 'Function'; getvariable; typeof; trace",
                     "undefined"},
