@@ -365,7 +365,10 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     if (fn.object() && fn.object()->isFunction()) {
         r = call(fn, o, {});
     }
-    if (hint != Hint::None || !r.isObject() || r.object()->isClip || o->isFunction()) {
+    // SWF 5 asks no toString here: what stays an object is converted by its use (the addition
+    // asks valueOf again for a number, toString for a string).
+    if (hint != Hint::None || !r.isObject() || r.object()->isClip || o->isFunction() ||
+        version_ < 6) {
         return r;
     }
     const Value other = get(o, QStringLiteral("toString"));
@@ -512,13 +515,33 @@ bool Vm::strictEquals(const Value& a, const Value& b) {
     return false;
 }
 
-// ECMA-262's abstract equality, as ActionEquals2 applies it: undefined and null equal each
-// other only; a boolean compares as a number; a number and a string compare as numbers; an
-// object against a primitive compares its valueOf.
+// ActionEquals2, after ECMA-262's abstract equality: an object against a primitive compares
+// what its valueOf gives (an object without valueOf is undefined, so it equals undefined and
+// null); undefined and null equal each other only; a boolean compares as a number; a number and
+// a string compare as numbers. SWF 5 compares two different objects by their valueOf too, when
+// both give primitives.
 bool Vm::equals(const Value& a, const Value& b) {
     using T = Value::Type;
     if (a.type() == b.type()) {
+        if (a.isObject() && version_ < 6 && a.object() != b.object()) {
+            const Value pa = toPrimitive(a, Hint::Number);
+            const Value pb = toPrimitive(b, Hint::Number);
+            return !pa.isObject() && !pb.isObject() && equals(pa, pb);
+        }
         return strictEquals(a, b);
+    }
+    // In SWF 5 an object that valueOf leaves an object compares as its number (valueOf again).
+    auto primitive = [this](const Value& v) {
+        const Value p = toPrimitive(v, Hint::None);
+        return version_ < 6 && p.isObject() && !p.object()->isClip ? Value(toNumber(v)) : p;
+    };
+    if (a.isObject()) {
+        const Value p = primitive(a);
+        return !p.isObject() && equals(p, b);
+    }
+    if (b.isObject()) {
+        const Value p = primitive(b);
+        return !p.isObject() && equals(a, p);
     }
     if (a.isNullish() || b.isNullish()) {
         return a.isNullish() && b.isNullish();
@@ -531,45 +554,45 @@ bool Vm::equals(const Value& a, const Value& b) {
     }
     if ((a.type() == T::Number && b.type() == T::String) ||
         (a.type() == T::String && b.type() == T::Number)) {
-        return strictEquals(toNumber(a), toNumber(b));
-    }
-    if (a.isObject()) {
-        const Value p = toPrimitive(a, Hint::None);
-        return !p.isObject() && equals(p, b);
-    }
-    if (b.isObject()) {
-        const Value p = toPrimitive(b, Hint::None);
-        return !p.isObject() && equals(a, p);
+        // Compared as IEEE numbers: NaN equals NaN only when both sides were numbers already.
+        return toNumber(a) == toNumber(b);
     }
     return false;
 }
 
-// ActionAdd2: both operands to primitives through valueOf; a string on either side makes a
-// concatenation of their strings (an object that valueOf gave converts through its toString),
-// else a numeric sum.
+// ActionAdd2: both operands through valueOf alone, the right one first (an object that prints
+// by default, a Date from SWF 6, through toString). A string on either side makes a
+// concatenation, else a numeric sum; an operand that valueOf left an object converts from the
+// original by that use: toString for the concatenation, valueOf again for the sum.
 Value Vm::add(const Value& a, const Value& b) {
-    const Value pa = toPrimitive(a, Hint::None);
-    const Value pb = toPrimitive(b, Hint::None);
+    auto primitive = [this](const Value& v) {
+        const Object* o = v.object();
+        const bool text = o && version_ >= 6 && o->textByDefault();
+        return toPrimitive(v, text ? Hint::String : Hint::Number);
+    };
+    const Value pb = primitive(b);
+    const Value pa = primitive(a);
+    auto stayed = [](const Value& p) { return p.isObject() && !p.object()->isClip; };
     if (pa.isString() || pb.isString()) {
-        // What stayed an object prints without asking its methods again, by the kind of the
-        // operand itself: an object whose valueOf gave a function is still [type Object].
-        auto text = [this](const Value& original, const Value& p) {
-            if (Object* o = p.object(); o && !o->isClip) {
-                return original.object()->isFunction() ? QStringLiteral("[type Function]")
-                                                       : QStringLiteral("[type Object]");
-            }
-            return toString(p);
-        };
-        QString s = text(a, pa) + text(b, pb);
+        QString s = toString(stayed(pa) ? a : pa) + toString(stayed(pb) ? b : pb);
         checkString(s);
         return s;
     }
-    return toNumber(pa) + toNumber(pb);
+    return toNumber(stayed(pa) ? a : pa) + toNumber(stayed(pb) ? b : pb);
 }
 
+// ActionLess2: an operand that stays an object after valueOf (a clip aside, which is NaN) makes
+// the answer false, and the right one is not converted once the left one has.
 Value Vm::less(const Value& a, const Value& b) {
+    auto object = [](const Value& p) { return p.isObject() && !p.object()->isClip; };
     const Value pa = toPrimitive(a, Hint::Number);
+    if (object(pa)) {
+        return false;
+    }
     const Value pb = toPrimitive(b, Hint::Number);
+    if (object(pb)) {
+        return false;
+    }
     if (pa.isString() && pb.isString()) {
         return pa.string() < pb.string();
     }

@@ -330,10 +330,43 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"BooleanEqualsNumber", 6, "push true, 1; equals2; trace", "true"},
         VersionCase{"NullNotZero", 6, "push null, 0; equals2; trace", "false"},
         VersionCase{"StrictKeepsTypes", 6, "push '1', 1; strictequals; trace", "false"},
+        // Two NaN numbers are equal; a string that reads as NaN is not equal to NaN.
         VersionCase{"NaNEqualsNaN", 6,
                     "push nan, nan; equals2; trace; push nan, nan; strictequals; trace; push 'x', "
-                    "nan; equals2; trace",
-                    "true\ntrue\ntrue"},
+                    "nan; equals2; trace; push true, nan; equals2; trace",
+                    "true\ntrue\nfalse\nfalse"},
+        // An object without valueOf is undefined to the equality; one that stays an object is
+        // equal to nothing primitive.
+        VersionCase{"BareObjectEqualsUndefined", 6,
+                    "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push "
+                    "'__proto__', undefined; setmember; push 'o'; getvariable; push undefined; "
+                    "equals2; trace; push 0; initobject; push undefined; equals2; trace",
+                    "true\nfalse"},
+        // SWF 5 compares two objects by what valueOf gives; later versions by identity.
+        VersionCase{"BoxedEqualsBoxed5", 5,
+                    "push 1, 1, 'Number'; new; push 1, 1, 'Number'; new; equals2; trace; push 0; "
+                    "initobject; push 0; initobject; equals2; trace",
+                    "true\nfalse"},
+        VersionCase{"BoxedEqualsBoxed6", 6,
+                    "push 1, 1, 'Number'; new; push 1, 1, 'Number'; new; equals2; trace", "false"},
+        // Less2: an operand that stays an object gives false, and the right one is then not
+        // converted.
+        VersionCase{"ObjectLessIsFalse", 6,
+                    "push 0; initobject; push 0; less2; trace; push 0; initobject; push 'o', 0; "
+                    "initobject; setvariable; push 'o'; getvariable; push 'valueOf'; function () "
+                    "push 'called'; trace; push 1; return end; setmember; push 'o'; getvariable; "
+                    "less2; trace",
+                    "false\nfalse"},
+        // Add2 converts with valueOf alone, the right operand first; what stays an object
+        // converts from the original by its use: valueOf again for a number.
+        VersionCase{"AddConvertsRightFirstThroughValueOf", 7,
+                    "push 'a', 0; initobject; setvariable; push 'a'; getvariable; push 'valueOf'; "
+                    "function () push 'A'; trace; push 1; return end; setmember; push 'b', 0; "
+                    "initobject; setvariable; push 'b'; getvariable; push 'valueOf'; function () "
+                    "push 'B'; trace; push 'b'; getvariable; return end; setmember; push 'a'; "
+                    "getvariable; push 'b'; getvariable; add2; trace; push undefined, 0; "
+                    "initobject; add2; typeof; trace",
+                    "B\nA\nB\nNaN\nnumber"},
         VersionCase{"LessWithNaNIsUndefined", 6, "push nan, 1; less2; trace", "undefined"},
         VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
         VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
