@@ -518,30 +518,54 @@ bool Vm::strictEquals(const Value& a, const Value& b) {
 // ActionEquals2, after ECMA-262's abstract equality: an object against a primitive compares
 // what its valueOf gives (an object without valueOf is undefined, so it equals undefined and
 // null); undefined and null equal each other only; a boolean compares as a number; a number and
-// a string compare as numbers. SWF 5 compares two different objects by their valueOf too, when
-// both give primitives.
+// a string compare as numbers. SWF 5 compares two objects by their valueOf too (the right one
+// first), and by identity when both stay objects.
 bool Vm::equals(const Value& a, const Value& b) {
     using T = Value::Type;
     if (a.type() == b.type()) {
-        if (a.isObject() && version_ < 6 && a.object() != b.object()) {
-            const Value pa = toPrimitive(a, Hint::Number);
-            const Value pb = toPrimitive(b, Hint::Number);
-            return !pa.isObject() && !pb.isObject() && equals(pa, pb);
+        // A clip and another object are of two kinds: the other one's valueOf is compared.
+        if (a.isObject() && a.object()->isClip != b.object()->isClip) {
+            const Value& clip = a.object()->isClip ? a : b;
+            const Value& other = a.object()->isClip ? b : a;
+            const Value p = valuePrimitive(other);
+            if (version_ < 6 && p.isObject() && !p.object()->isClip) {
+                toNumber(other); // SWF 5 asks for its number once more
+                return false;
+            }
+            return p.object() == clip.object();
+        }
+        if (a.isObject() && version_ < 6) {
+            const Value pb = valuePrimitive(b);
+            const Value pa = valuePrimitive(a);
+            auto stayed = [](const Value& p) { return p.isObject() && !p.object()->isClip; };
+            if (stayed(pa) && stayed(pb)) {
+                return a.object() == b.object();
+            }
+            if (stayed(pa) || stayed(pb)) {
+                // The one that stayed an object is asked for its number once more.
+                return toNumber(stayed(pa) ? a : pa) == toNumber(stayed(pb) ? b : pb);
+            }
+            if (pa.isObject() && pb.isObject()) {
+                return pa.object() == pb.object();
+            }
+            return equals(pa, pb);
         }
         return strictEquals(a, b);
     }
-    // In SWF 5 an object that valueOf leaves an object compares as its number (valueOf again).
-    auto primitive = [this](const Value& v) {
-        const Value p = toPrimitive(v, Hint::None);
-        return version_ < 6 && p.isObject() && !p.object()->isClip ? Value(toNumber(v)) : p;
+    // An object against a primitive: what valueOf gives. One that valueOf leaves an object is
+    // equal to no primitive; SWF 5 asks it for its number once more (valueOf again), which is NaN.
+    auto against = [this](const Value& object, const Value& other) {
+        const Value p = valuePrimitive(object);
+        if (!p.isObject() || p.object()->isClip) {
+            return !p.isObject() && equals(p, other);
+        }
+        return version_ < 6 && toNumber(object) == toNumber(other);
     };
     if (a.isObject()) {
-        const Value p = primitive(a);
-        return !p.isObject() && equals(p, b);
+        return against(a, b);
     }
     if (b.isObject()) {
-        const Value p = primitive(b);
-        return !p.isObject() && equals(a, p);
+        return against(b, a);
     }
     if (a.isNullish() || b.isNullish()) {
         return a.isNullish() && b.isNullish();
@@ -560,18 +584,19 @@ bool Vm::equals(const Value& a, const Value& b) {
     return false;
 }
 
+Value Vm::valuePrimitive(const Value& v) {
+    const Object* o = v.object();
+    const bool text = o && version_ >= 6 && o->textByDefault();
+    return toPrimitive(v, text ? Hint::String : Hint::Number);
+}
+
 // ActionAdd2: both operands through valueOf alone, the right one first (an object that prints
 // by default, a Date from SWF 6, through toString). A string on either side makes a
 // concatenation, else a numeric sum; an operand that valueOf left an object converts from the
 // original by that use: toString for the concatenation, valueOf again for the sum.
 Value Vm::add(const Value& a, const Value& b) {
-    auto primitive = [this](const Value& v) {
-        const Object* o = v.object();
-        const bool text = o && version_ >= 6 && o->textByDefault();
-        return toPrimitive(v, text ? Hint::String : Hint::Number);
-    };
-    const Value pb = primitive(b);
-    const Value pa = primitive(a);
+    const Value pb = valuePrimitive(b);
+    const Value pa = valuePrimitive(a);
     auto stayed = [](const Value& p) { return p.isObject() && !p.object()->isClip; };
     if (pa.isString() || pb.isString()) {
         QString s = toString(stayed(pa) ? a : pa) + toString(stayed(pb) ? b : pb);
