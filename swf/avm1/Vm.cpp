@@ -619,6 +619,10 @@ Value Vm::less(const Value& a, const Value& b) {
         return false;
     }
     if (pa.isString() && pb.isString()) {
+        // The empty string orders after every other string.
+        if (pa.string().isEmpty() || pb.string().isEmpty()) {
+            return !pa.string().isEmpty() && pb.string().isEmpty();
+        }
         return pa.string() < pb.string();
     }
     const double x = toNumber(pa);

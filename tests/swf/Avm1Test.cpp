@@ -371,6 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
         VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
         VersionCase{"GreaterOfStrings", 6, "push 'b', 'a'; greater; trace", "true"},
+        VersionCase{"EmptyStringOrdersLast", 6,
+                    "push '', '0'; less2; trace; push '0', ''; less2; trace; push '', '0'; "
+                    "greater; trace; push '', ''; less2; trace; push 'a', 'ab'; less2; trace",
+                    "false\ntrue\ntrue\nfalse\ntrue"},
         // Names ignore case before SWF 7.
         VersionCase{"CaseInsensitive6", 6, "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace",
                     "1"},
