@@ -844,8 +844,10 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     case 0x0B:
     case 0x0C:
     case 0x0D: {
-        const double b = popNumber();
-        const double a = popNumber();
+        // Both operands are popped before either converts, so the left one's valueOf runs first.
+        const Value right = pop(f);
+        const double a = vm.toNumber(pop(f));
+        const double b = vm.toNumber(right);
         if (code == 0x0A) {
             push(a + b);
         } else if (code == 0x0B) {
@@ -860,14 +862,16 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         break;
     }
     case 0x0E: { // Equals
-        const double b = popNumber();
-        const double a = popNumber();
+        const Value right = pop(f);
+        const double a = vm.toNumber(pop(f));
+        const double b = vm.toNumber(right);
         push(boolResult(vm, a == b));
         break;
     }
     case 0x0F: { // Less
-        const double b = popNumber();
-        const double a = popNumber();
+        const Value right = pop(f);
+        const double a = vm.toNumber(pop(f));
+        const double b = vm.toNumber(right);
         push(boolResult(vm, a < b));
         break;
     }
@@ -941,9 +945,7 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     }
     case 0x33:   // AsciiToChar
     case 0x37: { // MBAsciiToChar
-        const double n = popNumber();
-        const char16_t c = static_cast<char16_t>(toUint32(n) & 0xFFFF);
-        push(c == 0 ? QString() : QString(QChar(c)));
+        push(charFromCode(popNumber(), code == 0x37, f.version));
         break;
     }
     case 0x30: { // RandomNumber
@@ -1071,8 +1073,12 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
 
     // The host.
     case 0x26: { // Trace: undefined prints as "undefined" in every version
+        // A String object prints its own text, whatever its toString says.
         const Value v = pop(f);
-        vm.host().trace(v.isUndefined() ? QStringLiteral("undefined") : vm.toString(v));
+        const Value* text = v.isObject() ? v.object()->primitive() : nullptr;
+        vm.host().trace(v.isUndefined()           ? QStringLiteral("undefined")
+                        : text && text->isString() ? text->string()
+                                                   : vm.toString(v));
         break;
     }
     case 0x83: { // GetURL

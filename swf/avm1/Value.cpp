@@ -193,14 +193,18 @@ double stringToNumber(const QString& s, int version) {
     }
     // The hex and octal forms count only at the very start, not after whitespace.
     if (version >= 6 && p == start) {
-        const char16_t* q = p;
-        const bool negative = *q == u'-';
-        if (*q == u'-' || *q == u'+') {
-            ++q;
-        }
-        if (end - q > 2 && q[0] == u'0' && (q[1] == u'x' || q[1] == u'X')) {
+        if (end - p > 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+            // The sign of a hex number follows the prefix: "0x-2" is -2, "-0x2" is NaN.
+            const char16_t* r = p + 2;
+            const bool negative = *r == u'-';
+            if (*r == u'-' || *r == u'+') {
+                ++r;
+            }
+            if (r == end) {
+                return NAN;
+            }
             std::uint32_t value = 0;
-            for (const char16_t* r = q + 2; r < end; ++r) {
+            for (; r < end; ++r) {
                 const int d = hexDigit(*r);
                 if (d < 0) {
                     return NAN;
@@ -209,6 +213,11 @@ double stringToNumber(const QString& s, int version) {
             }
             const double v = static_cast<std::int32_t>(value);
             return negative ? -v : v;
+        }
+        const char16_t* q = p;
+        const bool negative = *q == u'-';
+        if (*q == u'-' || *q == u'+') {
+            ++q;
         }
         if (end - q > 1 && q[0] == u'0' &&
             std::all_of(q, end, [](char16_t c) { return c >= u'0' && c <= u'7'; })) {
@@ -226,6 +235,82 @@ double stringToNumber(const QString& s, int version) {
         return NAN;
     }
     return decimalValue(text);
+}
+
+double parseIntText(const QString& s, int radix) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* end = p + s.size();
+    auto at = [&](qsizetype i) { return i < s.size() ? p[i] : u'\0'; };
+    auto isX = [](char16_t c) { return c == u'x' || c == u'X'; };
+    auto isSign = [](char16_t c) { return c == u'-' || c == u'+'; };
+    const char16_t* q = p;
+    if (at(0) == u'0' && isX(at(1))) {
+        q += 2;
+        if (radix == 0) {
+            radix = 16;
+        }
+    } else if (isSign(at(0)) && at(1) == u'0' && isX(at(2))) {
+        q += 2;
+    } else if (radix == 0) {
+        const char16_t* digits = p + (isSign(at(0)) ? 1 : 0);
+        if (digits < end && *digits == u'0' &&
+            std::all_of(digits, end, [](char16_t c) { return c >= u'0' && c <= u'7'; })) {
+            radix = 8;
+        }
+    }
+    if (radix == 0) {
+        radix = 10;
+    }
+    while (q < end && isSpace(*q)) {
+        ++q;
+    }
+    bool negative = false;
+    if (q < end && isSign(*q)) {
+        negative = *q == u'-';
+        ++q;
+    }
+    const char16_t* digits = q;
+    double value = 0;
+    for (; q < end && digitValue(*q) < radix; ++q) {
+        value = value * radix + digitValue(*q);
+    }
+    if (q == digits) {
+        return NAN;
+    }
+    return negative ? -value : value;
+}
+
+double parseFloatText(const QString& s) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* end = p + s.size();
+    while (p < end && isSpace(*p)) {
+        ++p;
+    }
+    std::string text;
+    return scanDecimal(p, end, text) == p ? NAN : decimalValue(text);
+}
+
+QString charFromCode(double code, bool multiByte, int version) {
+    const std::uint32_t n = toUint32(code);
+    QString out;
+    if (version >= 6) {
+        if (n & 0xFFFF) {
+            out += QChar(static_cast<char16_t>(n & 0xFFFF));
+        }
+        return out;
+    }
+    // The bytes end at the first zero byte, as a C string does.
+    if (multiByte && n > 0xFF) {
+        const auto high = static_cast<char16_t>((n >> 8) & 0xFF);
+        if (high == 0) {
+            return out;
+        }
+        out += QChar(high);
+    }
+    if (n & 0xFF) {
+        out += QChar(static_cast<char16_t>(n & 0xFF));
+    }
+    return out;
 }
 
 int digitValue(char16_t c) {

@@ -129,15 +129,38 @@ QString numberToStringRadix(double n, int radix);
 // ToNumber of a string, by the movie's version. Leading whitespace is skipped; then an
 // optional sign and decimal digits with an optional fraction and exponent. From SWF 5 nothing
 // may follow (trailing whitespace included) and the empty string is NaN; SWF 4 reads the
-// longest number at the start and gives 0 when there is none. From SWF 6 "0x" starts a hex
-// number (a signed 32-bit value) and a leading 0 an octal one when only octal digits follow,
-// both only at the very start (after a sign, not after whitespace).
+// longest number at the start and gives 0 when there is none. From SWF 6 "0x" at the very
+// start makes a hex number (a signed 32-bit value, its sign after the prefix), and a leading 0
+// (after a sign, not after whitespace) an octal one when only octal digits follow.
 //   "12" -> 12, " 12" -> 12, "1e3" -> 1000, "12px" -> NaN, "12 " -> NaN, "" -> NaN
 //   "Infinity" -> NaN, ".5" -> 0.5, "-.5e1" -> -5
 //   "0x1F" -> 31 (SWF 6), NaN (SWF 5), 0 (SWF 4); "0xFFFFFFFF" -> -1 (SWF 6)
+//   "0x-2" -> -2, "-0x2" -> NaN, " 0x2" -> NaN, "0x2.1" -> NaN (SWF 6)
 //   "010" -> 8 (SWF 6), 10 (SWF 5), "019" -> 19 (SWF 6), "-010" -> -8 (SWF 6), " 010" -> 10
 //   "150a" -> 150 (SWF 4), "ab" -> 0 (SWF 4)
 double stringToNumber(const QString& s, int version);
+
+// parseInt of a string; radix 0 when none is given (a given radix is 2..36). "0x" at the very
+// start is skipped whatever the radix and makes it 16 when none is given; a sign before it drops
+// with the 0, leaving the x to be read as a digit. Without a radix, a 0 at the start (after a
+// sign) reads octal when only octal digits follow. Then whitespace, a sign and the longest run of
+// digits; no digit at all is NaN.
+//   "0x1F" -> 31, "0x-100" -> -256, "0x -100" -> -256, " 0x100" -> 0, "0x" -> NaN
+//   "-0x100" -> NaN, "-0x100" radix 36 -> 1540944 (digits "x100"), " -0x100" radix 36 -> -1540944
+//   "077" -> 63, "-0100" -> -64, "-0100z" -> -100, "  077" -> 77, "077 " -> 77, "010" radix 2 -> 2
+//   "12aaa" -> 12, "++1" -> NaN, "" -> NaN
+double parseIntText(const QString& s, int radix);
+
+// parseFloat of a string: whitespace, then the longest decimal number at the start, or NaN.
+//   "1.5e3x" -> 1500, ".5" -> 0.5, "-.5" -> -0.5, "1.e2" -> 100, "1e" -> 1, "x" -> NaN, "0x10" -> 0
+double parseFloatText(const QString& s);
+
+// AsciiToChar and MBAsciiToChar: a code unit of the code's low 16 bits from SWF 6, none for 0.
+// SWF 5 strings are bytes: chr keeps the low byte; mbchr of a code above 255 gives the bytes of
+// its low 16 bits as two characters, the high one first, ending at a zero byte.
+//   chr(65) -> "A", chr(0) -> "", chr(300) -> "\u012C" (SWF 6), "," (SWF 5)
+//   mbchr(300) -> "\u0001," (SWF 5), mbchr(0x6400) -> "d", mbchr(0x10040) -> "" (SWF 5)
+QString charFromCode(double code, bool multiByte, int version);
 
 // A digit of bases up to 36: '0'-'9' -> 0-9, 'a'-'z' and 'A'-'Z' -> 10-35, anything else 99.
 int digitValue(char16_t c);

@@ -378,11 +378,15 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     // toString stays an object, which prints as [type Object].
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
-    Value r = hint == Hint::String ? v : Value();
+    // A clip whose valueOf is not a function still stands for itself (its path).
+    Value r = hint == Hint::String || o->isClip ? v : Value();
     if (fn.object() && fn.object()->isFunction()) {
         r = call(fn, o, {});
     }
-    if (hint != Hint::None || !r.isObject() || r.object()->isClip || o->isFunction()) {
+    // SWF 5 asks no toString here: what stays an object is converted by its use (the addition
+    // asks valueOf again for a number, toString for a string).
+    if (hint != Hint::None || !r.isObject() || r.object()->isClip || o->isFunction() ||
+        version_ < 6) {
         return r;
     }
     const Value other = get(o, QStringLiteral("toString"));
@@ -440,12 +444,14 @@ QString Vm::toString(const Value& v) {
                 return clip->dotPath();
             }
         }
+        // What toString answers counts only when it is a string; anything else (a number,
+        // undefined, an object) leaves the object printing by its kind.
         const Value p = toPrimitive(v, Hint::String);
-        if (p.isObject()) {
+        if (!p.isString()) {
             return o->isFunction() ? QStringLiteral("[type Function]")
                                    : QStringLiteral("[type Object]");
         }
-        return toString(p);
+        return p.string();
     }
     }
     return {};
@@ -527,13 +533,57 @@ bool Vm::strictEquals(const Value& a, const Value& b) {
     return false;
 }
 
-// ECMA-262's abstract equality, as ActionEquals2 applies it: undefined and null equal each
-// other only; a boolean compares as a number; a number and a string compare as numbers; an
-// object against a primitive compares its valueOf.
+// ActionEquals2, after ECMA-262's abstract equality: an object against a primitive compares
+// what its valueOf gives (an object without valueOf is undefined, so it equals undefined and
+// null); undefined and null equal each other only; a boolean compares as a number; a number and
+// a string compare as numbers. SWF 5 compares two objects by their valueOf too (the right one
+// first), and by identity when both stay objects.
 bool Vm::equals(const Value& a, const Value& b) {
     using T = Value::Type;
     if (a.type() == b.type()) {
+        // A clip and another object are of two kinds: the other one's valueOf is compared.
+        if (a.isObject() && a.object()->isClip != b.object()->isClip) {
+            const Value& clip = a.object()->isClip ? a : b;
+            const Value& other = a.object()->isClip ? b : a;
+            const Value p = valuePrimitive(other);
+            if (version_ < 6 && p.isObject() && !p.object()->isClip) {
+                toNumber(other); // SWF 5 asks for its number once more
+                return false;
+            }
+            return p.object() == clip.object();
+        }
+        if (a.isObject() && version_ < 6) {
+            const Value pb = valuePrimitive(b);
+            const Value pa = valuePrimitive(a);
+            auto stayed = [](const Value& p) { return p.isObject() && !p.object()->isClip; };
+            if (stayed(pa) && stayed(pb)) {
+                return a.object() == b.object();
+            }
+            if (stayed(pa) || stayed(pb)) {
+                // The one that stayed an object is asked for its number once more.
+                return toNumber(stayed(pa) ? a : pa) == toNumber(stayed(pb) ? b : pb);
+            }
+            if (pa.isObject() && pb.isObject()) {
+                return pa.object() == pb.object();
+            }
+            return equals(pa, pb);
+        }
         return strictEquals(a, b);
+    }
+    // An object against a primitive: what valueOf gives. One that valueOf leaves an object is
+    // equal to no primitive; SWF 5 asks it for its number once more (valueOf again), which is NaN.
+    auto against = [this](const Value& object, const Value& other) {
+        const Value p = valuePrimitive(object);
+        if (!p.isObject() || p.object()->isClip) {
+            return !p.isObject() && equals(p, other);
+        }
+        return version_ < 6 && toNumber(object) == toNumber(other);
+    };
+    if (a.isObject()) {
+        return against(a, b);
+    }
+    if (b.isObject()) {
+        return against(b, a);
     }
     if (a.isNullish() || b.isNullish()) {
         return a.isNullish() && b.isNullish();
@@ -546,46 +596,51 @@ bool Vm::equals(const Value& a, const Value& b) {
     }
     if ((a.type() == T::Number && b.type() == T::String) ||
         (a.type() == T::String && b.type() == T::Number)) {
-        return strictEquals(toNumber(a), toNumber(b));
-    }
-    if (a.isObject()) {
-        const Value p = toPrimitive(a, Hint::None);
-        return !p.isObject() && equals(p, b);
-    }
-    if (b.isObject()) {
-        const Value p = toPrimitive(b, Hint::None);
-        return !p.isObject() && equals(a, p);
+        // Compared as IEEE numbers: NaN equals NaN only when both sides were numbers already.
+        return toNumber(a) == toNumber(b);
     }
     return false;
 }
 
-// ActionAdd2: both operands to primitives through valueOf; a string on either side makes a
-// concatenation of their strings (an object that valueOf gave converts through its toString),
-// else a numeric sum.
+Value Vm::valuePrimitive(const Value& v) {
+    const Object* o = v.object();
+    const bool text = o && version_ >= 6 && o->textByDefault();
+    return toPrimitive(v, text ? Hint::String : Hint::Number);
+}
+
+// ActionAdd2: both operands through valueOf alone, the right one first (an object that prints
+// by default, a Date from SWF 6, through toString). A string on either side makes a
+// concatenation, else a numeric sum; an operand that valueOf left an object converts from the
+// original by that use: toString for the concatenation, valueOf again for the sum.
 Value Vm::add(const Value& a, const Value& b) {
-    const Value pa = toPrimitive(a, Hint::None);
-    const Value pb = toPrimitive(b, Hint::None);
+    const Value pb = valuePrimitive(b);
+    const Value pa = valuePrimitive(a);
+    auto stayed = [](const Value& p) { return p.isObject() && !p.object()->isClip; };
     if (pa.isString() || pb.isString()) {
-        // What stayed an object prints without asking its methods again, by the kind of the
-        // operand itself: an object whose valueOf gave a function is still [type Object].
-        auto text = [this](const Value& original, const Value& p) {
-            if (Object* o = p.object(); o && !o->isClip) {
-                return original.object()->isFunction() ? QStringLiteral("[type Function]")
-                                                       : QStringLiteral("[type Object]");
-            }
-            return toString(p);
-        };
-        QString s = text(a, pa) + text(b, pb);
+        QString s = toString(stayed(pa) ? a : pa) + toString(stayed(pb) ? b : pb);
         checkString(s);
         return s;
     }
-    return toNumber(pa) + toNumber(pb);
+    return toNumber(stayed(pa) ? a : pa) + toNumber(stayed(pb) ? b : pb);
 }
 
+// ActionLess2: an operand that stays an object after valueOf (a clip aside, which is NaN) makes
+// the answer false, and the right one is not converted once the left one has.
 Value Vm::less(const Value& a, const Value& b) {
+    auto object = [](const Value& p) { return p.isObject() && !p.object()->isClip; };
     const Value pa = toPrimitive(a, Hint::Number);
+    if (object(pa)) {
+        return false;
+    }
     const Value pb = toPrimitive(b, Hint::Number);
+    if (object(pb)) {
+        return false;
+    }
     if (pa.isString() && pb.isString()) {
+        // The empty string orders after every other string.
+        if (pa.string().isEmpty() || pb.string().isEmpty()) {
+            return !pa.string().isEmpty() && pb.string().isEmpty();
+        }
         return pa.string() < pb.string();
     }
     const double x = toNumber(pa);

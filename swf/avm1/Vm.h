@@ -154,6 +154,9 @@ public:
     // Conversions of this version.
     enum class Hint { None, Number, String };
     Value toPrimitive(const Value& v, Hint hint = Hint::None);
+    // What the addition and the equality ask of an object: valueOf alone (toString for one that
+    // prints by default, a Date from SWF 6).
+    Value valuePrimitive(const Value& v);
     double toNumber(const Value& v);
     QString toString(const Value& v);
     bool toBoolean(const Value& v);

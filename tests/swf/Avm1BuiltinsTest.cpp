@@ -155,6 +155,43 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"LowerCase", 7, "ÀB", "toLowerCase", {}, "àb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// split by version: the count of pieces tells [] from [""].
+struct SplitCase {
+    const char* name;
+    int version;
+    const char* text;
+    std::vector<Value> args;
+    int count;
+    const char* joined;
+};
+
+class StringSplit : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(StringSplit, CutsAsFlashDoes) {
+    const SplitCase& c = GetParam();
+    Machine m(c.version);
+    const Value parts = m.call(QString::fromUtf8(c.text), "split", c.args);
+    EXPECT_EQ(m.text(m.member(parts, "length")), std::to_string(c.count));
+    EXPECT_EQ(m.text(parts), c.joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, StringSplit,
+    testing::Values(
+        SplitCase{"LimitZero6", 6, "a,b", values({",", 0}), 0, ""},
+        SplitCase{"LimitNegative6", 6, "a,b", values({",", -1}), 0, ""},
+        SplitCase{"EmptyTextWhateverTheLimit6", 6, "", values({"x", 0}), 1, ""},
+        SplitCase{"EmptyTextEmptySeparator6", 6, "", values({""}), 0, ""},
+        SplitCase{"NoSeparatorIgnoresTheLimit6", 6, "a,b", values({Value(), 0}), 1, "a,b"},
+        SplitCase{"EmptyTextLimitZero5", 5, "", values({"x", 0}), 0, ""},
+        SplitCase{"EmptyTextEmptySeparator5", 5, "", values({""}), 1, ""},
+        SplitCase{"EmptySeparatorIgnoresTheLimit5", 5, "ab", values({"", 0}), 1, "ab"},
+        SplitCase{"LongSeparatorDoesNotCut5", 5, "12345", values({"23"}), 1, "12345"},
+        SplitCase{"LongSeparatorWithinTheLimit5", 5, "12345", values({"23", 0}), 0, ""},
+        SplitCase{"LongSeparatorCuts6", 6, "12345", values({"23"}), 2, "1,45"},
+        SplitCase{"OneUnitCuts5", 5, "1,2", values({","}), 2, "1,2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Avm1Builtins, StringSplitPiecesAreStrings) {
     Machine m(7);
     const Value parts = m.call(QStringLiteral("a b"), "split", values({" "}));

@@ -202,7 +202,73 @@ INSTANTIATE_TEST_SUITE_P(
                     TextNumber{"12 ", NAN}, TextNumber{"", NAN}, TextNumber{"Infinity", NAN},
                     TextNumber{".5", 0.5}, TextNumber{"-.5e1", -5}, TextNumber{"+3", 3},
                     TextNumber{"1e", NAN}, TextNumber{"-", NAN}, TextNumber{"1e999", INFINITY},
-                    TextNumber{"0x", NAN}));
+                    TextNumber{"0x", NAN}, TextNumber{"0x-2", -2}, TextNumber{"-0x2", NAN},
+                    TextNumber{" 0x2", NAN}, TextNumber{"0x2.1", NAN}, TextNumber{"030", 24},
+                    TextNumber{"-030", -24}, TextNumber{" 030", 30}, TextNumber{"030912", 30912},
+                    TextNumber{"030e12", 30e12}));
+
+// parseInt: the text, the radix given (0 for none), the number.
+struct ParseIntCase {
+    const char* text;
+    int radix;
+    double number; // NaN for NaN
+};
+
+class ParseInt : public testing::TestWithParam<ParseIntCase> {};
+
+TEST_P(ParseInt, ReadsAsFlashDoes) {
+    const double n = parseIntText(QString::fromUtf8(GetParam().text), GetParam().radix);
+    if (std::isnan(GetParam().number)) {
+        EXPECT_TRUE(std::isnan(n)) << n;
+    } else {
+        EXPECT_EQ(n, GetParam().number);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, ParseInt,
+    testing::Values(
+        ParseIntCase{"123", 0, 123}, ParseIntCase{"", 0, NAN}, ParseIntCase{"12aaa", 0, 12},
+        ParseIntCase{"++1", 0, NAN}, ParseIntCase{"100", 2, 4}, ParseIntCase{"11", 3, 4},
+        ParseIntCase{"undefined", 32, 33790067563981.0},
+        // The hex prefix: only at the very start, before any sign of the digits.
+        ParseIntCase{"0x123", 0, 291}, ParseIntCase{"0x12", 16, 18}, ParseIntCase{"0x100", 36, 1296},
+        ParseIntCase{" 0x100", 36, 1540944}, ParseIntCase{"0x-100", 0, -256},
+        ParseIntCase{"0x -100", 0, -256}, ParseIntCase{" 0x-100", 0, 0},
+        ParseIntCase{"0x+0X100", 0, 0}, ParseIntCase{"0x", 0, NAN}, ParseIntCase{"0x  ", 16, NAN},
+        // A sign before the prefix goes with the 0, and the x is what is left to read.
+        ParseIntCase{"-0x100", 0, NAN}, ParseIntCase{"-0x100", 36, 1540944},
+        ParseIntCase{"+0x123", 33, NAN}, ParseIntCase{"+0x123", 34, 1298259},
+        ParseIntCase{" -0x100", 36, -1540944}, ParseIntCase{"-0y100", 36, -1587600},
+        // Octal: a leading 0 when only octal digits follow and no radix is given.
+        ParseIntCase{"077", 0, 63}, ParseIntCase{"-0100", 0, -64}, ParseIntCase{"-0100z", 0, -100},
+        ParseIntCase{"077 ", 0, 77}, ParseIntCase{"  077", 0, 77}, ParseIntCase{"  -077", 0, -77},
+        ParseIntCase{"010", 2, 2}, ParseIntCase{"0-100", 0, 0}, ParseIntCase{"0", 0, 0},
+        ParseIntCase{"1e400", 0, 1}));
+
+// AsciiToChar and MBAsciiToChar: SWF 5 strings are bytes, later ones UTF-16.
+struct CharCase {
+    double code;
+    bool multiByte;
+    int version;
+    const char16_t* text;
+};
+
+class CharFromCode : public testing::TestWithParam<CharCase> {};
+
+TEST_P(CharFromCode, MakesFlashCharacters) {
+    const CharCase& c = GetParam();
+    EXPECT_EQ(charFromCode(c.code, c.multiByte, c.version), QString::fromUtf16(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, CharFromCode,
+    testing::Values(CharCase{65, false, 5, u"A"}, CharCase{0, false, 5, u""},
+                    CharCase{256, false, 5, u""}, CharCase{300, false, 5, u","},
+                    CharCase{300, true, 5, u"\u0001,"}, CharCase{200, true, 5, u"\u00C8"},
+                    CharCase{0x6400, true, 5, u"d"}, CharCase{0x10040, true, 5, u""},
+                    CharCase{0x10108, true, 5, u"\u0001\u0008"}, CharCase{300, false, 6, u"\u012C"},
+                    CharCase{0x10041, true, 6, u"A"}, CharCase{65536, false, 6, u""}));
 
 // The operators and conversions whose rules change with the version: each row runs a block
 // and compares what it traces.
@@ -247,6 +313,15 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
+        // The old arithmetic pops both operands before it converts them: left first.
+        VersionCase{"OldAddConvertsLeftFirst", 5,
+                    "push 'a', 0; initobject; setvariable; push 'a'; getvariable; push 'valueOf'; "
+                    "function () push 'A'; trace; push 1; return end; setmember; push 'b', 0; "
+                    "initobject; setvariable; push 'b'; getvariable; push 'valueOf'; function () "
+                    "push 'B'; trace; push 2; return end; setmember; push 'a'; getvariable; push "
+                    "'b'; getvariable; add; trace; push 'a'; getvariable; push 'b'; getvariable; "
+                    "less; trace",
+                    "A\nB\n3\nA\nB\ntrue"},
         VersionCase{"OldEqualsIsNumeric", 5,
                     "push '2', '2.0'; equals; trace; push 'a', 'a'; equals; trace", "true\nfalse"},
         // ActionEquals2 and ActionStrictEquals.
@@ -255,14 +330,51 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"BooleanEqualsNumber", 6, "push true, 1; equals2; trace", "true"},
         VersionCase{"NullNotZero", 6, "push null, 0; equals2; trace", "false"},
         VersionCase{"StrictKeepsTypes", 6, "push '1', 1; strictequals; trace", "false"},
+        // Two NaN numbers are equal; a string that reads as NaN is not equal to NaN.
         VersionCase{"NaNEqualsNaN", 6,
                     "push nan, nan; equals2; trace; push nan, nan; strictequals; trace; push 'x', "
-                    "nan; equals2; trace",
-                    "true\ntrue\ntrue"},
+                    "nan; equals2; trace; push true, nan; equals2; trace",
+                    "true\ntrue\nfalse\nfalse"},
+        // An object without valueOf is undefined to the equality; one that stays an object is
+        // equal to nothing primitive.
+        VersionCase{"BareObjectEqualsUndefined", 6,
+                    "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push "
+                    "'__proto__', undefined; setmember; push 'o'; getvariable; push undefined; "
+                    "equals2; trace; push 0; initobject; push undefined; equals2; trace",
+                    "true\nfalse"},
+        // SWF 5 compares two objects by what valueOf gives; later versions by identity.
+        VersionCase{"BoxedEqualsBoxed5", 5,
+                    "push 1, 1, 'Number'; new; push 1, 1, 'Number'; new; equals2; trace; push 0; "
+                    "initobject; push 0; initobject; equals2; trace",
+                    "true\nfalse"},
+        VersionCase{"BoxedEqualsBoxed6", 6,
+                    "push 1, 1, 'Number'; new; push 1, 1, 'Number'; new; equals2; trace", "false"},
+        // Less2: an operand that stays an object gives false, and the right one is then not
+        // converted.
+        VersionCase{"ObjectLessIsFalse", 6,
+                    "push 0; initobject; push 0; less2; trace; push 0; initobject; push 'o', 0; "
+                    "initobject; setvariable; push 'o'; getvariable; push 'valueOf'; function () "
+                    "push 'called'; trace; push 1; return end; setmember; push 'o'; getvariable; "
+                    "less2; trace",
+                    "false\nfalse"},
+        // Add2 converts with valueOf alone, the right operand first; what stays an object
+        // converts from the original by its use: valueOf again for a number.
+        VersionCase{"AddConvertsRightFirstThroughValueOf", 7,
+                    "push 'a', 0; initobject; setvariable; push 'a'; getvariable; push 'valueOf'; "
+                    "function () push 'A'; trace; push 1; return end; setmember; push 'b', 0; "
+                    "initobject; setvariable; push 'b'; getvariable; push 'valueOf'; function () "
+                    "push 'B'; trace; push 'b'; getvariable; return end; setmember; push 'a'; "
+                    "getvariable; push 'b'; getvariable; add2; trace; push undefined, 0; "
+                    "initobject; add2; typeof; trace",
+                    "B\nA\nB\nNaN\nnumber"},
         VersionCase{"LessWithNaNIsUndefined", 6, "push nan, 1; less2; trace", "undefined"},
         VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
         VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
         VersionCase{"GreaterOfStrings", 6, "push 'b', 'a'; greater; trace", "true"},
+        VersionCase{"EmptyStringOrdersLast", 6,
+                    "push '', '0'; less2; trace; push '0', ''; less2; trace; push '', '0'; "
+                    "greater; trace; push '', ''; less2; trace; push 'a', 'ab'; less2; trace",
+                    "false\ntrue\ntrue\nfalse\ntrue"},
         // Names ignore case before SWF 7.
         VersionCase{"CaseInsensitive6", 6, "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace",
                     "1"},
@@ -281,6 +393,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'o'; getvariable; push ''; add2; trace; push '', 'o'; getvariable; "
                     "add2; trace; push 'f'; getvariable; push ''; add2; trace",
                     "v\ns\n[type Object]\nv\ns\n[type Object]\n[type Function]"},
+        // Only a string from toString counts; else the object prints by its kind.
+        VersionCase{"ToStringGivingANumber", 6,
+                    "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push "
+                    "'toString'; function () push 5; return end; setmember; push 'o'; "
+                    "getvariable; tostring; trace; push 'o'; getvariable; push 1; push 'String'; "
+                    "callfunction; trace",
+                    "[type Object]\n[type Object]"},
+        // trace of a String object prints its own text; the addition still asks valueOf.
+        VersionCase{"TraceOfAStringObject", 6,
+                    "push 's', 'in', 1, 'String'; new; setvariable; push 's'; getvariable; "
+                    "push 'toString'; function () push 'out'; return end; setmember; push 's'; "
+                    "getvariable; trace; push 's'; getvariable; tostring; trace; push '', 's'; "
+                    "getvariable; add2; trace",
+                    "in\nout\nin"},
+        // A clip whose valueOf is no function still stands for its path.
+        VersionCase{"ClipWithoutValueOf", 6,
+                    "push '_root'; getvariable; push 'valueOf', 1; setmember; push 'x', '_root'; "
+                    "getvariable; add2; trace",
+                    "x_level0"},
         // The Function class is there from SWF 6 only.
         VersionCase{"FunctionClass5", 5, "push 'Function'; getvariable; typeof; trace",
                     "undefined"},

@@ -1,11 +1,9 @@
 // The global functions.
 //   escape("a b+") -> "a%20b%2B" (letters and digits stay; other bytes, UTF-8 from SWF 6, as %XX)
 //   unescape("a%20b") -> "a b"; a broken escape stays as written
-//   parseInt("0x1F") -> 31, parseInt("012") -> 10, parseInt("-0100") -> -64 (octal digits only
-//   after a 0), parseInt("-0100z") -> -100, parseInt(" 010") -> 10, parseInt("0x100", 36) -> 1296,
-//   parseInt("0x") -> 0, parseInt("12px") -> 12, parseInt("z", 36) -> 35, parseInt("") -> NaN,
-//   parseInt("1", undefined) -> NaN, parseInt() -> undefined
-//   parseFloat("1.5e3x") -> 1500, parseFloat(".5") -> 0.5, parseFloat("x") -> NaN
+//   parseInt and parseFloat read as parseIntText and parseFloatText do (Value.h);
+//   parseInt("1", undefined) -> NaN, parseInt("1", 37) -> NaN, parseInt() -> undefined,
+//   parseFloat() -> undefined
 //   ASSetPropFlags(o, "a,b", set, clear): each named property's flags become (flags & ~clear) | set;
 //   null names every property
 //   setInterval(f, ms, args...) / setInterval(o, "method", ms, args...) -> id; on the movie clock
@@ -60,120 +58,26 @@ Value unescape(Call& c) {
     return c.vm.version() >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
-int digitValue(QChar ch) {
-    return swf::avm1::digitValue(ch.unicode());
-}
-
-bool isSpace(QChar ch) {
-    const char16_t c = ch.unicode();
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
-}
-
 Value parseInt(Call& c) {
     if (c.args.empty()) {
         return {};
     }
     const QString s = c.vm.toString(c.arg(0));
-    qsizetype i = 0;
-    while (i < s.size() && isSpace(s[i])) {
-        ++i;
-    }
-    // The 0x and octal prefixes count only at the very start (after a sign).
-    const bool spaced = i > 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
-    int radix = 10;
-    const bool radixGiven = c.args.size() >= 2; // an undefined radix is 0, which is no radix
-    if (radixGiven) {
+    int radix = 0;
+    if (c.args.size() >= 2) { // an undefined radix is 0, which is no radix
         radix = c.vm.toInt32(c.arg(1));
         if (radix < 2 || radix > 36) {
             return NAN;
         }
     }
-    bool prefixed = false;
-    if (!spaced && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-        // The prefix goes whatever the radix; it makes the radix 16 when none is given.
-        prefixed = true;
-        i += 2;
-        if (!radixGiven) {
-            radix = 16;
-        }
-    } else if (!spaced && !radixGiven && i + 1 < s.size() && s[i] == u'0') {
-        // A leading zero reads octal when every character after it is an octal digit.
-        bool octal = true;
-        for (qsizetype k = i; k < s.size(); ++k) {
-            octal = octal && digitValue(s[k]) < 8;
-        }
-        if (octal) {
-            radix = 8;
-        }
-    }
-    double value = 0;
-    qsizetype digits = 0;
-    for (; i < s.size(); ++i) {
-        const int d = digitValue(s[i]);
-        if (d >= radix) {
-            break;
-        }
-        value = value * radix + d;
-        ++digits;
-    }
-    if (digits == 0) {
-        return prefixed ? 0.0 : NAN;
-    }
-    return negative ? -value : value;
+    return parseIntText(s, radix);
 }
 
 Value parseFloat(Call& c) {
-    const QString s = c.vm.toString(c.arg(0));
-    qsizetype i = 0;
-    while (i < s.size() && isSpace(s[i])) {
-        ++i;
+    if (c.args.empty()) {
+        return {};
     }
-    // The longest prefix that reads as a decimal number.
-    qsizetype end = i;
-    qsizetype j = i;
-    if (j < s.size() && (s[j] == u'-' || s[j] == u'+')) {
-        ++j;
-    }
-    bool digits = false;
-    while (j < s.size() && s[j].isDigit() && s[j].unicode() < 128) {
-        ++j;
-        digits = true;
-        end = j;
-    }
-    if (j < s.size() && s[j] == u'.') {
-        ++j;
-        while (j < s.size() && s[j].unicode() >= u'0' && s[j].unicode() <= u'9') {
-            ++j;
-            digits = true;
-            end = j;
-        }
-    }
-    if (!digits) {
-        return NAN;
-    }
-    if (end < s.size() && (s[end] == u'e' || s[end] == u'E')) {
-        qsizetype k = end + 1;
-        if (k < s.size() && (s[k] == u'-' || s[k] == u'+')) {
-            ++k;
-        }
-        const qsizetype start = k;
-        while (k < s.size() && s[k].unicode() >= u'0' && s[k].unicode() <= u'9') {
-            ++k;
-        }
-        if (k > start) {
-            end = k;
-        }
-    }
-    QString number = s.mid(i, end - i);
-    if (number.endsWith(u'.')) {
-        number.chop(1);
-    }
-    return stringToNumber(number, 5); // decimal only, as SWF 5 reads numbers
+    return parseFloatText(c.vm.toString(c.arg(0)));
 }
 
 Value isNaN(Call& c) {

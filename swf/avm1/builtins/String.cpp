@@ -207,15 +207,41 @@ Value substring(Call& c) {
     return s.mid(a, b - a);
 }
 
-// split(separator, limit): separator missing gives [whole string] from SWF 6, and splits at
-// commas in SWF 5; the empty separator splits into single units from SWF 6 (SWF 5 answers
-// [whole string]); at most `limit` pieces when it is given.
+// split(separator, limit): the separator missing gives [whole string] from SWF 6 whatever the
+// limit, and splits at commas in SWF 5. The empty separator splits into single units from SWF 6;
+// SWF 5 splits at one unit only: it answers [whole string] for the empty separator whatever the
+// limit, and for a longer one within the limit. From SWF 6 the empty string gives [""] whatever
+// the limit ([] for the empty separator). Otherwise a limit below 1 gives [] and a limit keeps
+// that many pieces.
+//   "a,b".split(",", 0) -> [], "".split("x", 0) -> [""] (SWF 6), [] (SWF 5)
+//   "".split("") -> [] (SWF 6), [""] (SWF 5)
+//   "12345".split("23") -> ["1", "45"] (SWF 6), ["12345"] (SWF 5)
 Value split(Call& c) {
     const QString s = text(c);
     ArrayObject* out = c.vm.newArray();
+    const bool swf5 = c.vm.version() < 6;
+    if (c.arg(0).isUndefined() && !swf5) {
+        out->push(c.vm, s);
+        return out;
+    }
+    const QString separator =
+        c.arg(0).isUndefined() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
+    if (swf5 && separator.isEmpty()) {
+        out->push(c.vm, s);
+        return out;
+    }
+    if (s.isEmpty() && !swf5) {
+        if (!separator.isEmpty()) {
+            out->push(c.vm, s);
+        }
+        return out;
+    }
     qsizetype limit = -1;
     if (c.args.size() >= 2 && !c.arg(1).isUndefined()) {
         limit = integer(c, 1);
+        if (swf5) {
+            c.vm.toString(c.arg(0)); // SWF 5 reads the separator once more when a limit is given
+        }
         if (limit <= 0) {
             return out;
         }
@@ -227,18 +253,11 @@ Value split(Call& c) {
         }
         return false;
     };
-    if (c.arg(0).isUndefined() && c.vm.version() >= 6) {
+    if (swf5 && separator.size() > 1) {
         add(s);
         return out;
     }
-    // SWF 5 splits at commas when no separator is given.
-    const QString separator =
-        c.arg(0).isUndefined() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
     if (separator.isEmpty()) {
-        if (c.vm.version() < 6) {
-            add(s);
-            return out;
-        }
         for (QChar ch : s) {
             c.vm.countAction();
             if (!add(QString(ch))) {
