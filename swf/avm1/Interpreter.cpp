@@ -1479,6 +1479,11 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
                 pending = t;
             }
         }
+        // A jump out of the try or the catch block leaves the whole statement: the finally
+        // block runs when its blocks end, on a return, or when a throw passes through.
+        if (e == Exit::Jump && !pending) {
+            return e;
+        }
         if (hasFinally) {
             const Value saved = f.returned;
             const std::size_t savedJump = f.jumpTo;

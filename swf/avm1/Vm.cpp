@@ -684,10 +684,11 @@ void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
             throw;
         }
         stopScripts(e);
-    } catch (const ScriptThrow&) {
+    } catch (const ScriptThrow& t) {
         if (depth > 0) {
             throw;
         }
+        reportUncaught(t);
     }
 }
 
@@ -705,12 +706,25 @@ Value Vm::callHandler(const Value& fn, const Value& self, std::span<const Value>
             throw;
         }
         stopScripts(e);
-    } catch (const ScriptThrow&) {
+    } catch (const ScriptThrow& t) {
         if (depth > 0) {
             throw;
         }
+        reportUncaught(t);
     }
     return {};
+}
+
+// A throw no try block caught ends its action list; the debugging player prints the thrown
+// value as a warning in the movie's output.
+void Vm::reportUncaught(const ScriptThrow& t) {
+    QString text;
+    try {
+        text = toString(t.value);
+    } catch (const ScriptThrow&) {
+        // a toString that throws in turn prints as nothing
+    }
+    host_->trace(QStringLiteral("Warning: Uncaught exception, ") + text);
 }
 
 double Vm::random() {

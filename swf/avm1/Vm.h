@@ -246,6 +246,7 @@ public:
 
 private:
     void adopt(Object* o);
+    void reportUncaught(const ScriptThrow& t);
     Value callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
                      bool constructing);
     std::size_t collectEvery() const;

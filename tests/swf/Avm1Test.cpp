@@ -403,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'e'; getvariable; trace end",
                     "deep"},
         VersionCase{"UncaughtThrowEndsTheBlock", 7,
-                    "push 'before'; trace; push 1; throw; push 'after'; trace", "before"},
+                    "push 'before'; trace; push 1; throw; push 'after'; trace",
+                    "before\nWarning: Uncaught exception, 1"},
         // for-in pops the names pushed in the order the properties were made; an object
         // literal makes its last pair first.
         VersionCase{"EnumerateNewestFirst", 6,
@@ -447,6 +448,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "3\n2"},
         VersionCase{"FsCommandIsReported", 6, "geturl 'FSCommand:quit' ''; push 'x'; trace",
                     "x"}),
+    caseName);
+
+// Exceptions: Error objects, what an uncaught throw prints, and how the finally block meets
+// jumps and throws.
+class Exceptions : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Exceptions, BehaveAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Exceptions,
+    testing::Values(
+        // message and name come from the prototype until the object has its own; undefined
+        // leaves the prototype's message, null does not.
+        VersionCase{"ErrorWithoutMessage", 6,
+                    "push 0, 'Error'; new; storeregister 1; push 0, r:1, 'toString'; callmethod; "
+                    "trace; push r:1, 'name'; getmember; trace; push 'message', 1, r:1, "
+                    "'hasOwnProperty'; callmethod; trace",
+                    "Error\nError\nfalse"},
+        VersionCase{"ErrorMessages", 7,
+                    "push 'bad', 1, 'Error'; new; trace; push undefined, 1, 'Error'; new; "
+                    "push 'message'; getmember; trace; push null, 1, 'Error'; new; trace",
+                    "bad\nError\nnull"},
+        VersionCase{"ErrorToStringReadsMessage", 7,
+                    "push 0, 'Error'; new; storeregister 1; push 'message', 'changed'; "
+                    "setmember; push r:1; trace; push r:1; push 0; initobject; push "
+                    "'Error'; getvariable; instanceof; trace",
+                    "changed\nfalse"},
+        VersionCase{"CaughtErrorIsTheThrownObject", 7,
+                    "try push 'oops', 1, 'Error'; new; throw catch e push 'e'; getvariable; "
+                    "push 'Error'; getvariable; instanceof; trace; push 'e'; getvariable; "
+                    "trace end",
+                    "true\noops"},
+        // The uncaught value prints through its toString; the throw stops the calls it passes
+        // through and the rest of the block.
+        VersionCase{"UncaughtErrorThroughCalls", 7,
+                    "function f() push 'in f', 1, 'Error'; new; throw; push 'not here'; trace "
+                    "end; push 0, 'f'; callfunction; push 'nor here'; trace",
+                    "Warning: Uncaught exception, in f"},
+        // A jump out of the try or the catch block skips the finally block (the jumps are
+        // raw: +13 passes the finally block's 13 bytes), and a throw after it is no longer
+        // the statement's.
+        VersionCase{"JumpOutOfCatchSkipsFinally", 7,
+                    "try push 1; throw catch e raw 99 02 00 0d 00; finally push 'finally'; trace "
+                    "end; push 'out'; trace",
+                    "out"},
+        VersionCase{"JumpOutOfTryLeavesTheStatement", 7,
+                    "function f() try raw 99 02 00 0d 00; finally push 'finally'; trace end; push "
+                    "'thrown'; throw end; try push 0, 'f'; callfunction catch e push 'outside '; "
+                    "push 'e'; getvariable; add2; trace end",
+                    "outside thrown"},
+        // A throw from the catch block still runs finally on its way out.
+        VersionCase{"ThrowFromCatchRunsFinally", 7,
+                    "try try push 1; throw catch e push 2; throw finally push 'finally'; trace "
+                    "end catch e push 'e'; getvariable; trace end",
+                    "finally\n2"}),
     caseName);
 
 // As in Flash Player, a script stopped by a limit stops every script after it.
