@@ -375,84 +375,112 @@ Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end)
 
 // Variables and paths.
 
+// A path names an object by the names of its steps:
+//   "/a/b"   from the root, "a/b" and "a.b" from the scope chain, "../a" from the parent
+//   ":a"     colons at the start of a step are skipped, but the step must still have a name
+// Separators are '/', ':' and '.', but after a '/' a dot is part of a name ("a/b.c" is one step
+// "b.c" below a). A step of more than 127 characters is cut there, the rest being the next
+// step. The first step is a variable of the scope chain; the others are members of the object
+// reached. On a clip a step finds the child of that name before a variable of that name. A step
+// that gives no object ends the walk with nothing.
 Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
+    constexpr qsizetype kMaxStep = 127;
     if (found) {
-        *found = true;
+        *found = false;
     }
-    Object* at = f.target;
-    qsizetype i = 0;
     const qsizetype n = path.size();
     if (n == 0) {
+        if (found) {
+            *found = f.target != nullptr;
+        }
         return f.target;
     }
-    // A path may not begin with a dot of its own (".a"; ".." is the parent).
-    if (path[0] == u'.' && path.mid(0, 2) != QStringLiteral("..")) {
-        if (found) {
-            *found = false;
-        }
-        return nullptr;
-    }
+    Object* at = nullptr; // null before the first step: the scope chain
+    qsizetype i = 0;
+    bool dots = true;
     if (path[0] == u'/') {
         at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
         i = 1;
-    } else if (path[0] == u':') {
-        i = 1; // from the target
+        dots = false;
     }
-    bool first = i == 0;
+    auto separator = [&](QChar c) { return c == u'/' || c == u':' || (dots && c == u'.'); };
     while (i < n) {
-        if (path.mid(i, 2) == QStringLiteral("..")) {
-            auto* clip = asClip(at);
-            at = clip ? clip->parentClip() : nullptr;
-            i += 2;
-        } else {
-            qsizetype j = i;
-            while (j < n && path[j] != u'/' && path[j] != u'.' && path[j] != u':') {
-                ++j;
-            }
-            const QString name = path.mid(i, j - i);
-            i = j;
-            if (name.isEmpty()) {
-                // "a//b": an empty name names nothing; a trailing separator ends the path.
-                if (i < n) {
-                    at = nullptr;
-                }
-            } else if (vm_.sameName(name, QStringLiteral("_root"))) {
-                at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
-            } else if (vm_.sameName(name, QStringLiteral("_level0"))) {
-                at = vm_.root;
-            } else if (vm_.sameName(name, QStringLiteral("this"))) {
-                at = first ? f.self.object() ? f.self.object() : f.target : at;
-            } else if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
-                at = vm_.global();
-            } else if (vm_.sameName(name, QStringLiteral("_parent"))) {
-                auto* clip = asClip(at);
-                at = clip ? clip->parentClip() : nullptr;
-            } else {
-                Value v;
-                if (first) {
-                    // A path's first name is a variable, found through the scope chain.
-                    v = getVariable(f, name);
-                } else if (at) {
-                    v = vm_.get(at, name);
-                }
-                at = v.object();
-            }
+        while (i < n && path[i] == u':') {
+            ++i; // an empty step is left: a path may not end in them
         }
-        first = false;
-        if (!at) {
-            if (found) {
-                *found = false;
+        qsizetype j = i;
+        while (j < n && j - i < kMaxStep) {
+            if (dots && path[j] == u'.' && j + 1 < n && path[j + 1] == u'.') {
+                dots = false; // from a "..", dots are part of names: "../a", but "a..b" is one
+            } else if (separator(path[j])) {
+                break;
             }
-            return nullptr;
+            ++j;
         }
-        if (i < n && (path[i] == u'/' || path[i] == u'.' || path[i] == u':')) {
-            if (path[i] == u'.' && path.mid(i, 2) == QStringLiteral("..") && path[i - 1] == u'/') {
-                continue;
+        const QString name = path.mid(i, j - i);
+        i = j;
+        if (i < n && separator(path[i])) {
+            if (path[i] == u'/') {
+                dots = false;
             }
             ++i;
         }
+        Object* next = nullptr;
+        if (name == QStringLiteral("..")) {
+            auto* clip = asClip(at ? at : f.target);
+            next = clip ? clip->parentClip() : nullptr;
+        } else if (!at) {
+            next = firstStep(f, name);
+        } else if (auto* clip = asClip(at)) {
+            next = clip->child(name);
+            if (!next) {
+                next = vm_.get(clip, name).object();
+            }
+        } else {
+            next = vm_.get(at, name).object();
+        }
+        if (auto* clip = asClip(next)) {
+            next = clip->live();
+        }
+        if (!next) {
+            return nullptr;
+        }
+        at = next;
+    }
+    if (found) {
+        *found = at != nullptr;
     }
     return at;
+}
+
+// The first step of a path: `this`, _root, _level0, _global, or a variable of the scope chain,
+// where a clip's child of that name comes before its variable.
+Object* Interpreter::firstStep(Frame& f, const QString& name) {
+    if (vm_.sameName(name, QStringLiteral("this"))) {
+        return f.self.object() ? f.self.object() : f.target;
+    }
+    if (vm_.sameName(name, QStringLiteral("_root"))) {
+        return f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
+    }
+    if (vm_.sameName(name, QStringLiteral("_level0"))) {
+        return vm_.root;
+    }
+    if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+        return vm_.global();
+    }
+    for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+        Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+        if (auto* clip = asClip(o)) {
+            if (Clip* c = clip->child(name)) {
+                return c;
+            }
+        }
+        Value out;
+        if (o && vm_.lookup(o, name, out)) {
+            return out.object();
+        }
+    }
+    return nullptr;
 }
 
 namespace {
@@ -487,17 +515,20 @@ PathMarks pathMarks(const QString& name) {
 Value Interpreter::getVariable(Frame& f, const QString& name) {
     // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
     // clip or object the rest names; "/a/b" alone names a clip.
+    // A slash path alone names a clip, or else it is the name of a variable ("a/b" set by
+    // SetVariable); "a.b", "/a:b" and "a/b.c" name a variable of what the part before the last
+    // ':' or '.' names. An empty part names nothing (":a", ".a").
     const PathMarks marks = pathMarks(name);
     const qsizetype cut = marks.cut;
     if (cut >= 0 || marks.slash) {
         if (cut < 0) {
-            Object* o = resolvePath(f, name);
-            return o ? Value(o) : Value();
-        }
-        if (cut == 0) {
-            return {}; // ".a" and ":a" name nothing
-        }
-        if (cut + 1 < name.size()) {
+            if (Object* o = resolvePath(f, name); asClip(o)) {
+                return o;
+            }
+        } else {
+            if (cut == 0) {
+                return {};
+            }
             Object* o = resolvePath(f, name.left(cut));
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
@@ -534,7 +565,7 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
     if (cut == 0) {
         return; // ".a" and ":a" name nothing
     }
-    if (cut > 0 && cut + 1 < name.size()) {
+    if (cut > 0) {
         Object* o = resolvePath(f, name.left(cut));
         if (o) {
             vm_.set(o, name.mid(cut + 1), v);

@@ -450,6 +450,68 @@ INSTANTIATE_TEST_SUITE_P(
                     "x"}),
     caseName);
 
+// Paths in GetVariable and SetVariable names: their separators, the steps "..", ":" and
+// "/", and what a step finds on a clip. The root holds kid, which holds grandkid.
+class Paths : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Paths, ResolveAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source, m.kid).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Paths,
+    testing::Values(
+        // A step finds the child clip before a variable of the same name; a name alone is the
+        // variable.
+        VersionCase{"ChildBeforeVariable", 7,
+                    "push '/kid:grandkid', 'v', 1, 1; initobject; setvariable; push "
+                    "'/kid/grandkid:v', 2; setvariable; push 'grandkid.v'; getvariable; trace; "
+                    "push 'grandkid'; getvariable; push 'v'; getmember; trace",
+                    "2\n1"},
+        // After a '/' a dot belongs to the name; before it, it separates.
+        VersionCase{"DotsEndAtASlash", 6,
+                    "push '/kid/grandkid:v', 5; setvariable; push '_root.kid.grandkid:v'; "
+                    "getvariable; trace; push '/kid.grandkid:v'; getvariable; trace; push "
+                    "'/kid/grandkid.v'; getvariable; trace",
+                    "5\nundefined\n5"},
+        // ".." is the parent at the start of a step; from a "..", dots are part of names.
+        VersionCase{"Parents", 6,
+                    "push '/:v', 7; setvariable; push '..:v'; getvariable; trace; push "
+                    "'grandkid/../..:v'; getvariable; trace; push '...:v'; getvariable; trace; "
+                    "push 'grandkid..:v'; getvariable; trace",
+                    "7\n7\nundefined\nundefined"},
+        // Colons at the start of a step are skipped, but a step must be left; a name after an
+        // empty path names nothing.
+        VersionCase{"Colons", 6,
+                    "push '/:v', 7; setvariable; push '/:::v'; getvariable; trace; push "
+                    "'/::kid:w', 8; setvariable; push ':w'; getvariable; trace; push 'w'; "
+                    "getvariable; trace",
+                    "undefined\nundefined\n8"},
+        // A slash path alone names a clip; where it names none, it is a variable's name.
+        VersionCase{"SlashNameAlone", 6,
+                    "push 'grandkid/'; getvariable; targetpath; trace; push 'no/such', 4; "
+                    "setvariable; push 'no/such'; getvariable; trace; push 'this'; getvariable; "
+                    "push 'no/such'; getmember; trace",
+                    "_level0.kid.grandkid\n4\n4"},
+        // A path through an object that is not a clip: its members, not the clip names.
+        VersionCase{"ThroughAnObject", 6,
+                    "push 'o', '_parent', 3, 1; initobject; setvariable; push 'o:_parent'; "
+                    "getvariable; trace; push 'o/_parent'; getvariable; trace",
+                    "3\nundefined"}),
+    caseName);
+
+// A step of more than 127 characters is cut there; the rest is the next step.
+TEST(Avm1Paths, AStepIsCutAfter127Characters) {
+    Machine m(7);
+    const std::string step(127, 'A');
+    EXPECT_EQ(m.run("push '" + step + "', 'A', 'v', 3, 1; initobject; push 1; initobject; setvariable; "
+                    "push '" + step + "A:v'; getvariable; trace; push '" + step +
+                    "'; getvariable; push 'A'; getmember; push 'v'; getmember; trace")
+                  .toStdString(),
+              "3\n3");
+}
+
 // Exceptions: Error objects, what an uncaught throw prints, and how the finally block meets
 // jumps and throws.
 class Exceptions : public testing::TestWithParam<VersionCase> {};
