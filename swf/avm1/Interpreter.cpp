@@ -810,6 +810,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x8B: { // SetTarget
         const std::uint8_t* p = data;
         const QString path = readString(p, end, f.version);
+        // A target's path is read from the code's own clip, not from the last target.
+        f.target = f.original;
+        // A named target that does not exist leaves the code's own clip as the target.
         f.target = path.isEmpty() ? f.original : asClip(resolvePath(f, path));
         if (!f.target) {
             f.target = f.original;
@@ -819,8 +822,21 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     }
     case 0x20: { // SetTarget2
         const Value t = pop(f);
+        f.target = f.original;
         Clip* clip = t.isString() && t.string().isEmpty() ? f.original : resolveClip(f, t);
-        f.target = clip ? clip : f.original;
+        // A clip given as the target stands for its path: the first clip of that name there
+        // takes the actions, as when the path is given as text.
+        if (auto* given = asClip(t.object()); given && clip) {
+            const QString path = clip->dotPath();
+            if (!path.contains(QStringLiteral("..")) && !path.endsWith(u'.')) {
+                if (auto* byPath = asClip(resolvePath(f, path))) {
+                    clip = byPath;
+                }
+            }
+        }
+        // A value that names no clip leaves no target: the timeline actions and properties of
+        // the target do nothing, and variables are those of the code's own clip.
+        f.target = clip;
         break;
     }
     case 0x9E: // Call

@@ -501,6 +501,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "3\nundefined"}),
     caseName);
 
+// tellTarget: setTarget and setTarget2 read their path from the code's own clip, and a
+// target that names no clip is handled by the kind of action.
+class Targets : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Targets, ActAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Targets,
+    testing::Values(
+        VersionCase{"PathsAreFromTheCodesClip", 7,
+                    "settarget 'kid'; settarget 'kid'; push '_target'; getvariable; trace; push "
+                    "'kid'; settarget2; push 'kid'; settarget2; push '', 11; getproperty; trace",
+                    "/kid\n/kid"},
+        // A missing named target leaves the code's clip (the root, named "") as the target.
+        VersionCase{"MissingNamedTarget", 7,
+                    "settarget 'nothing'; push '', 13; getproperty; trace", ""},
+        // A value naming no clip leaves no target, but variables still resolve.
+        VersionCase{"ValueNamingNoClip", 7,
+                    "push 'v', 1; setvariable; push 0; initobject; settarget2; push '', 13; "
+                    "getproperty; trace; push 'v'; getvariable; trace; nextframe; push "
+                    "'_root._currentframe'; getvariable; trace",
+                    "undefined\n1\n1"},
+        VersionCase{"EmptyTargetIsTheCodesClip", 7,
+                    "settarget 'kid'; push ''; settarget2; push '', 11; getproperty; trace", "/"}),
+    caseName);
+
+// A clip given to setTarget2 stands for its path: of two children with one name, the first
+// takes the actions.
+TEST(Avm1Targets, AClipValueGoesByItsPath) {
+    Machine m(7);
+    auto* second = m.vm.make<FakeClip>(m.vm.clipProto, m.root, QStringLiteral("kid"), 2);
+    m.root->children.push_back(second);
+    m.vm.set(m.root, QStringLiteral("second"), Value(second));
+    EXPECT_EQ(m.run("push 'second'; getvariable; settarget2; push '', 5; getproperty; trace")
+                  .toStdString(),
+              "5");
+}
+
 // A step of more than 127 characters is cut there; the rest is the next step.
 TEST(Avm1Paths, AStepIsCutAfter127Characters) {
     Machine m(7);
