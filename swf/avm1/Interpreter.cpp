@@ -556,6 +556,10 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
         if (o && vm_.lookup(o, name, out)) {
             return out;
         }
+        // A `with` object answers every name its __resolve answers.
+        if (o && s->kind == ScopeKind::With && vm_.resolveMissing(o, name, out)) {
+            return out;
+        }
     }
     return {};
 }

@@ -158,19 +158,32 @@ Value Vm::get(Object* o, const QString& name) {
             return out;
         }
     }
-    // A member no property answers goes to __resolve(name) when the object has one.
+    Value out;
+    resolveMissing(o, name, out);
+    return out;
+}
+
+// A member no property answers goes to __resolve(name): the first __resolve of the chain that
+// holds an object (from SWF 7; before, the first that holds a value). One that is a
+// getter/setter pair is passed over; a value that is not a function answers undefined.
+bool Vm::resolveMissing(Object* o, const QString& name, Value& out) {
     const QString resolveKey = key(QStringLiteral("__resolve"));
-    if (k != resolveKey) {
-        Object* holder = nullptr;
-        if (Property* r = find(o, resolveKey, &holder)) {
-            const Value fn = getOn(holder, *r, o);
-            if (fn.object() && fn.object()->isFunction()) {
-                const Value args[] = {Value(name)};
-                return call(fn, o, args);
-            }
-        }
+    if (key(name) == resolveKey) {
+        return false;
     }
-    return {};
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        Property* r = p->own(resolveKey);
+        if (!r || !visibleIn(r->flags, version_) || r->getter || r->setter ||
+            (version_ >= 7 && !r->value.isObject())) {
+            continue;
+        }
+        const Value fn = r->value;
+        const Value args[] = {Value(name)};
+        out = fn.object() && fn.object()->isFunction() ? call(fn, o, args) : Value();
+        return true;
+    }
+    return false;
 }
 
 void Vm::set(Object* o, const QString& name, const Value& v) {
@@ -415,6 +428,10 @@ QString Vm::toString(const Value& v) {
     case Value::Type::Object: {
         Object* o = v.object();
         if (auto* clip = asClip(o)) {
+            // A reference to a clip that has gone, with none at its path now, prints as "".
+            if (!clip->live()) {
+                return {};
+            }
             // A clip prints as its path, unless its class gives a toString of its own.
             const Value fn = get(o, QStringLiteral("toString"));
             if (!(fn.object() && fn.object()->isFunction()) || clipProto == nullptr ||

@@ -542,6 +542,60 @@ TEST(Avm1Targets, AClipValueGoesByItsPath) {
               "5");
 }
 
+// __resolve answers the names an object lacks, for members and inside `with`.
+constexpr char kResolveSetup[] =
+    "push 'p'; push 0; initobject; setvariable; push 'p'; getvariable; push '__resolve'; "
+    "function (n) push 'n'; getvariable; push '!'; add2; return end; setmember; push 'o', "
+    "'__proto__', 'p'; getvariable; push 1; initobject; setvariable; ";
+
+class Resolve : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Resolve, AnswersAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(std::string(kResolveSetup) + GetParam().source).toStdString(),
+              GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Resolve,
+    testing::Values(
+        VersionCase{"FromThePrototype", 7, "push 'o'; getvariable; push 'x'; getmember; trace",
+                    "x!"},
+        VersionCase{"InsideWith", 7,
+                    "push 'o'; getvariable; with push 'missing'; getvariable; trace end",
+                    "missing!"},
+        // A primitive __resolve is passed over from SWF 7 and stops the search before.
+        VersionCase{"PrimitiveInTheWay7", 7,
+                    "push 'o'; getvariable; push '__resolve', 1; setmember; push 'o'; "
+                    "getvariable; push 'x'; getmember; trace",
+                    "x!"},
+        VersionCase{"PrimitiveInTheWay6", 6,
+                    "push 'o'; getvariable; push '__resolve', 1; setmember; push 'o'; "
+                    "getvariable; push 'x'; getmember; trace",
+                    "undefined"},
+        VersionCase{"ObjectInTheWay", 7,
+                    "push 'o'; getvariable; push '__resolve'; push 0; initobject; setmember; "
+                    "push 'o'; getvariable; push 'x'; getmember; trace",
+                    "undefined"}),
+    caseName);
+
+// A reference to a clip that has gone, with no clip at its path now, prints as "".
+TEST(Avm1Clips, AGoneClipPrintsAsEmpty) {
+    class GoneClip : public FakeClip {
+    public:
+        using FakeClip::FakeClip;
+        Clip* live() override { return nullptr; }
+        bool removed() const override { return true; }
+    };
+    Machine m(7);
+    m.vm.set(m.root, QStringLiteral("x"),
+             Value(m.vm.make<GoneClip>(m.vm.clipProto, m.root, QStringLiteral("gone"), 1)));
+    EXPECT_EQ(m.run("push 'x'; getvariable; trace; push 'x'; getvariable; tostring; push '|'; "
+                    "add2; trace")
+                  .toStdString(),
+              "\n|");
+}
+
 // A step of more than 127 characters is cut there; the rest is the next step.
 TEST(Avm1Paths, AStepIsCutAfter127Characters) {
     Machine m(7);
