@@ -217,8 +217,10 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
             preload(f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root);
         }
         if (code.flags & PreloadParent) {
-            Clip* parent = f.target ? f.target->parentClip() : nullptr;
-            preload(parent ? Value(parent) : Value());
+            // A clip without a parent takes no register: the next value moves down.
+            if (Clip* parent = f.target ? f.target->parentClip() : nullptr) {
+                preload(parent);
+            }
         }
         if (code.flags & PreloadGlobal) {
             preload(vm_.global());
@@ -459,14 +461,8 @@ Object* Interpreter::firstStep(Frame& f, const QString& name) {
     if (vm_.sameName(name, QStringLiteral("this"))) {
         return f.self.object() ? f.self.object() : f.target;
     }
-    if (vm_.sameName(name, QStringLiteral("_root"))) {
-        return f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
-    }
-    if (vm_.sameName(name, QStringLiteral("_level0"))) {
-        return vm_.root;
-    }
-    if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
-        return vm_.global();
+    if (Object* o = rootName(f, name)) {
+        return o;
     }
     for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
@@ -479,6 +475,23 @@ Object* Interpreter::firstStep(Frame& f, const QString& name) {
         if (o && vm_.lookup(o, name, out)) {
             return out.object();
         }
+    }
+    return nullptr;
+}
+
+// _root, _level0 and _global (from SWF 6), or null for another name.
+Object* Interpreter::rootName(Frame& f, const QString& name) {
+    if (!name.startsWith(u'_')) {
+        return nullptr;
+    }
+    if (vm_.sameName(name, QStringLiteral("_root"))) {
+        return f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
+    }
+    if (vm_.sameName(name, QStringLiteral("_level0"))) {
+        return vm_.root;
+    }
+    if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+        return vm_.global();
     }
     return nullptr;
 }
@@ -533,22 +546,13 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             return o ? vm_.get(o, name.mid(cut + 1)) : Value();
         }
     }
+    // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
+    // it). _root, _level0 and _global are answered by the clips of the scope chain, after
+    // their own variables: a script may set a variable of that name.
     const char16_t first = name.isEmpty() ? 0 : name[0].unicode();
-    if (first == u'_' || first == u't' || first == u'T') {
-        // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
-        // it).
-        if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
-            return f.self;
-        }
-        if (vm_.sameName(name, QStringLiteral("_root"))) {
-            return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
-        }
-        if (vm_.sameName(name, QStringLiteral("_level0"))) {
-            return vm_.root;
-        }
-        if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
-            return vm_.global();
-        }
+    if ((first == u't' || first == u'T') && !f.activation &&
+        vm_.sameName(name, QStringLiteral("this"))) {
+        return f.self;
     }
     for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
@@ -560,6 +564,9 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
         if (o && s->kind == ScopeKind::With && vm_.resolveMissing(o, name, out)) {
             return out;
         }
+    }
+    if (Object* o = rootName(f, name)) {
+        return o; // a chain without a clip
     }
     return {};
 }
@@ -1323,12 +1330,13 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const Value self = pop(f);
         const double n = popNumber();
         std::vector<Value>& args = popArgs(f, n);
-        const bool unnamed = nameValue.isUndefined() ||
-                             (nameValue.isString() && nameValue.string().isEmpty());
+        // The name is converted once; undefined and a name that converts to "" call the value
+        // itself (null is the name "null").
+        const QString name = nameValue.isUndefined() ? QString() : vm.toString(nameValue);
+        const bool unnamed = name.isEmpty();
         auto* super = self.object() && self.object()->isSuper ? static_cast<SuperObject*>(self.object()) : nullptr;
         if (code == 0x53) {
-            Object* ctor = unnamed ? self.object()
-                                   : vm.getMember(self, vm.toString(nameValue)).object();
+            Object* ctor = unnamed ? self.object() : vm.getMember(self, name).object();
             push(vm.construct(ctor, args));
             break;
         }
@@ -1336,7 +1344,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
             // super(...) runs the parent class's constructor; super.m(...) its method; both
             // on this object.
             const Value fn = unnamed ? vm.get(super->base, QStringLiteral("__constructor__"))
-                                     : vm.get(super->base->proto(), vm.toString(nameValue));
+                                     : vm.get(super->base->proto(), name);
             auto* fo = asFunction(fn.object());
             if (fo && fo->code) {
                 Vm::CallLevel level(vm);
@@ -1351,7 +1359,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         if (unnamed) {
             push(vm.call(self, Value(), args));
         } else {
-            push(vm.call(vm.getMember(self, vm.toString(nameValue)), self, args));
+            push(vm.call(vm.getMember(self, name), self, args));
         }
         break;
     }

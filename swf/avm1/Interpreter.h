@@ -90,6 +90,7 @@ private:
     void setVariable(Frame& f, const QString& name, const Value& v);
     Object* resolvePath(Frame& f, const QString& path, bool* found = nullptr);
     Object* firstStep(Frame& f, const QString& name);
+    Object* rootName(Frame& f, const QString& name);
     Clip* resolveClip(Frame& f, const Value& target);
     void gotoFrameValue(Frame& f, const Value& frame, bool play, int bias);
     void callFrame(Frame& f, const Value& frame);

@@ -596,6 +596,51 @@ TEST(Avm1Clips, AGoneClipPrintsAsEmpty) {
               "\n|");
 }
 
+// Calls: a method named by undefined or "" is the value itself; a primitive `this` given to
+// call() is wrapped; _root and _global are found after variables of those names.
+class Calls : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Calls, RunAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Calls,
+    testing::Values(
+        VersionCase{"UnnamedCallMethod", 7,
+                    "function f() push 'called'; trace end; push 0, 'f'; getvariable; push "
+                    "undefined; callmethod; pop; push 0, 'f'; getvariable; push ''; callmethod; "
+                    "pop; push 0, 'f'; getvariable; push null; callmethod; pop",
+                    "called\ncalled"},
+        // The name converts once, through toString.
+        VersionCase{"NameConvertsOnce", 7,
+                    "function f() push 'called'; trace end; push 0, 'f'; getvariable; push "
+                    "'toString'; function () push 'toString'; trace; push ''; return end; push 1; "
+                    "initobject; newmethod; pop",
+                    "toString\ncalled"},
+        VersionCase{"PrimitiveThisIsWrapped", 7,
+                    "function g() push 'this'; getvariable; push 'x', 4; setmember; push 'this'; "
+                    "getvariable; push 'x'; getmember; trace; push 'this'; getvariable; trace "
+                    "end; push true, 1, 'g'; getvariable; push 'call'; callmethod; pop",
+                    "4\ntrue"},
+        VersionCase{"RootAfterAVariable", 7,
+                    "push '_root'; getvariable; targetpath; trace; push '_root', 'fake'; "
+                    "setvariable; push '_root'; getvariable; trace; push '_global', 'g'; "
+                    "setvariable; push '_global'; getvariable; trace",
+                    "_level0\nfake\ng"}),
+    caseName);
+
+// DefineFunction2 preloads in order this, arguments, super, _root, _parent, _global; a clip
+// without a parent takes no register.
+TEST(Avm1Calls, AnAbsentParentTakesNoRegister) {
+    Machine m(7);
+    const std::string source = "function2 f() regs 3 flags 0x01aa push r:1; typeof; trace; push "
+                               "r:2; typeof; trace end; push 0, 'f'; callfunction; pop";
+    EXPECT_EQ(m.run(source).toStdString(), "object\nundefined");
+    EXPECT_EQ(m.run(source, m.kid).toStdString(), "movieclip\nobject");
+}
+
 // A step of more than 127 characters is cut there; the rest is the next step.
 TEST(Avm1Paths, AStepIsCutAfter127Characters) {
     Machine m(7);

@@ -14,11 +14,16 @@ Value construct(Call& c) {
     return c.constructing ? c.self : Value(c.vm.newObject());
 }
 
-// Given no object (undefined or null), both run the function on the global object.
+// Given no object (undefined or null), both run the function on the global object; a
+// primitive is wrapped in an object, so that `this` takes members for the call.
+Value thisFor(Call& c, const Value& self) {
+    return self.isNullish() ? Value(c.vm.global()) : Value(c.vm.toObject(self));
+}
+
 Value call(Call& c) {
     const Value self = c.args.empty() ? Value() : c.args[0];
     const std::span<const Value> rest = c.args.empty() ? c.args : c.args.subspan(1);
-    return c.vm.call(c.self, self.isNullish() ? Value(c.vm.global()) : self, rest);
+    return c.vm.call(c.self, thisFor(c, self), rest);
 }
 
 Value apply(Call& c) {
@@ -29,8 +34,7 @@ Value apply(Call& c) {
             args.push_back(a->at(c.vm, i));
         }
     }
-    const Value self = c.arg(0);
-    return c.vm.call(c.self, self.isNullish() ? Value(c.vm.global()) : self, args);
+    return c.vm.call(c.self, thisFor(c, c.arg(0)), args);
 }
 
 } // namespace
