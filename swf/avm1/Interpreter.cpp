@@ -203,15 +203,20 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
             }
             ++reg;
         };
+        // A value both preloaded and suppressed still takes its register; `this` and `super`
+        // are then left undefined in it, `arguments` is given.
         if (code.flags & PreloadThis) {
             // A preloaded `this` of a call on nothing is the clip the function runs on.
-            preload(f.self.isUndefined() && f.target ? Value(f.target) : f.self);
+            preload((code.flags & SuppressThis)     ? Value()
+                    : f.self.isUndefined() && f.target ? Value(f.target)
+                                                       : f.self);
         }
         if (code.flags & PreloadArguments) {
             preload(activation->arguments(vm_));
         }
         if (code.flags & PreloadSuper) {
-            preload(activation->super(vm_));
+            SuperObject* super = (code.flags & SuppressSuper) ? nullptr : activation->super(vm_);
+            preload(super ? Value(super) : Value());
         }
         if (code.flags & PreloadRoot) {
             preload(f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root);
@@ -385,26 +390,34 @@ Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end)
 // step. The first step is a variable of the scope chain; the others are members of the object
 // reached. On a clip a step finds the child of that name before a variable of that name. A step
 // that gives no object ends the walk with nothing.
-Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
-    constexpr qsizetype kMaxStep = 127;
+Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found,
+                                 const QString* mustHave) {
     if (found) {
         *found = false;
     }
+    Object* at = nullptr;
+    if (path.isEmpty()) {
+        at = f.target;
+    } else if (path[0] == u'/') {
+        at = walkPath(f, path, 1, false,
+                      f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root, mustHave);
+    } else {
+        at = walkPath(f, path, 0, true, nullptr, mustHave);
+    }
+    if (found) {
+        *found = at != nullptr;
+    }
+    return at;
+}
+
+// The steps of `path` from index i, from `at` (null before the first step: the scope chain).
+// A first step that is a variable is followed from each scope holding it in turn, innermost
+// first: the first scope from which the rest of the path leads to an object (holding
+// `mustHave`, when given) names it.
+Object* Interpreter::walkPath(Frame& f, const QString& path, qsizetype i, bool dots, Object* at,
+                              const QString* mustHave) {
+    constexpr qsizetype kMaxStep = 127;
     const qsizetype n = path.size();
-    if (n == 0) {
-        if (found) {
-            *found = f.target != nullptr;
-        }
-        return f.target;
-    }
-    Object* at = nullptr; // null before the first step: the scope chain
-    qsizetype i = 0;
-    bool dots = true;
-    if (path[0] == u'/') {
-        at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
-        i = 1;
-        dots = false;
-    }
     auto separator = [&](QChar c) { return c == u'/' || c == u':' || (dots && c == u'.'); };
     while (i < n) {
         while (i < n && path[i] == u':') {
@@ -432,7 +445,35 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
             auto* clip = asClip(at ? at : f.target);
             next = clip ? clip->parentClip() : nullptr;
         } else if (!at) {
-            next = firstStep(f, name);
+            if (vm_.sameName(name, QStringLiteral("this"))) {
+                next = f.self.object() ? f.self.object() : f.target;
+            } else if (Object* o = rootName(f, name)) {
+                next = o;
+            } else {
+                for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+                    Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+                    Object* first = nullptr;
+                    if (auto* clip = asClip(o)) {
+                        first = clip->child(name);
+                    }
+                    Value out;
+                    if (!first && o && vm_.lookup(o, name, out)) {
+                        first = out.object();
+                        if (!first) {
+                            continue; // a value that is no object: the next scope may lead on
+                        }
+                    }
+                    if (auto* clip = asClip(first)) {
+                        first = clip->live();
+                    }
+                    if (first) {
+                        if (Object* r = walkPath(f, path, i, dots, first, mustHave)) {
+                            return r;
+                        }
+                    }
+                }
+                return nullptr;
+            }
         } else if (auto* clip = asClip(at)) {
             next = clip->child(name);
             if (!next) {
@@ -449,34 +490,10 @@ Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
         }
         at = next;
     }
-    if (found) {
-        *found = at != nullptr;
+    if (at && mustHave && !vm_.has(at, *mustHave)) {
+        return nullptr;
     }
     return at;
-}
-
-// The first step of a path: `this`, _root, _level0, _global, or a variable of the scope chain,
-// where a clip's child of that name comes before its variable.
-Object* Interpreter::firstStep(Frame& f, const QString& name) {
-    if (vm_.sameName(name, QStringLiteral("this"))) {
-        return f.self.object() ? f.self.object() : f.target;
-    }
-    if (Object* o = rootName(f, name)) {
-        return o;
-    }
-    for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
-        Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
-        if (auto* clip = asClip(o)) {
-            if (Clip* c = clip->child(name)) {
-                return c;
-            }
-        }
-        Value out;
-        if (o && vm_.lookup(o, name, out)) {
-            return out.object();
-        }
-    }
-    return nullptr;
 }
 
 // _root, _level0 and _global (from SWF 6), or null for another name.
@@ -542,8 +559,13 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             if (cut == 0) {
                 return {};
             }
+            const QString variable = name.mid(cut + 1);
+            if (Object* o = resolvePath(f, name.left(cut), nullptr, &variable)) {
+                return vm_.get(o, variable);
+            }
+            // No scope leads to the variable: the innermost that leads to an object answers.
             Object* o = resolvePath(f, name.left(cut));
-            return o ? vm_.get(o, name.mid(cut + 1)) : Value();
+            return o ? vm_.get(o, variable) : Value();
         }
     }
     // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
@@ -567,6 +589,12 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
     }
     if (Object* o = rootName(f, name)) {
         return o; // a chain without a clip
+    }
+    // A function whose `this` is suppressed or in a register finds none in its activation:
+    // `this` is then its timeline.
+    if ((first == u't' || first == u'T') && vm_.version() >= 6 && f.target &&
+        vm_.sameName(name, QStringLiteral("this"))) {
+        return f.target;
     }
     return {};
 }

@@ -498,7 +498,16 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"ThroughAnObject", 6,
                     "push 'o', '_parent', 3, 1; initobject; setvariable; push 'o:_parent'; "
                     "getvariable; trace; push 'o/_parent'; getvariable; trace",
-                    "3\nundefined"}),
+                    "3\nundefined"},
+        // A path is followed from each scope holding its first name in turn: the first that
+        // leads to the variable (for a read) or to an object (for a write) names it.
+        VersionCase{"EachScopeInTurn", 7,
+                    "push '_global'; getvariable; push 'a', 'b', 'c', 'global', 1; initobject; "
+                    "push 1; initobject; setmember; push 'a', 'b', 'here', 1; initobject; "
+                    "setvariable; push 'a.b.c'; getvariable; trace; push 'a.b.d', 5; "
+                    "setvariable; push '_global.a.b.d'; getvariable; trace; push 'a.b'; "
+                    "getvariable; trace",
+                    "global\n5\nhere"}),
     caseName);
 
 // tellTarget: setTarget and setTarget2 read their path from the code's own clip, and a
@@ -628,7 +637,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "push '_root'; getvariable; targetpath; trace; push '_root', 'fake'; "
                     "setvariable; push '_root'; getvariable; trace; push '_global', 'g'; "
                     "setvariable; push '_global'; getvariable; trace",
-                    "_level0\nfake\ng"}),
+                    "_level0\nfake\ng"},
+        // A function without `this` in its activation finds its timeline from SWF 6.
+        VersionCase{"SuppressedThisIsTheTimeline6", 6,
+                    "function2 f() regs 2 flags 0x0002 push 'this'; getvariable; targetpath; "
+                    "trace end; push 0, 'f'; callfunction; pop",
+                    "_level0"},
+        VersionCase{"SuppressedThisIsTheTimeline5", 5,
+                    "function2 f() regs 2 flags 0x0002 push 'this'; getvariable; typeof; trace "
+                    "end; push 0, 'f'; callfunction; pop",
+                    "undefined"},
+        // Preloaded and suppressed: the registers are taken, only arguments is given.
+        VersionCase{"PreloadedAndSuppressed", 7,
+                    "function2 f() regs 4 flags 0x003f push r:1; typeof; trace; push r:2; push "
+                    "'length'; getmember; trace; push r:3; typeof; trace end; push 7, 1, 'f'; "
+                    "callfunction; pop",
+                    "undefined\n1\nundefined"},
+        // `super` reads its members from the class above, so it prints as an object.
+        VersionCase{"SuperPrintsAsAnObject", 7,
+                    "function A() end; function B() push 'super: ', 'super'; getvariable; add2; "
+                    "trace end; push 'B'; getvariable; push 'A'; getvariable; extends; push 0, "
+                    "'B'; new; pop",
+                    "super: [object Object]"}),
     caseName);
 
 // DefineFunction2 preloads in order this, arguments, super, _root, _parent, _global; a clip
