@@ -568,14 +568,10 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
             return o ? vm_.get(o, variable) : Value();
         }
     }
-    // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
-    // it). _root, _level0 and _global are answered by the clips of the scope chain, after
-    // their own variables: a script may set a variable of that name.
+    // `this`, _root, _level0 and _global are answered after the variables of the scope
+    // chain: a script may set a variable of that name. In a function `this` is a local of its
+    // activation (unless DefineFunction2 suppresses it).
     const char16_t first = name.isEmpty() ? 0 : name[0].unicode();
-    if ((first == u't' || first == u'T') && !f.activation &&
-        vm_.sameName(name, QStringLiteral("this"))) {
-        return f.self;
-    }
     for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
         Value out;
@@ -590,11 +586,15 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
     if (Object* o = rootName(f, name)) {
         return o; // a chain without a clip
     }
-    // A function whose `this` is suppressed or in a register finds none in its activation:
-    // `this` is then its timeline.
-    if ((first == u't' || first == u'T') && vm_.version() >= 6 && f.target &&
-        vm_.sameName(name, QStringLiteral("this"))) {
-        return f.target;
+    // Timeline code's `this` is its clip. A function whose `this` is suppressed or in a
+    // register finds none in its activation: `this` is then its timeline (from SWF 6).
+    if ((first == u't' || first == u'T') && vm_.sameName(name, QStringLiteral("this"))) {
+        if (!f.activation) {
+            return f.self;
+        }
+        if (vm_.version() >= 6 && f.target) {
+            return f.target;
+        }
     }
     return {};
 }
@@ -751,6 +751,19 @@ void Interpreter::enumerate(Frame& f, Object* o) {
             f.stack.push_back(prop.name);
         }
     }
+}
+
+// A register of the frame; one past a function's own registers is the register of the
+// timeline code running beneath it (its four), or none.
+Value* Interpreter::registerAt(Frame& f, std::size_t i) {
+    if (i < f.registers.size()) {
+        return &f.registers[i];
+    }
+    Frame& bottom = *frames_[0];
+    if (&bottom != &f && !bottom.activation && i < bottom.registers.size()) {
+        return &bottom.registers[i];
+    }
+    return nullptr;
 }
 
 // The arguments of a call: `count` values off the stack, the first popped first, into the
@@ -1165,8 +1178,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
                 push(Value());
                 break;
             case 4: {
-                const std::uint8_t reg = r.u8();
-                push(reg < f.registers.size() ? f.registers[reg] : Value());
+                const Value* v = registerAt(f, r.u8());
+                push(v ? *v : Value());
                 break;
             }
             case 5:
@@ -1209,9 +1222,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         break;
     }
     case 0x87: { // StoreRegister
-        const std::uint8_t reg = r.u8();
-        if (reg < f.registers.size()) {
-            f.registers[reg] = f.stack.empty() ? Value() : f.stack.back();
+        if (Value* v = registerAt(f, r.u8())) {
+            *v = f.stack.empty() ? Value() : f.stack.back();
         }
         break;
     }
@@ -1548,8 +1560,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
             f.stack.resize(std::min(f.stack.size(), stackDepth));
             if (hasCatch) {
                 if (catchRegister >= 0) {
-                    if (static_cast<std::size_t>(catchRegister) < f.registers.size()) {
-                        f.registers[static_cast<std::size_t>(catchRegister)] = t.value;
+                    if (Value* v = registerAt(f, static_cast<std::size_t>(catchRegister))) {
+                        *v = t.value;
                     }
                 } else {
                     setVariable(f, catchName, t.value);

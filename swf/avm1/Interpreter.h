@@ -99,6 +99,7 @@ private:
     void gotoFrameValue(Frame& f, const Value& frame, bool play, int bias);
     void callFrame(Frame& f, const Value& frame);
     FunctionObject* makeFunction(Frame& f, std::shared_ptr<ScriptCode> code);
+    Value* registerAt(Frame& f, std::size_t i);
     QString readString(const std::uint8_t*& p, const std::uint8_t* end, int version);
     void enumerate(Frame& f, Object* o);
 

@@ -658,7 +658,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "function A() end; function B() push 'super: ', 'super'; getvariable; add2; "
                     "trace end; push 'B'; getvariable; push 'A'; getvariable; extends; push 0, "
                     "'B'; new; pop",
-                    "super: [object Object]"}),
+                    "super: [object Object]"},
+        // `this` may be set: on the timeline it becomes a variable, in a function the local.
+        VersionCase{"ThisIsAVariable", 7,
+                    "push 'this', 'test'; setvariable; push 'this'; getvariable; trace; function "
+                    "f() push 'this', 5; setvariable; push 'this'; getvariable; trace end; push "
+                    "0, 'f'; callfunction; pop; push 'this'; getvariable; trace",
+                    "test\n5\ntest"},
+        // A register past a function's own is the timeline's, for reads and writes.
+        VersionCase{"RegistersPastAFunctionsOwn", 7,
+                    "push 1; storeregister 3; pop; function2 f() regs 2 flags 0 push r:3; trace; "
+                    "push 9; storeregister 3; pop end; push 0, 'f'; callfunction; pop; push r:3; "
+                    "trace",
+                    "1\n9"}),
     caseName);
 
 // DefineFunction2 preloads in order this, arguments, super, _root, _parent, _global; a clip
