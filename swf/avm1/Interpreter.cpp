@@ -206,10 +206,7 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
         // A value both preloaded and suppressed still takes its register; `this` and `super`
         // are then left undefined in it, `arguments` is given.
         if (code.flags & PreloadThis) {
-            // A preloaded `this` of a call on nothing is the clip the function runs on.
-            preload((code.flags & SuppressThis)     ? Value()
-                    : f.self.isUndefined() && f.target ? Value(f.target)
-                                                       : f.self);
+            preload((code.flags & SuppressThis) ? Value() : f.self);
         }
         if (code.flags & PreloadArguments) {
             preload(activation->arguments(vm_));

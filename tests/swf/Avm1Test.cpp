@@ -670,7 +670,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 1; storeregister 3; pop; function2 f() regs 2 flags 0 push r:3; trace; "
                     "push 9; storeregister 3; pop end; push 0, 'f'; callfunction; pop; push r:3; "
                     "trace",
-                    "1\n9"}),
+                    "1\n9"},
+        // Function(x) gives x back; Function() a new object without a prototype.
+        VersionCase{"FunctionCalledAsAFunction", 7,
+                    "function p() end; push 'p'; getvariable; push 1, 'Function'; callfunction; "
+                    "push 'p'; getvariable; strictequals; trace; push 0, 'Function'; "
+                    "callfunction; dup; typeof; trace; push '__proto__'; getmember; typeof; "
+                    "trace",
+                    "true\nobject\nundefined"},
+        VersionCase{"ApplyTakesAnArrayLikeObject", 7,
+                    "function2 f() regs 3 flags 0x0004 push r:1; push 0; getmember; trace; push "
+                    "r:1; push 'length'; getmember; trace end; push 'length', 2, 0, 'a', 1, 'b', "
+                    "3; initobject; push undefined, 2, 'f'; getvariable; push 'apply'; "
+                    "callmethod; pop",
+                    "a\n2"},
+        // A function called as a method without a name has no `this`, preloaded or not.
+        VersionCase{"UnnamedCallHasNoThis", 7,
+                    "function2 f() regs 2 flags 0x0001 push r:1; typeof; trace end; push 0, 'f'; "
+                    "getvariable; push ''; callmethod; pop",
+                    "undefined"}),
     caseName);
 
 // DefineFunction2 preloads in order this, arguments, super, _root, _parent, _global; a clip
