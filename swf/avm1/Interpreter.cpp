@@ -206,22 +206,26 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
             }
             ++reg;
         };
+        // A value both preloaded and suppressed still takes its register; `this` and `super`
+        // are then left undefined in it, `arguments` is given.
         if (code.flags & PreloadThis) {
-            // A preloaded `this` of a call on nothing is the clip the function runs on.
-            preload(f.self.isUndefined() && f.target ? Value(f.target) : f.self);
+            preload((code.flags & SuppressThis) ? Value() : f.self);
         }
         if (code.flags & PreloadArguments) {
             preload(activation->arguments(vm_));
         }
         if (code.flags & PreloadSuper) {
-            preload(activation->super(vm_));
+            SuperObject* super = (code.flags & SuppressSuper) ? nullptr : activation->super(vm_);
+            preload(super ? Value(super) : Value());
         }
         if (code.flags & PreloadRoot) {
             preload(f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root);
         }
         if (code.flags & PreloadParent) {
-            Clip* parent = f.target ? f.target->parentClip() : nullptr;
-            preload(parent ? Value(parent) : Value());
+            // A clip without a parent takes no register: the next value moves down.
+            if (Clip* parent = f.target ? f.target->parentClip() : nullptr) {
+                preload(parent);
+            }
         }
         if (code.flags & PreloadGlobal) {
             preload(vm_.global());
@@ -409,84 +413,135 @@ Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end)
 
 // Variables and paths.
 
-Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found) {
+// A path names an object by the names of its steps:
+//   "/a/b"   from the root, "a/b" and "a.b" from the scope chain, "../a" from the parent
+//   ":a"     colons at the start of a step are skipped, but the step must still have a name
+// Separators are '/', ':' and '.', but after a '/' a dot is part of a name ("a/b.c" is one step
+// "b.c" below a). A step of more than 127 characters is cut there, the rest being the next
+// step. The first step is a variable of the scope chain; the others are members of the object
+// reached. On a clip a step finds the child of that name before a variable of that name. A step
+// that gives no object ends the walk with nothing.
+Object* Interpreter::resolvePath(Frame& f, const QString& path, bool* found,
+                                 const QString* mustHave) {
     if (found) {
-        *found = true;
+        *found = false;
     }
-    Object* at = f.target;
-    qsizetype i = 0;
+    Object* at = nullptr;
+    if (path.isEmpty()) {
+        at = f.target;
+    } else if (path[0] == u'/') {
+        at = walkPath(f, path, 1, false,
+                      f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root, mustHave);
+    } else {
+        at = walkPath(f, path, 0, true, nullptr, mustHave);
+    }
+    if (found) {
+        *found = at != nullptr;
+    }
+    return at;
+}
+
+// The steps of `path` from index i, from `at` (null before the first step: the scope chain).
+// A first step that is a variable is followed from each scope holding it in turn, innermost
+// first: the first scope from which the rest of the path leads to an object (holding
+// `mustHave`, when given) names it.
+Object* Interpreter::walkPath(Frame& f, const QString& path, qsizetype i, bool dots, Object* at,
+                              const QString* mustHave) {
+    constexpr qsizetype kMaxStep = 127;
     const qsizetype n = path.size();
-    if (n == 0) {
-        return f.target;
-    }
-    // A path may not begin with a dot of its own (".a"; ".." is the parent).
-    if (path[0] == u'.' && path.mid(0, 2) != QStringLiteral("..")) {
-        if (found) {
-            *found = false;
-        }
-        return nullptr;
-    }
-    if (path[0] == u'/') {
-        at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
-        i = 1;
-    } else if (path[0] == u':') {
-        i = 1; // from the target
-    }
-    bool first = i == 0;
+    auto separator = [&](QChar c) { return c == u'/' || c == u':' || (dots && c == u'.'); };
     while (i < n) {
-        if (path.mid(i, 2) == QStringLiteral("..")) {
-            auto* clip = asClip(at);
-            at = clip ? clip->parentClip() : nullptr;
-            i += 2;
-        } else {
-            qsizetype j = i;
-            while (j < n && path[j] != u'/' && path[j] != u'.' && path[j] != u':') {
-                ++j;
-            }
-            const QString name = path.mid(i, j - i);
-            i = j;
-            if (name.isEmpty()) {
-                // "a//b": an empty name names nothing; a trailing separator ends the path.
-                if (i < n) {
-                    at = nullptr;
-                }
-            } else if (vm_.sameName(name, QStringLiteral("_root"))) {
-                at = f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
-            } else if (vm_.sameName(name, QStringLiteral("_level0"))) {
-                at = vm_.root;
-            } else if (vm_.sameName(name, QStringLiteral("this"))) {
-                at = first ? f.self.object() ? f.self.object() : f.target : at;
-            } else if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
-                at = vm_.global();
-            } else if (vm_.sameName(name, QStringLiteral("_parent"))) {
-                auto* clip = asClip(at);
-                at = clip ? clip->parentClip() : nullptr;
-            } else {
-                Value v;
-                if (first) {
-                    // A path's first name is a variable, found through the scope chain.
-                    v = getVariable(f, name);
-                } else if (at) {
-                    v = vm_.get(at, name);
-                }
-                at = v.object();
-            }
+        while (i < n && path[i] == u':') {
+            ++i; // an empty step is left: a path may not end in them
         }
-        first = false;
-        if (!at) {
-            if (found) {
-                *found = false;
+        qsizetype j = i;
+        while (j < n && j - i < kMaxStep) {
+            if (dots && path[j] == u'.' && j + 1 < n && path[j + 1] == u'.') {
+                dots = false; // from a "..", dots are part of names: "../a", but "a..b" is one
+            } else if (separator(path[j])) {
+                break;
             }
-            return nullptr;
+            ++j;
         }
-        if (i < n && (path[i] == u'/' || path[i] == u'.' || path[i] == u':')) {
-            if (path[i] == u'.' && path.mid(i, 2) == QStringLiteral("..") && path[i - 1] == u'/') {
-                continue;
+        const QString name = path.mid(i, j - i);
+        i = j;
+        if (i < n && separator(path[i])) {
+            if (path[i] == u'/') {
+                dots = false;
             }
             ++i;
         }
+        Object* next = nullptr;
+        if (name == QStringLiteral("..")) {
+            auto* clip = asClip(at ? at : f.target);
+            next = clip ? clip->parentClip() : nullptr;
+        } else if (!at) {
+            if (vm_.sameName(name, QStringLiteral("this"))) {
+                next = f.self.object() ? f.self.object() : f.target;
+            } else if (Object* o = rootName(f, name)) {
+                next = o;
+            } else {
+                for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
+                    Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+                    Object* first = nullptr;
+                    if (auto* clip = asClip(o)) {
+                        first = clip->child(name);
+                    }
+                    Value out;
+                    if (!first && o && vm_.lookup(o, name, out)) {
+                        first = out.object();
+                        if (!first) {
+                            continue; // a value that is no object: the next scope may lead on
+                        }
+                    }
+                    if (auto* clip = asClip(first)) {
+                        first = clip->live();
+                    }
+                    if (first) {
+                        if (Object* r = walkPath(f, path, i, dots, first, mustHave)) {
+                            return r;
+                        }
+                    }
+                }
+                return nullptr;
+            }
+        } else if (auto* clip = asClip(at)) {
+            next = clip->child(name);
+            if (!next) {
+                next = vm_.get(clip, name).object();
+            }
+        } else {
+            next = vm_.get(at, name).object();
+        }
+        if (auto* clip = asClip(next)) {
+            next = clip->live();
+        }
+        if (!next) {
+            return nullptr;
+        }
+        at = next;
+    }
+    if (at && mustHave && !vm_.has(at, *mustHave)) {
+        return nullptr;
     }
     return at;
+}
+
+// _root, _level0 and _global (from SWF 6), or null for another name.
+Object* Interpreter::rootName(Frame& f, const QString& name) {
+    if (!name.startsWith(u'_')) {
+        return nullptr;
+    }
+    if (vm_.sameName(name, QStringLiteral("_root"))) {
+        return f.target ? static_cast<Object*>(f.target->rootClip()) : vm_.root;
+    }
+    if (vm_.sameName(name, QStringLiteral("_level0"))) {
+        return vm_.root;
+    }
+    if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
+        return vm_.global();
+    }
+    return nullptr;
 }
 
 namespace {
@@ -521,43 +576,55 @@ PathMarks pathMarks(const QString& name) {
 Value Interpreter::getVariable(Frame& f, const QString& name) {
     // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
     // clip or object the rest names; "/a/b" alone names a clip.
+    // A slash path alone names a clip, or else it is the name of a variable ("a/b" set by
+    // SetVariable); "a.b", "/a:b" and "a/b.c" name a variable of what the part before the last
+    // ':' or '.' names. An empty part names nothing (":a", ".a").
     const PathMarks marks = pathMarks(name);
     const qsizetype cut = marks.cut;
     if (cut >= 0 || marks.slash) {
         if (cut < 0) {
-            Object* o = resolvePath(f, name);
-            return o ? Value(o) : Value();
-        }
-        if (cut == 0) {
-            return {}; // ".a" and ":a" name nothing
-        }
-        if (cut + 1 < name.size()) {
+            if (Object* o = resolvePath(f, name); asClip(o)) {
+                return o;
+            }
+        } else {
+            if (cut == 0) {
+                return {};
+            }
+            const QString variable = name.mid(cut + 1);
+            if (Object* o = resolvePath(f, name.left(cut), nullptr, &variable)) {
+                return vm_.get(o, variable);
+            }
+            // No scope leads to the variable: the innermost that leads to an object answers.
             Object* o = resolvePath(f, name.left(cut));
-            return o ? vm_.get(o, name.mid(cut + 1)) : Value();
+            return o ? vm_.get(o, variable) : Value();
         }
     }
+    // `this`, _root, _level0 and _global are answered after the variables of the scope
+    // chain: a script may set a variable of that name. In a function `this` is a local of its
+    // activation (unless DefineFunction2 suppresses it).
     const char16_t first = name.isEmpty() ? 0 : name[0].unicode();
-    if (first == u'_' || first == u't' || first == u'T') {
-        // In a function `this` is a local of its activation (unless DefineFunction2 suppresses
-        // it).
-        if (!f.activation && vm_.sameName(name, QStringLiteral("this"))) {
-            return f.self;
-        }
-        if (vm_.sameName(name, QStringLiteral("_root"))) {
-            return f.target ? Value(f.target->rootClip()) : Value(vm_.root);
-        }
-        if (vm_.sameName(name, QStringLiteral("_level0"))) {
-            return vm_.root;
-        }
-        if (vm_.version() >= 6 && vm_.sameName(name, QStringLiteral("_global"))) {
-            return vm_.global();
-        }
-    }
     for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
         Value out;
         if (o && vm_.lookup(o, name, out)) {
             return out;
+        }
+        // A `with` object answers every name its __resolve answers.
+        if (o && s->kind == ScopeKind::With && vm_.resolveMissing(o, name, out)) {
+            return out;
+        }
+    }
+    if (Object* o = rootName(f, name)) {
+        return o; // a chain without a clip
+    }
+    // Timeline code's `this` is its clip. A function whose `this` is suppressed or in a
+    // register finds none in its activation: `this` is then its timeline (from SWF 6).
+    if ((first == u't' || first == u'T') && vm_.sameName(name, QStringLiteral("this"))) {
+        if (!f.activation) {
+            return f.self;
+        }
+        if (vm_.version() >= 6 && f.target) {
+            return f.target;
         }
     }
     return {};
@@ -568,7 +635,7 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
     if (cut == 0) {
         return; // ".a" and ":a" name nothing
     }
-    if (cut > 0 && cut + 1 < name.size()) {
+    if (cut > 0) {
         Object* o = resolvePath(f, name.left(cut));
         if (o) {
             vm_.set(o, name.mid(cut + 1), v);
@@ -722,6 +789,19 @@ void Interpreter::enumerate(Frame& f, Object* o) {
     }
 }
 
+// A register of the frame; one past a function's own registers is the register of the
+// timeline code running beneath it (its four), or none.
+Value* Interpreter::registerAt(Frame& f, std::size_t i) {
+    if (i < f.registers.size()) {
+        return &f.registers[i];
+    }
+    Frame& bottom = *frames_[0];
+    if (&bottom != &f && !bottom.activation && i < bottom.registers.size()) {
+        return &bottom.registers[i];
+    }
+    return nullptr;
+}
+
 // The arguments of a call: `count` values off the stack, the first popped first, into the
 // frame's reused vector (rooted while the call runs).
 std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
@@ -822,6 +902,9 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     case 0x8B: { // SetTarget
         const std::uint8_t* p = data;
         const QString path = readString(p, end, f.version);
+        // A target's path is read from the code's own clip, not from the last target.
+        f.target = f.original;
+        // A named target that does not exist leaves the code's own clip as the target.
         f.target = path.isEmpty() ? f.original : asClip(resolvePath(f, path));
         if (!f.target) {
             f.target = f.original;
@@ -831,8 +914,21 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     }
     case 0x20: { // SetTarget2
         const Value t = pop(f);
+        f.target = f.original;
         Clip* clip = t.isString() && t.string().isEmpty() ? f.original : resolveClip(f, t);
-        f.target = clip ? clip : f.original;
+        // A clip given as the target stands for its path: the first clip of that name there
+        // takes the actions, as when the path is given as text.
+        if (auto* given = asClip(t.object()); given && clip) {
+            const QString path = clip->dotPath();
+            if (!path.contains(QStringLiteral("..")) && !path.endsWith(u'.')) {
+                if (auto* byPath = asClip(resolvePath(f, path))) {
+                    clip = byPath;
+                }
+            }
+        }
+        // A value that names no clip leaves no target: the timeline actions and properties of
+        // the target do nothing, and variables are those of the code's own clip.
+        f.target = clip;
         break;
     }
     case 0x9E: // Call
@@ -1126,8 +1222,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
                 push(Value());
                 break;
             case 4: {
-                const std::uint8_t reg = r.u8();
-                push(reg < f.registers.size() ? f.registers[reg] : Value());
+                const Value* v = registerAt(f, r.u8());
+                push(v ? *v : Value());
                 break;
             }
             case 5:
@@ -1170,9 +1266,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         break;
     }
     case 0x87: { // StoreRegister
-        const std::uint8_t reg = r.u8();
-        if (reg < f.registers.size()) {
-            f.registers[reg] = f.stack.empty() ? Value() : f.stack.back();
+        if (Value* v = registerAt(f, r.u8())) {
+            *v = f.stack.empty() ? Value() : f.stack.back();
         }
         break;
     }
@@ -1319,12 +1414,13 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const Value self = pop(f);
         const double n = popNumber();
         std::vector<Value>& args = popArgs(f, n);
-        const bool unnamed = nameValue.isUndefined() ||
-                             (nameValue.isString() && nameValue.string().isEmpty());
+        // The name is converted once; undefined and a name that converts to "" call the value
+        // itself (null is the name "null").
+        const QString name = nameValue.isUndefined() ? QString() : vm.toString(nameValue);
+        const bool unnamed = name.isEmpty();
         auto* super = self.object() && self.object()->isSuper ? static_cast<SuperObject*>(self.object()) : nullptr;
         if (code == 0x53) {
-            Object* ctor = unnamed ? self.object()
-                                   : vm.getMember(self, vm.toString(nameValue)).object();
+            Object* ctor = unnamed ? self.object() : vm.getMember(self, name).object();
             push(vm.construct(ctor, args));
             break;
         }
@@ -1332,7 +1428,7 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
             // super(...) runs the parent class's constructor; super.m(...) its method; both
             // on this object.
             const Value fn = unnamed ? vm.get(super->base, QStringLiteral("__constructor__"))
-                                     : vm.get(super->base->proto(), vm.toString(nameValue));
+                                     : vm.get(super->base->proto(), name);
             auto* fo = asFunction(fn.object());
             if (fo && fo->code) {
                 Vm::CallLevel level(vm);
@@ -1347,7 +1443,7 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         if (unnamed) {
             push(vm.call(self, Value(), args));
         } else {
-            push(vm.call(vm.getMember(self, vm.toString(nameValue)), self, args));
+            push(vm.call(vm.getMember(self, name), self, args));
         }
         break;
     }
@@ -1508,8 +1604,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
             f.stack.resize(std::min(f.stack.size(), stackDepth));
             if (hasCatch) {
                 if (catchRegister >= 0) {
-                    if (static_cast<std::size_t>(catchRegister) < f.registers.size()) {
-                        f.registers[static_cast<std::size_t>(catchRegister)] = t.value;
+                    if (Value* v = registerAt(f, static_cast<std::size_t>(catchRegister))) {
+                        *v = t.value;
                     }
                 } else {
                     setVariable(f, catchName, t.value);
@@ -1525,6 +1621,11 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
             } else {
                 pending = t;
             }
+        }
+        // A jump out of the try or the catch block leaves the whole statement: the finally
+        // block runs when its blocks end, on a return, or when a throw passes through.
+        if (e == Exit::Jump && !pending) {
+            return e;
         }
         if (hasFinally) {
             const Value saved = f.returned;

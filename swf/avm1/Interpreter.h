@@ -14,7 +14,9 @@ namespace swf::avm1 {
 // and calling it runs that prototype's constructor, both with `this` kept.
 class SuperObject : public Object {
 public:
-    SuperObject(Object* self, Object* base) : Object(nullptr), self(self), base(base) {
+    // Its own members are those above `base`, so that `super` reads and prints as they do.
+    SuperObject(Object* self, Object* base)
+        : Object(base ? base->proto() : nullptr), self(self), base(base) {
         isSuper = true;
     }
     void mark(Marker& marker) override {
@@ -94,11 +96,16 @@ private:
     std::vector<Value>& popArgs(Frame& f, double count);
     Value getVariable(Frame& f, const QString& name);
     void setVariable(Frame& f, const QString& name, const Value& v);
-    Object* resolvePath(Frame& f, const QString& path, bool* found = nullptr);
+    Object* resolvePath(Frame& f, const QString& path, bool* found = nullptr,
+                        const QString* mustHave = nullptr);
+    Object* walkPath(Frame& f, const QString& path, qsizetype i, bool dots, Object* at,
+                     const QString* mustHave);
+    Object* rootName(Frame& f, const QString& name);
     Clip* resolveClip(Frame& f, const Value& target);
     void gotoFrameValue(Frame& f, const Value& frame, bool play, int bias);
     void callFrame(Frame& f, const Value& frame);
     FunctionObject* makeFunction(Frame& f, std::shared_ptr<ScriptCode> code);
+    Value* registerAt(Frame& f, std::size_t i);
     QString readString(const std::uint8_t*& p, const std::uint8_t* end, int version);
     void enumerate(Frame& f, Object* o);
     ActivationObject* takeActivation();

@@ -172,19 +172,32 @@ Value Vm::get(Object* o, const QString& name) {
             return out;
         }
     }
-    // A member no property answers goes to __resolve(name) when the object has one.
+    Value out;
+    resolveMissing(o, name, out);
+    return out;
+}
+
+// A member no property answers goes to __resolve(name): the first __resolve of the chain that
+// holds an object (from SWF 7; before, the first that holds a value). One that is a
+// getter/setter pair is passed over; a value that is not a function answers undefined.
+bool Vm::resolveMissing(Object* o, const QString& name, Value& out) {
     const QString resolveKey = key(QStringLiteral("__resolve"));
-    if (k != resolveKey) {
-        Object* holder = nullptr;
-        if (Property* r = find(o, resolveKey, &holder)) {
-            const Value fn = getOn(holder, *r, o);
-            if (fn.object() && fn.object()->isFunction()) {
-                const Value args[] = {Value(name)};
-                return call(fn, o, args);
-            }
-        }
+    if (key(name) == resolveKey) {
+        return false;
     }
-    return {};
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        Property* r = p->own(resolveKey);
+        if (!r || !visibleIn(r->flags, version_) || r->getter || r->setter ||
+            (version_ >= 7 && !r->value.isObject())) {
+            continue;
+        }
+        const Value fn = r->value;
+        const Value args[] = {Value(name)};
+        out = fn.object() && fn.object()->isFunction() ? call(fn, o, args) : Value();
+        return true;
+    }
+    return false;
 }
 
 void Vm::set(Object* o, const QString& name, const Value& v) {
@@ -437,6 +450,10 @@ QString Vm::toString(const Value& v) {
     case Value::Type::Object: {
         Object* o = v.object();
         if (auto* clip = asClip(o)) {
+            // A reference to a clip that has gone, with none at its path now, prints as "".
+            if (!clip->live()) {
+                return {};
+            }
             // A clip prints as its path, unless its class gives a toString of its own.
             const Value fn = get(o, QStringLiteral("toString"));
             if (!(fn.object() && fn.object()->isFunction()) || clipProto == nullptr ||
@@ -757,10 +774,11 @@ void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
             throw;
         }
         stopScripts(e);
-    } catch (const ScriptThrow&) {
+    } catch (const ScriptThrow& t) {
         if (depth > 0) {
             throw;
         }
+        reportUncaught(t);
     }
 }
 
@@ -778,12 +796,25 @@ Value Vm::callHandler(const Value& fn, const Value& self, std::span<const Value>
             throw;
         }
         stopScripts(e);
-    } catch (const ScriptThrow&) {
+    } catch (const ScriptThrow& t) {
         if (depth > 0) {
             throw;
         }
+        reportUncaught(t);
     }
     return {};
+}
+
+// A throw no try block caught ends its action list; the debugging player prints the thrown
+// value as a warning in the movie's output.
+void Vm::reportUncaught(const ScriptThrow& t) {
+    QString text;
+    try {
+        text = toString(t.value);
+    } catch (const ScriptThrow&) {
+        // a toString that throws in turn prints as nothing
+    }
+    host_->trace(QStringLiteral("Warning: Uncaught exception, ") + text);
 }
 
 double Vm::random() {

@@ -146,6 +146,8 @@ public:
     bool has(Object* o, const QString& name);
     // has() and get() in one walk: false when no property or special name answers.
     bool lookup(Object* o, const QString& name, Value& out);
+    // A name no property of `o` answers, asked of its __resolve; false when it has none.
+    bool resolveMissing(Object* o, const QString& name, Value& out);
     bool hasOwn(Object* o, const QString& name);
     bool remove(Object* o, const QString& name);
     // A member of any value: primitives read through their class's prototype.
@@ -272,6 +274,7 @@ private:
         return false;
     }
     void adopt(Object* o);
+    void reportUncaught(const ScriptThrow& t);
     Value callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
                      bool constructing);
     std::size_t collectEvery() const;

@@ -547,7 +547,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'e'; getvariable; trace end",
                     "deep"},
         VersionCase{"UncaughtThrowEndsTheBlock", 7,
-                    "push 'before'; trace; push 1; throw; push 'after'; trace", "before"},
+                    "push 'before'; trace; push 1; throw; push 'after'; trace",
+                    "before\nWarning: Uncaught exception, 1"},
         // for-in pops the names pushed in the order the properties were made; an object
         // literal makes its last pair first.
         VersionCase{"EnumerateNewestFirst", 6,
@@ -591,6 +592,326 @@ INSTANTIATE_TEST_SUITE_P(
                     "3\n2"},
         VersionCase{"FsCommandIsReported", 6, "geturl 'FSCommand:quit' ''; push 'x'; trace",
                     "x"}),
+    caseName);
+
+// Paths in GetVariable and SetVariable names: their separators, the steps "..", ":" and
+// "/", and what a step finds on a clip. The root holds kid, which holds grandkid.
+class Paths : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Paths, ResolveAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source, m.kid).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Paths,
+    testing::Values(
+        // A step finds the child clip before a variable of the same name; a name alone is the
+        // variable.
+        VersionCase{"ChildBeforeVariable", 7,
+                    "push '/kid:grandkid', 'v', 1, 1; initobject; setvariable; push "
+                    "'/kid/grandkid:v', 2; setvariable; push 'grandkid.v'; getvariable; trace; "
+                    "push 'grandkid'; getvariable; push 'v'; getmember; trace",
+                    "2\n1"},
+        // After a '/' a dot belongs to the name; before it, it separates.
+        VersionCase{"DotsEndAtASlash", 6,
+                    "push '/kid/grandkid:v', 5; setvariable; push '_root.kid.grandkid:v'; "
+                    "getvariable; trace; push '/kid.grandkid:v'; getvariable; trace; push "
+                    "'/kid/grandkid.v'; getvariable; trace",
+                    "5\nundefined\n5"},
+        // ".." is the parent at the start of a step; from a "..", dots are part of names.
+        VersionCase{"Parents", 6,
+                    "push '/:v', 7; setvariable; push '..:v'; getvariable; trace; push "
+                    "'grandkid/../..:v'; getvariable; trace; push '...:v'; getvariable; trace; "
+                    "push 'grandkid..:v'; getvariable; trace",
+                    "7\n7\nundefined\nundefined"},
+        // Colons at the start of a step are skipped, but a step must be left; a name after an
+        // empty path names nothing.
+        VersionCase{"Colons", 6,
+                    "push '/:v', 7; setvariable; push '/:::v'; getvariable; trace; push "
+                    "'/::kid:w', 8; setvariable; push ':w'; getvariable; trace; push 'w'; "
+                    "getvariable; trace",
+                    "undefined\nundefined\n8"},
+        // A slash path alone names a clip; where it names none, it is a variable's name.
+        VersionCase{"SlashNameAlone", 6,
+                    "push 'grandkid/'; getvariable; targetpath; trace; push 'no/such', 4; "
+                    "setvariable; push 'no/such'; getvariable; trace; push 'this'; getvariable; "
+                    "push 'no/such'; getmember; trace",
+                    "_level0.kid.grandkid\n4\n4"},
+        // A path through an object that is not a clip: its members, not the clip names.
+        VersionCase{"ThroughAnObject", 6,
+                    "push 'o', '_parent', 3, 1; initobject; setvariable; push 'o:_parent'; "
+                    "getvariable; trace; push 'o/_parent'; getvariable; trace",
+                    "3\nundefined"},
+        // A path is followed from each scope holding its first name in turn: the first that
+        // leads to the variable (for a read) or to an object (for a write) names it.
+        VersionCase{"EachScopeInTurn", 7,
+                    "push '_global'; getvariable; push 'a', 'b', 'c', 'global', 1; initobject; "
+                    "push 1; initobject; setmember; push 'a', 'b', 'here', 1; initobject; "
+                    "setvariable; push 'a.b.c'; getvariable; trace; push 'a.b.d', 5; "
+                    "setvariable; push '_global.a.b.d'; getvariable; trace; push 'a.b'; "
+                    "getvariable; trace",
+                    "global\n5\nhere"}),
+    caseName);
+
+// tellTarget: setTarget and setTarget2 read their path from the code's own clip, and a
+// target that names no clip is handled by the kind of action.
+class Targets : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Targets, ActAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Targets,
+    testing::Values(
+        VersionCase{"PathsAreFromTheCodesClip", 7,
+                    "settarget 'kid'; settarget 'kid'; push '_target'; getvariable; trace; push "
+                    "'kid'; settarget2; push 'kid'; settarget2; push '', 11; getproperty; trace",
+                    "/kid\n/kid"},
+        // A missing named target leaves the code's clip (the root, named "") as the target.
+        VersionCase{"MissingNamedTarget", 7,
+                    "settarget 'nothing'; push '', 13; getproperty; trace", ""},
+        // A value naming no clip leaves no target, but variables still resolve.
+        VersionCase{"ValueNamingNoClip", 7,
+                    "push 'v', 1; setvariable; push 0; initobject; settarget2; push '', 13; "
+                    "getproperty; trace; push 'v'; getvariable; trace; nextframe; push "
+                    "'_root._currentframe'; getvariable; trace",
+                    "undefined\n1\n1"},
+        VersionCase{"EmptyTargetIsTheCodesClip", 7,
+                    "settarget 'kid'; push ''; settarget2; push '', 11; getproperty; trace", "/"}),
+    caseName);
+
+// A clip given to setTarget2 stands for its path: of two children with one name, the first
+// takes the actions.
+TEST(Avm1Targets, AClipValueGoesByItsPath) {
+    Machine m(7);
+    auto* second = m.vm.make<FakeClip>(m.vm.clipProto, m.root, QStringLiteral("kid"), 2);
+    m.root->children.push_back(second);
+    m.vm.set(m.root, QStringLiteral("second"), Value(second));
+    EXPECT_EQ(m.run("push 'second'; getvariable; settarget2; push '', 5; getproperty; trace")
+                  .toStdString(),
+              "5");
+}
+
+// __resolve answers the names an object lacks, for members and inside `with`.
+constexpr char kResolveSetup[] =
+    "push 'p'; push 0; initobject; setvariable; push 'p'; getvariable; push '__resolve'; "
+    "function (n) push 'n'; getvariable; push '!'; add2; return end; setmember; push 'o', "
+    "'__proto__', 'p'; getvariable; push 1; initobject; setvariable; ";
+
+class Resolve : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Resolve, AnswersAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(std::string(kResolveSetup) + GetParam().source).toStdString(),
+              GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Resolve,
+    testing::Values(
+        VersionCase{"FromThePrototype", 7, "push 'o'; getvariable; push 'x'; getmember; trace",
+                    "x!"},
+        VersionCase{"InsideWith", 7,
+                    "push 'o'; getvariable; with push 'missing'; getvariable; trace end",
+                    "missing!"},
+        // A primitive __resolve is passed over from SWF 7 and stops the search before.
+        VersionCase{"PrimitiveInTheWay7", 7,
+                    "push 'o'; getvariable; push '__resolve', 1; setmember; push 'o'; "
+                    "getvariable; push 'x'; getmember; trace",
+                    "x!"},
+        VersionCase{"PrimitiveInTheWay6", 6,
+                    "push 'o'; getvariable; push '__resolve', 1; setmember; push 'o'; "
+                    "getvariable; push 'x'; getmember; trace",
+                    "undefined"},
+        VersionCase{"ObjectInTheWay", 7,
+                    "push 'o'; getvariable; push '__resolve'; push 0; initobject; setmember; "
+                    "push 'o'; getvariable; push 'x'; getmember; trace",
+                    "undefined"}),
+    caseName);
+
+// A reference to a clip that has gone, with no clip at its path now, prints as "".
+TEST(Avm1Clips, AGoneClipPrintsAsEmpty) {
+    class GoneClip : public FakeClip {
+    public:
+        using FakeClip::FakeClip;
+        Clip* live() override { return nullptr; }
+        bool removed() const override { return true; }
+    };
+    Machine m(7);
+    m.vm.set(m.root, QStringLiteral("x"),
+             Value(m.vm.make<GoneClip>(m.vm.clipProto, m.root, QStringLiteral("gone"), 1)));
+    EXPECT_EQ(m.run("push 'x'; getvariable; trace; push 'x'; getvariable; tostring; push '|'; "
+                    "add2; trace")
+                  .toStdString(),
+              "\n|");
+}
+
+// Calls: a method named by undefined or "" is the value itself; a primitive `this` given to
+// call() is wrapped; _root and _global are found after variables of those names.
+class Calls : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Calls, RunAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Calls,
+    testing::Values(
+        VersionCase{"UnnamedCallMethod", 7,
+                    "function f() push 'called'; trace end; push 0, 'f'; getvariable; push "
+                    "undefined; callmethod; pop; push 0, 'f'; getvariable; push ''; callmethod; "
+                    "pop; push 0, 'f'; getvariable; push null; callmethod; pop",
+                    "called\ncalled"},
+        // The name converts once, through toString.
+        VersionCase{"NameConvertsOnce", 7,
+                    "function f() push 'called'; trace end; push 0, 'f'; getvariable; push "
+                    "'toString'; function () push 'toString'; trace; push ''; return end; push 1; "
+                    "initobject; newmethod; pop",
+                    "toString\ncalled"},
+        VersionCase{"PrimitiveThisIsWrapped", 7,
+                    "function g() push 'this'; getvariable; push 'x', 4; setmember; push 'this'; "
+                    "getvariable; push 'x'; getmember; trace; push 'this'; getvariable; trace "
+                    "end; push true, 1, 'g'; getvariable; push 'call'; callmethod; pop",
+                    "4\ntrue"},
+        VersionCase{"RootAfterAVariable", 7,
+                    "push '_root'; getvariable; targetpath; trace; push '_root', 'fake'; "
+                    "setvariable; push '_root'; getvariable; trace; push '_global', 'g'; "
+                    "setvariable; push '_global'; getvariable; trace",
+                    "_level0\nfake\ng"},
+        // A function without `this` in its activation finds its timeline from SWF 6.
+        VersionCase{"SuppressedThisIsTheTimeline6", 6,
+                    "function2 f() regs 2 flags 0x0002 push 'this'; getvariable; targetpath; "
+                    "trace end; push 0, 'f'; callfunction; pop",
+                    "_level0"},
+        VersionCase{"SuppressedThisIsTheTimeline5", 5,
+                    "function2 f() regs 2 flags 0x0002 push 'this'; getvariable; typeof; trace "
+                    "end; push 0, 'f'; callfunction; pop",
+                    "undefined"},
+        // Preloaded and suppressed: the registers are taken, only arguments is given.
+        VersionCase{"PreloadedAndSuppressed", 7,
+                    "function2 f() regs 4 flags 0x003f push r:1; typeof; trace; push r:2; push "
+                    "'length'; getmember; trace; push r:3; typeof; trace end; push 7, 1, 'f'; "
+                    "callfunction; pop",
+                    "undefined\n1\nundefined"},
+        // `super` reads its members from the class above, so it prints as an object.
+        VersionCase{"SuperPrintsAsAnObject", 7,
+                    "function A() end; function B() push 'super: ', 'super'; getvariable; add2; "
+                    "trace end; push 'B'; getvariable; push 'A'; getvariable; extends; push 0, "
+                    "'B'; new; pop",
+                    "super: [object Object]"},
+        // `this` may be set: on the timeline it becomes a variable, in a function the local.
+        VersionCase{"ThisIsAVariable", 7,
+                    "push 'this', 'test'; setvariable; push 'this'; getvariable; trace; function "
+                    "f() push 'this', 5; setvariable; push 'this'; getvariable; trace end; push "
+                    "0, 'f'; callfunction; pop; push 'this'; getvariable; trace",
+                    "test\n5\ntest"},
+        // A register past a function's own is the timeline's, for reads and writes.
+        VersionCase{"RegistersPastAFunctionsOwn", 7,
+                    "push 1; storeregister 3; pop; function2 f() regs 2 flags 0 push r:3; trace; "
+                    "push 9; storeregister 3; pop end; push 0, 'f'; callfunction; pop; push r:3; "
+                    "trace",
+                    "1\n9"},
+        // Function(x) gives x back; Function() a new object without a prototype.
+        VersionCase{"FunctionCalledAsAFunction", 7,
+                    "function p() end; push 'p'; getvariable; push 1, 'Function'; callfunction; "
+                    "push 'p'; getvariable; strictequals; trace; push 0, 'Function'; "
+                    "callfunction; dup; typeof; trace; push '__proto__'; getmember; typeof; "
+                    "trace",
+                    "true\nobject\nundefined"},
+        VersionCase{"ApplyTakesAnArrayLikeObject", 7,
+                    "function2 f() regs 3 flags 0x0004 push r:1; push 0; getmember; trace; push "
+                    "r:1; push 'length'; getmember; trace end; push 'length', 2, 0, 'a', 1, 'b', "
+                    "3; initobject; push undefined, 2, 'f'; getvariable; push 'apply'; "
+                    "callmethod; pop",
+                    "a\n2"},
+        // A function called as a method without a name has no `this`, preloaded or not.
+        VersionCase{"UnnamedCallHasNoThis", 7,
+                    "function2 f() regs 2 flags 0x0001 push r:1; typeof; trace end; push 0, 'f'; "
+                    "getvariable; push ''; callmethod; pop",
+                    "undefined"}),
+    caseName);
+
+// DefineFunction2 preloads in order this, arguments, super, _root, _parent, _global; a clip
+// without a parent takes no register.
+TEST(Avm1Calls, AnAbsentParentTakesNoRegister) {
+    Machine m(7);
+    const std::string source = "function2 f() regs 3 flags 0x01aa push r:1; typeof; trace; push "
+                               "r:2; typeof; trace end; push 0, 'f'; callfunction; pop";
+    EXPECT_EQ(m.run(source).toStdString(), "object\nundefined");
+    EXPECT_EQ(m.run(source, m.kid).toStdString(), "movieclip\nobject");
+}
+
+// A step of more than 127 characters is cut there; the rest is the next step.
+TEST(Avm1Paths, AStepIsCutAfter127Characters) {
+    Machine m(7);
+    const std::string step(127, 'A');
+    EXPECT_EQ(m.run("push '" + step + "', 'A', 'v', 3, 1; initobject; push 1; initobject; setvariable; "
+                    "push '" + step + "A:v'; getvariable; trace; push '" + step +
+                    "'; getvariable; push 'A'; getmember; push 'v'; getmember; trace")
+                  .toStdString(),
+              "3\n3");
+}
+
+// Exceptions: Error objects, what an uncaught throw prints, and how the finally block meets
+// jumps and throws.
+class Exceptions : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Exceptions, BehaveAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Exceptions,
+    testing::Values(
+        // message and name come from the prototype until the object has its own; undefined
+        // leaves the prototype's message, null does not.
+        VersionCase{"ErrorWithoutMessage", 6,
+                    "push 0, 'Error'; new; storeregister 1; push 0, r:1, 'toString'; callmethod; "
+                    "trace; push r:1, 'name'; getmember; trace; push 'message', 1, r:1, "
+                    "'hasOwnProperty'; callmethod; trace",
+                    "Error\nError\nfalse"},
+        VersionCase{"ErrorMessages", 7,
+                    "push 'bad', 1, 'Error'; new; trace; push undefined, 1, 'Error'; new; "
+                    "push 'message'; getmember; trace; push null, 1, 'Error'; new; trace",
+                    "bad\nError\nnull"},
+        VersionCase{"ErrorToStringReadsMessage", 7,
+                    "push 0, 'Error'; new; storeregister 1; push 'message', 'changed'; "
+                    "setmember; push r:1; trace; push r:1; push 0; initobject; push "
+                    "'Error'; getvariable; instanceof; trace",
+                    "changed\nfalse"},
+        VersionCase{"CaughtErrorIsTheThrownObject", 7,
+                    "try push 'oops', 1, 'Error'; new; throw catch e push 'e'; getvariable; "
+                    "push 'Error'; getvariable; instanceof; trace; push 'e'; getvariable; "
+                    "trace end",
+                    "true\noops"},
+        // The uncaught value prints through its toString; the throw stops the calls it passes
+        // through and the rest of the block.
+        VersionCase{"UncaughtErrorThroughCalls", 7,
+                    "function f() push 'in f', 1, 'Error'; new; throw; push 'not here'; trace "
+                    "end; push 0, 'f'; callfunction; push 'nor here'; trace",
+                    "Warning: Uncaught exception, in f"},
+        // A jump out of the try or the catch block skips the finally block (the jumps are
+        // raw: +13 passes the finally block's 13 bytes), and a throw after it is no longer
+        // the statement's.
+        VersionCase{"JumpOutOfCatchSkipsFinally", 7,
+                    "try push 1; throw catch e raw 99 02 00 0d 00; finally push 'finally'; trace "
+                    "end; push 'out'; trace",
+                    "out"},
+        VersionCase{"JumpOutOfTryLeavesTheStatement", 7,
+                    "function f() try raw 99 02 00 0d 00; finally push 'finally'; trace end; push "
+                    "'thrown'; throw end; try push 0, 'f'; callfunction catch e push 'outside '; "
+                    "push 'e'; getvariable; add2; trace end",
+                    "outside thrown"},
+        // A throw from the catch block still runs finally on its way out.
+        VersionCase{"ThrowFromCatchRunsFinally", 7,
+                    "try try push 1; throw catch e push 2; throw finally push 'finally'; trace "
+                    "end catch e push 'e'; getvariable; trace end",
+                    "finally\n2"}),
     caseName);
 
 // As in Flash Player, a script stopped by a limit stops every script after it.

@@ -36,6 +36,7 @@ void registerAsBroadcaster(Vm& vm, Object* global);
 void registerSystem(Vm& vm, Object* global);
 void registerSelection(Vm& vm, Object* global);
 void registerSound(Vm& vm, Object* global);
+void registerError(Vm& vm, Object* global);
 
 // AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,
 // addListener, removeListener and broadcastMessage. Needs registerAsBroadcaster to have run.
