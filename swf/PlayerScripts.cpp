@@ -892,6 +892,9 @@ QRectF Player::boundsOf(const TimelineState& state, int nesting) const {
     if (nesting > 32) {
         return r;
     }
+    if (state.script && !state.script->drawing.empty()) {
+        r = state.script->drawing.bounds(); // what its drawing methods drew
+    }
     for (const auto& [depth, object] : state.displayList) {
         const QRectF local = object.sprite ? boundsOf(*object.sprite, nesting + 1)
                                            : characterBounds(object.characterId, nesting);
