@@ -70,11 +70,19 @@ QRectF layersEdgeBounds(const std::vector<ShapeLayer>& layers, bool withLines) {
     return any ? r : QRectF();
 }
 
+// A fill covers the inside of its outline: a point on the outline itself is not covered, so a
+// point counts only when points just beside it on every side are inside.
+bool inside(const QPainterPath& path, QPointF at) {
+    constexpr double e = 1.0 / 256; // of a twip
+    return path.contains(at + QPointF(-e, -e)) && path.contains(at + QPointF(e, -e)) &&
+           path.contains(at + QPointF(-e, e)) && path.contains(at + QPointF(e, e));
+}
+
 bool layersCover(const std::vector<ShapeLayer>& layers, const std::vector<LayerPaths>& paths,
                  QPointF at) {
     for (std::size_t l = 0; l < paths.size() && l < layers.size(); ++l) {
         for (const auto& [style, path] : paths[l].fills) {
-            if (path.contains(at)) {
+            if (inside(path, at)) {
                 return true;
             }
         }
@@ -324,10 +332,10 @@ bool ScriptShape::covers(QPointF at) const {
     return layersCover(layers_, paths(), at);
 }
 
-QTransform worldTransform(const TimelineState& state) {
+QTransform worldTransform(const TimelineState& state, bool toStage) {
     QTransform world;
     int nesting = 0;
-    for (const TimelineState* s = &state; s && s->parent && s->object && nesting < 1000;
+    for (const TimelineState* s = &state; s && s->object && (toStage || s->parent) && nesting < 1000;
          s = s->parent, ++nesting) {
         world = world * s->object->matrix;
     }
@@ -340,7 +348,7 @@ QRectF timelineBounds(const Movie& movie, const TimelineState& state, bool withL
 
 bool timelineCovers(const Movie& movie, const TimelineState& state, QPointF at) {
     bool invertible = false;
-    const QPointF local = worldTransform(state).inverted(&invertible).map(at);
+    const QPointF local = worldTransform(state, false).inverted(&invertible).map(at);
     return invertible && coversAt(movie, state, local, 0);
 }
 

@@ -62,12 +62,13 @@ private:
 };
 
 // Geometry of the playing timelines, their drawn shapes included (coordinates in twips).
-// The transform from a timeline's coordinates to the root's.
-QTransform worldTransform(const TimelineState& state);
+// The transform from a timeline's coordinates to the stage's (the root's own transform
+// included), or to the root's when not `toStage`.
+QTransform worldTransform(const TimelineState& state, bool toStage = true);
 // What the timeline shows, in its own coordinates; lines counted when `withLines`. Null when
 // it shows nothing.
 QRectF timelineBounds(const Movie& movie, const TimelineState& state, bool withLines);
-// Whether the shapes the timeline shows cover `at`, a point of the root.
+// Whether the shapes the timeline shows cover `at`, a point of the root (not of the stage).
 bool timelineCovers(const Movie& movie, const TimelineState& state, QPointF at);
 
 } // namespace swf

@@ -484,7 +484,7 @@ PathMarks pathMarks(const QString& name) {
 
 } // namespace
 
-Value Interpreter::getVariable(Frame& f, const QString& name) {
+Value Interpreter::getVariable(Frame& f, const QString& name, Object** withObject) {
     // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
     // clip or object the rest names; "/a/b" alone names a clip.
     const PathMarks marks = pathMarks(name);
@@ -523,6 +523,9 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
         Value out;
         if (o && vm_.lookup(o, name, out)) {
+            if (withObject && s->kind == ScopeKind::With) {
+                *withObject = o;
+            }
             return out;
         }
     }
@@ -546,9 +549,13 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
         if (!o) {
             continue;
         }
-        // A `with` object takes the write only for a property of its own.
-        const bool here = s->kind == ScopeKind::Target ||
-                          (s->kind == ScopeKind::With ? vm_.hasOwn(o, name) : vm_.has(o, name));
+        // A `with` object takes the write only for a property of its own (a clip's display
+        // properties, _x ... _ymouse, are its own).
+        const bool here =
+            s->kind == ScopeKind::Target ||
+            (s->kind == ScopeKind::With
+                 ? vm_.hasOwn(o, name) || (asClip(o) && clipPropertyIndex(name) >= 0)
+                 : vm_.has(o, name));
         if (here) {
             vm_.set(o, name, v);
             return;
@@ -1261,9 +1268,11 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const QString name = popString();
         const double n = popNumber();
         std::vector<Value>& args = popArgs(f, n);
-        // A function called by name runs with the current target clip as `this`.
-        const Value fn = getVariable(f, name);
-        push(vm.call(fn, f.target ? Value(f.target) : Value(), args));
+        // A function called by name runs with the current target clip as `this`, or with the
+        // object of a `with` it was found on.
+        Object* withObject = nullptr;
+        const Value fn = getVariable(f, name, &withObject);
+        push(vm.call(fn, withObject ? Value(withObject) : f.target ? Value(f.target) : Value(), args));
         break;
     }
     case 0x52:   // CallMethod

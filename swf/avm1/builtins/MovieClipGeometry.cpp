@@ -4,9 +4,9 @@
 //   clip.getBounds(_root) -> {xMin, xMax, yMin, yMax} of what the clip shows, lines included,
 //                            in _root's coordinates; getRect leaves the lines out
 //   empty.getBounds() -> all four 6710886.35 (0x7FFFFFF twips), in any coordinates
-//   clip.hitTest(x, y) -> whether the stage point lies in the clip's box on the stage;
+//   clip.hitTest(x, y) -> whether the point of _root lies in the clip's box there;
 //                         hitTest(x, y, true) whether one of its shapes covers it
-//   clip.hitTest(other) -> whether the two boxes on the stage meet
+//   clip.hitTest(other) -> whether the two boxes meet; hitTest("other") -> false
 //   clip.localToGlobal(pt) -> pt.x and pt.y, when both are numbers, moved to the stage
 #include "Builtins.h"
 
@@ -53,9 +53,10 @@ const Movie& movieOf(ScriptClip* clip) {
     return clip->player->movie();
 }
 
-QRectF stageBox(ScriptClip* clip) {
+// The clip's box in the root's coordinates, where hit tests take their points.
+QRectF rootBox(ScriptClip* clip) {
     const QRectF local = timelineBounds(movieOf(clip), *clip->state, true);
-    return local.isNull() ? QRectF() : worldTransform(*clip->state).mapRect(local);
+    return local.isNull() ? QRectF() : worldTransform(*clip->state, false).mapRect(local);
 }
 
 Value bounds(Call& c, bool withLines) {
@@ -108,17 +109,15 @@ Value hitTest(Call& c) {
         return {};
     }
     if (c.args.size() == 1) {
-        ScriptClip* other = target(c, c.arg(0));
-        if (!other) {
-            return {};
-        }
-        return meet(stageBox(clip), stageBox(other));
+        // Only a clip itself: a path names nothing here.
+        ScriptClip* other = scriptClip(c.arg(0).object());
+        return other && meet(rootBox(clip), rootBox(other));
     }
     const QPointF at(pixelsToTwips(c.vm, c.arg(0)), pixelsToTwips(c.vm, c.arg(1)));
     if (c.vm.toBoolean(c.arg(2))) {
         return timelineCovers(movieOf(clip), *clip->state, at);
     }
-    const QRectF box = stageBox(clip);
+    const QRectF box = rootBox(clip);
     return !box.isNull() && box.left() <= at.x() && at.x() <= box.right() && box.top() <= at.y() &&
            at.y() <= box.bottom();
 }
@@ -129,9 +128,14 @@ void movePoint(Call& c, bool toStage) {
     if (!clip || !pt) {
         return;
     }
-    const Value x = c.vm.get(pt, QStringLiteral("x"));
-    const Value y = c.vm.get(pt, QStringLiteral("y"));
-    if (!x.isNumber() || !y.isNumber()) {
+    // Only plain numbers of the point's own: inherited values and getters leave it as it is.
+    auto number = [&](const char* name) -> const Value* {
+        const Property* p = pt->own(c.vm.key(QString::fromLatin1(name)));
+        return p && !p->getter && p->value.isNumber() ? &p->value : nullptr;
+    };
+    const Value* x = number("x");
+    const Value* y = number("y");
+    if (!x || !y) {
         return;
     }
     QTransform m = worldTransform(*clip->state);
@@ -142,7 +146,7 @@ void movePoint(Call& c, bool toStage) {
             return;
         }
     }
-    const QPointF moved = m.map(QPointF(pixelsToTwips(c.vm, x), pixelsToTwips(c.vm, y)));
+    const QPointF moved = m.map(QPointF(pixelsToTwips(c.vm, *x), pixelsToTwips(c.vm, *y)));
     c.vm.set(pt, QStringLiteral("x"), toPixels(moved.x()));
     c.vm.set(pt, QStringLiteral("y"), toPixels(moved.y()));
 }
