@@ -699,8 +699,12 @@ avm1::Clip* ScriptClip::duplicate(const QString& name, int depth) {
     copy.cxform = source.cxform;
     copy.clipActions = source.clipActions;
     copy.visible = source.visible;
-    return player->placeByScript(*state->parent, std::move(copy), name, depth,
-                                 state->timeline == &player->emptyTimeline_);
+    avm1::Clip* made = player->placeByScript(*state->parent, std::move(copy), name, depth,
+                                             state->timeline == &player->emptyTimeline_);
+    if (auto* twin = static_cast<ScriptClip*>(made)) {
+        twin->drawing = drawing; // the copy starts with what the original drew
+    }
+    return made;
 }
 
 avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int depth) {

@@ -54,15 +54,17 @@ void unite(QRectF& into, bool& any, const QRectF& r) {
     into.setBottom(std::max(into.bottom(), r.bottom()));
 }
 
-QRectF layersEdgeBounds(const std::vector<ShapeLayer>& layers, bool withLines) {
+// The box of the edges, each grown by `lineReach` times its line's width when `withLines`.
+QRectF layersEdgeBounds(const std::vector<ShapeLayer>& layers, bool withLines,
+                        double lineReach = 0.5) {
     QRectF r;
     bool any = false;
     for (const ShapeLayer& layer : layers) {
         for (const Edge& e : layer.edges) {
             QRectF box = edgeBox(e);
             if (withLines && e.line >= 1 && e.line <= static_cast<int>(layer.lines.size())) {
-                const double half = layer.lines[e.line - 1].width / 2.0;
-                box.adjust(-half, -half, half, half);
+                const double reach = layer.lines[e.line - 1].width * lineReach;
+                box.adjust(-reach, -reach, reach, reach);
             }
             unite(r, any, box);
         }
@@ -325,7 +327,7 @@ QRectF ScriptShape::edgeBounds() const {
 }
 
 QRectF ScriptShape::bounds() const {
-    return layersEdgeBounds(layers_, true);
+    return layersEdgeBounds(layers_, true, 1);
 }
 
 bool ScriptShape::covers(QPointF at) const {

@@ -36,7 +36,8 @@ public:
     const std::vector<ShapeLayer>& layers() const { return layers_; }
     // The outlines of each layer, built when first asked for after a change.
     const std::vector<LayerPaths>& paths() const;
-    // In twips: the edges alone, or grown by half of each edge's line width. Null when empty.
+    // In twips: the edges alone, or grown by each edge's line width (the whole width, on every
+    // side). Null when empty.
     QRectF edgeBounds() const;
     QRectF bounds() const;
     // Whether the filled area or a line covers `at` (twips).

@@ -29,7 +29,8 @@ ScriptClip* self(Call& c) {
     return scriptClip(c.self.object());
 }
 
-// A clip given as itself or by its path from the root ("/a/b", "_root.a", "a:b").
+// A clip given as itself or by its path from the root ("/a/b", "_root.a", "a:b"); anything
+// else (a number, undefined) names none.
 ScriptClip* target(Call& c, const Value& v) {
     if (v.isObject()) {
         return scriptClip(v.object());
@@ -68,7 +69,8 @@ Value bounds(Call& c, bool withLines) {
     if (!space) {
         return {};
     }
-    Object* out = c.vm.newObject();
+    // A bare object, without a prototype: it prints as [type Object].
+    Object* out = c.vm.make<Object>(nullptr);
     const QRectF local = timelineBounds(movieOf(clip), *clip->state, withLines);
     double edges[4];
     if (local.isNull()) {
