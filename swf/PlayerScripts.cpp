@@ -702,7 +702,7 @@ avm1::Clip* ScriptClip::duplicate(const QString& name, int depth) {
     avm1::Clip* made = player->placeByScript(*state->parent, std::move(copy), name, depth,
                                              state->timeline == &player->emptyTimeline_);
     if (auto* twin = static_cast<ScriptClip*>(made)) {
-        twin->drawing = drawing; // the copy starts with what the original drew
+        twin->drawing.shape = drawing.shape; // the copy starts with what the original drew
     }
     return made;
 }
@@ -896,8 +896,8 @@ QRectF Player::boundsOf(const TimelineState& state, int nesting) const {
     if (nesting > 32) {
         return r;
     }
-    if (state.script && !state.script->drawing.empty()) {
-        r = state.script->drawing.bounds(); // what its drawing methods drew
+    if (state.script && !state.script->drawing.shape.empty()) {
+        r = state.script->drawing.shape.bounds(); // what its drawing methods drew
     }
     for (const auto& [depth, object] : state.displayList) {
         const QRectF local = object.sprite ? boundsOf(*object.sprite, nesting + 1)
@@ -1030,6 +1030,8 @@ void ScriptClip::mark(avm1::Marker& marker) {
     for (const auto& [key, f] : scriptTexts) {
         marker.mark(f);
     }
+    marker.mark(drawing.mask);
+    marker.mark(drawing.masking);
 }
 
 } // namespace swf

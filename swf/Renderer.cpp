@@ -403,10 +403,10 @@ const Renderer::CachedShape* Renderer::shape(std::uint16_t id) {
 }
 
 const Renderer::CachedShape* Renderer::drawn(const TimelineState& state) {
-    if (!state.script || state.script->drawing.empty()) {
+    if (!state.script || state.script->drawing.shape.empty()) {
         return nullptr;
     }
-    const ScriptShape& drawing = state.script->drawing;
+    const ScriptShape& drawing = state.script->drawing.shape;
     auto it = drawn_.find(state.instance);
     if (it == drawn_.end() || it->second.first != drawing.generation()) {
         // Clips that went leave their entries; a bounded cache keeps that from growing.
@@ -1137,9 +1137,18 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             // nothing for them.
             continue;
         }
+        // A clip that setMask made a mask is not drawn; one it masks shows only inside it.
+        const ScriptClip* script = object.sprite ? object.sprite->script : nullptr;
+        if (script && linkedState(script->drawing.masking)) {
+            continue;
+        }
         p.save();
         for (const Mask& m : masks) {
             p.setClipPath(m.path, Qt::IntersectClip);
+        }
+        if (const TimelineState* mask = script ? linkedState(script->drawing.mask) : nullptr) {
+            p.setClipPath(maskPath(0, mask, 0, worldTransform(*mask, false) * rootToDevice_, 0),
+                          Qt::IntersectClip);
         }
         // Normal objects draw straight onto the target; every other mode, a filter or a cached
         // bitmap needs the object as a picture of its own first.
@@ -1199,6 +1208,7 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
         quality_ == Quality::Low
             ? stageToDevice * QTransform::fromTranslate(-kLowQualityShift, -kLowQualityShift)
             : stageToDevice;
+    rootToDevice_ = toDevice;
     if (const CachedShape* d = drawn(root)) {
         drawShape(p, *d, toDevice, ColorTransform{});
     }

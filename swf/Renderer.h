@@ -120,6 +120,7 @@ private:
     int shapesConverted_ = 0;
     Quality quality_ = Quality::High;
     double stageScale_ = 1;
+    QTransform rootToDevice_; // for the masks of setMask, which may stand anywhere
     int nesting_ = 0;
     long drawBudget_ = 0;
     long long filterBudget_ = 0;

@@ -57,8 +57,8 @@ public:
 
     Player* player;
     TimelineState* state;
-    // What its drawing methods drew.
-    ScriptShape drawing;
+    // What its drawing methods drew, and its setMask links.
+    ClipDrawing drawing;
     // The dot path a removed clip had, by which it finds the clip now there.
     QString lastPath;
 };

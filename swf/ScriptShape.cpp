@@ -104,7 +104,8 @@ bool layersCover(const std::vector<ShapeLayer>& layers, const std::vector<LayerP
 }
 
 const ScriptShape* drawingOf(const TimelineState& state) {
-    return state.script && !state.script->drawing.empty() ? &state.script->drawing : nullptr;
+    return state.script && !state.script->drawing.shape.empty() ? &state.script->drawing.shape
+                                                                 : nullptr;
 }
 
 QRectF characterBox(const Movie& movie, std::uint16_t id, bool withLines, int nesting) {
@@ -348,10 +349,23 @@ QRectF timelineBounds(const Movie& movie, const TimelineState& state, bool withL
     return boundsAt(movie, state, withLines, 0);
 }
 
+const TimelineState* linkedState(const ScriptClip* clip) {
+    return clip && clip->state ? clip->state : nullptr;
+}
+
 bool timelineCovers(const Movie& movie, const TimelineState& state, QPointF at) {
     bool invertible = false;
     const QPointF local = worldTransform(state, false).inverted(&invertible).map(at);
-    return invertible && coversAt(movie, state, local, 0);
+    if (!invertible || !coversAt(movie, state, local, 0)) {
+        return false;
+    }
+    // A clip masked by setMask is hit only where its mask shows it.
+    const TimelineState* mask = state.script ? linkedState(state.script->drawing.mask) : nullptr;
+    if (!mask || mask == &state) {
+        return true;
+    }
+    const QPointF inMask = worldTransform(*mask, false).inverted(&invertible).map(at);
+    return invertible && coversAt(movie, *mask, inMask, 0);
 }
 
 } // namespace swf

@@ -62,6 +62,20 @@ private:
     mutable bool pathsValid_ = false;
 };
 
+class ScriptClip;
+
+// What scripts give a clip to draw: its drawn shape, and the clips of setMask: the one that
+// masks it and the one it masks (a clip that masks another is not drawn itself). Null when
+// none; a clip that has gone (its state null) counts as none.
+struct ClipDrawing {
+    ScriptShape shape;
+    ScriptClip* mask = nullptr;
+    ScriptClip* masking = nullptr;
+};
+
+// The live clip of a link, null when none or gone.
+const TimelineState* linkedState(const ScriptClip* clip);
+
 // Geometry of the playing timelines, their drawn shapes included (coordinates in twips).
 // The transform from a timeline's coordinates to the stage's (the root's own transform
 // included), or to the root's when not `toStage`.

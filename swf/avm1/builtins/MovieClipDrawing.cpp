@@ -5,6 +5,7 @@
 //   beginFill(0x00FF00) -> opaque green; beginFill() -> no fill
 //   beginGradientFill("linear", [0xFF0000, 0x0000FF], [100, 100], [0, 255],
 //                     {matrixType: "box", x: 0, y: 0, w: 100, h: 100, r: 0})
+// setMask(other) makes another clip this one's mask.
 #include "Builtins.h"
 
 #include "../../ScriptClip.h"
@@ -17,10 +18,15 @@ namespace swf::avm1 {
 
 namespace {
 
-ScriptShape* drawingOf(Call& c) {
-    auto* clip = dynamic_cast<Clip*>(c.self.object());
+ScriptClip* scriptClip(Object* o) {
+    auto* clip = dynamic_cast<Clip*>(o);
     auto* live = clip ? dynamic_cast<ScriptClip*>(clip->live()) : nullptr;
-    return live && live->state ? &live->drawing : nullptr;
+    return live && live->state ? live : nullptr;
+}
+
+ScriptShape* drawingOf(Call& c) {
+    ScriptClip* clip = scriptClip(c.self.object());
+    return clip ? &clip->drawing.shape : nullptr;
 }
 
 // Pixels -> whole twips; what is not a finite number counts as 0.
@@ -233,6 +239,31 @@ Value lineGradientStyle(Call& c) {
     return {};
 }
 
+// setMask(clip): the clip shows only where the mask's shapes cover it, and the mask is not
+// drawn itself; a mask masks one clip at a time. setMask(null), or anything not a clip,
+// takes the mask away.
+Value setMask(Call& c) {
+    ScriptClip* clip = scriptClip(c.self.object());
+    if (!clip) {
+        return {};
+    }
+    if (ScriptClip* old = clip->drawing.mask) {
+        if (old->drawing.masking == clip) {
+            old->drawing.masking = nullptr;
+        }
+        clip->drawing.mask = nullptr;
+    }
+    ScriptClip* mask = scriptClip(c.arg(0).object());
+    if (mask && mask != clip) {
+        if (ScriptClip* before = mask->drawing.masking; before && before->drawing.mask == mask) {
+            before->drawing.mask = nullptr;
+        }
+        mask->drawing.masking = clip;
+        clip->drawing.mask = mask;
+    }
+    return true;
+}
+
 Value clear(Call& c) {
     if (ScriptShape* s = drawingOf(c)) {
         s->clear();
@@ -253,6 +284,7 @@ void registerMovieClipDrawing(Vm& vm, Object* p) {
     vm.method(p, "lineStyle", lineStyle, v6);
     vm.method(p, "lineGradientStyle", lineGradientStyle, DontEnum | Version8Up);
     vm.method(p, "clear", clear, v6);
+    vm.method(p, "setMask", setMask, v6);
 }
 
 } // namespace swf::avm1
