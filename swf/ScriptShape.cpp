@@ -6,6 +6,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace swf {
@@ -13,8 +14,11 @@ namespace swf {
 namespace {
 
 // A hostile script drawing forever must not take all memory: past this many edges (some
-// 64 bytes each, 16 MiB in all) a clip's drawing takes no more.
+// 64 bytes each, 16 MiB) a clip's drawing takes no more, and past the second count (64 MiB,
+// as much as the script heap) no drawing in the program does.
 constexpr std::size_t kMaxEdges = 1u << 18;
+constexpr std::size_t kMaxAllEdges = 1u << 20;
+std::atomic<std::size_t> allEdges{0};
 constexpr int kMaxNesting = 64;
 
 // The box of an edge: a curve's through the extremes of its x and y, where the derivative of
@@ -210,6 +214,37 @@ bool coversAt(const Movie& movie, const TimelineState& state, QPointF local, int
 
 } // namespace
 
+ScriptShape::ScriptShape(const ScriptShape& other) {
+    *this = other;
+}
+
+ScriptShape& ScriptShape::operator=(const ScriptShape& other) {
+    if (this != &other && allEdges - edges_ + other.edges_ > kMaxAllEdges) {
+        clear(); // a copy past the cap of all drawings starts empty
+    } else if (this != &other) {
+        layers_ = other.layers_;
+        pen_ = other.pen_;
+        fillStart_ = other.fillStart_;
+        filling_ = other.filling_;
+        line_ = other.line_;
+        lineStyle_ = other.lineStyle_;
+        setEdgeCount(other.edges_);
+        ++generation_;
+        pathsValid_ = false;
+    }
+    return *this;
+}
+
+ScriptShape::~ScriptShape() {
+    setEdgeCount(0);
+}
+
+void ScriptShape::setEdgeCount(std::size_t n) {
+    allEdges -= edges_;
+    allEdges += n;
+    edges_ = n;
+}
+
 ShapeLayer& ScriptShape::layer() {
     if (layers_.empty()) {
         layers_.emplace_back();
@@ -218,7 +253,7 @@ ShapeLayer& ScriptShape::layer() {
 }
 
 void ScriptShape::add(Edge e, bool stroked) {
-    if (edges_ >= kMaxEdges) {
+    if (edges_ >= kMaxEdges || allEdges >= kMaxAllEdges) {
         return;
     }
     ShapeLayer& l = layer();
@@ -231,7 +266,7 @@ void ScriptShape::add(Edge e, bool stroked) {
         e.line = line_;
     }
     l.edges.push_back(e);
-    ++edges_;
+    setEdgeCount(edges_ + 1);
     ++generation_;
     pathsValid_ = false;
 }
@@ -310,7 +345,7 @@ void ScriptShape::clear() {
     filling_ = false;
     line_ = 0;
     lineStyle_.reset();
-    edges_ = 0;
+    setEdgeCount(0);
     ++generation_;
     pathsValid_ = false;
 }

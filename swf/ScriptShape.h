@@ -21,6 +21,11 @@ struct TimelineState;
 //   lineStyle() or lineStyle(undefined) -> later edges have no line
 class ScriptShape {
 public:
+    ScriptShape() = default;
+    ScriptShape(const ScriptShape& other);
+    ScriptShape& operator=(const ScriptShape& other);
+    ~ScriptShape();
+
     void moveTo(QPointF to);
     void lineTo(QPointF to);
     void curveTo(QPointF control, QPointF to);
@@ -47,6 +52,7 @@ public:
 
 private:
     void add(Edge e, bool stroked);
+    void setEdgeCount(std::size_t n);
     void closeFill();
     ShapeLayer& layer();
 

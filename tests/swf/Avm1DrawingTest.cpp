@@ -5,6 +5,7 @@
 #include "Player.h"
 #include "PlayerFixtures.h"
 #include "Renderer.h"
+#include "ScriptShape.h"
 #include "TraceRun.h"
 
 #include <gtest/gtest.h>
@@ -453,6 +454,20 @@ TEST(Avm1Drawing, DrawingMethodsFromSwf6) {
             .raw("push '_root'; getVariable; push 'getBounds'; getMember; typeof; trace");
     EXPECT_EQ(traced(script, 6), "function\nfunction");
     EXPECT_EQ(traced(script, 5), "undefined\nfunction");
+}
+
+// A script drawing without end stops adding edges at the cap of one clip's drawing; clear()
+// makes room again.
+TEST(Avm1Drawing, ADrawingStopsGrowingAtItsCap) {
+    swf::ScriptShape shape;
+    for (int i = 0; i < (1 << 18); ++i) {
+        shape.lineTo(QPointF(i % 2 ? 0 : 20, 0));
+    }
+    shape.lineTo(QPointF(4000, 4000));
+    EXPECT_EQ(shape.edgeBounds(), QRectF(0, 0, 20, 0));
+    shape.clear();
+    shape.lineTo(QPointF(4000, 4000));
+    EXPECT_EQ(shape.edgeBounds(), QRectF(0, 0, 4000, 4000));
 }
 
 } // namespace
