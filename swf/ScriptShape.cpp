@@ -109,7 +109,7 @@ bool layersCover(const std::vector<ShapeLayer>& layers, const std::vector<LayerP
 
 const ScriptShape* drawingOf(const TimelineState& state) {
     return state.script && !state.script->drawing.shape.empty() ? &state.script->drawing.shape
-                                                                 : nullptr;
+                                                                : nullptr;
 }
 
 QRectF characterBox(const Movie& movie, std::uint16_t id, bool withLines, int nesting) {
@@ -129,8 +129,8 @@ QRectF characterBox(const Movie& movie, std::uint16_t id, bool withLines, int ne
     if (auto b = movie.buttons.find(id); b != movie.buttons.end() && nesting < kMaxNesting) {
         for (const ButtonRecord& record : b->second->records) {
             if (record.up) {
-                r |= record.matrix.mapRect(characterBox(movie, record.characterId, withLines,
-                                                        nesting + 1));
+                r |= record.matrix.mapRect(
+                    characterBox(movie, record.characterId, withLines, nesting + 1));
             }
         }
     }
@@ -147,9 +147,9 @@ QRectF boundsAt(const Movie& movie, const TimelineState& state, bool withLines, 
         unite(r, any, withLines ? drawn->bounds() : drawn->edgeBounds());
     }
     for (const auto& [depth, object] : state.displayList) {
-        const QRectF local = object.sprite ? boundsAt(movie, *object.sprite, withLines, nesting + 1)
-                                           : characterBox(movie, object.characterId, withLines,
-                                                          nesting);
+        const QRectF local = object.sprite
+                                 ? boundsAt(movie, *object.sprite, withLines, nesting + 1)
+                                 : characterBox(movie, object.characterId, withLines, nesting);
         if (!local.isNull()) {
             unite(r, any, object.matrix.mapRect(local));
         }
@@ -373,8 +373,8 @@ bool ScriptShape::covers(QPointF at) const {
 QTransform worldTransform(const TimelineState& state, bool toStage) {
     QTransform world;
     int nesting = 0;
-    for (const TimelineState* s = &state; s && s->object && (toStage || s->parent) && nesting < 1000;
-         s = s->parent, ++nesting) {
+    for (const TimelineState* s = &state;
+         s && s->object && (toStage || s->parent) && nesting < 1000; s = s->parent, ++nesting) {
         world = world * s->object->matrix;
     }
     return world;

@@ -551,11 +551,9 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
         }
         // A `with` object takes the write only for a property of its own (a clip's display
         // properties, _x ... _ymouse, are its own).
-        const bool here =
-            s->kind == ScopeKind::Target ||
-            (s->kind == ScopeKind::With
-                 ? vm_.hasOwn(o, name) || (asClip(o) && clipPropertyIndex(name) >= 0)
-                 : vm_.has(o, name));
+        const bool ownProperty = vm_.hasOwn(o, name) || (asClip(o) && clipPropertyIndex(name) >= 0);
+        const bool here = s->kind == ScopeKind::Target ||
+                          (s->kind == ScopeKind::With ? ownProperty : vm_.has(o, name));
         if (here) {
             vm_.set(o, name, v);
             return;
@@ -1272,7 +1270,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         // object of a `with` it was found on.
         Object* withObject = nullptr;
         const Value fn = getVariable(f, name, &withObject);
-        push(vm.call(fn, withObject ? Value(withObject) : f.target ? Value(f.target) : Value(), args));
+        const Value self = withObject ? Value(withObject) : f.target ? Value(f.target) : Value();
+        push(vm.call(fn, self, args));
         break;
     }
     case 0x52:   // CallMethod

@@ -32,8 +32,7 @@ struct Script {
     Script& value(const std::string& target, const std::string& method,
                   const std::vector<std::string>& args) {
         for (auto it = args.rbegin(); it != args.rend(); ++it) {
-            raw(it->starts_with('$') ? "push '" + it->substr(1) + "'; getVariable"
-                                     : "push " + *it);
+            raw(it->starts_with('$') ? "push '" + it->substr(1) + "'; getVariable" : "push " + *it);
         }
         return raw("push " + std::to_string(args.size()) + ", '" + target +
                    "'; getVariable; push '" + method + "'; callMethod");
@@ -57,8 +56,7 @@ struct Script {
                    "; setMember");
     }
     Script& traceMember(const std::string& target, const std::string& property) {
-        return raw("push '" + target + "'; getVariable; push '" + property +
-                   "'; getMember; trace");
+        return raw("push '" + target + "'; getVariable; push '" + property + "'; getMember; trace");
     }
     Script& array(const std::string& name, const std::vector<std::string>& items) {
         std::string push = "push '" + name + "'";
@@ -105,8 +103,7 @@ struct Script {
 // A movie of one frame running `script`: stage 200 x 200 px, white.
 std::shared_ptr<const swf::Movie> scripted(const Script& script, int version = 8) {
     const QByteArray tags = tag(9, bytes({255, 255, 255})) +
-                            tag(12, ActionAssembler::assemble(script.source)) + showFrame() +
-                            end();
+                            tag(12, ActionAssembler::assemble(script.source)) + showFrame() + end();
     return std::make_shared<const swf::Movie>(swf::readMovie(movie(tags, version, 4000, 4000)));
 }
 
@@ -137,6 +134,20 @@ struct PixelCase {
     Script script;
     std::vector<Probe> probes;
 };
+
+// The square 0..100 filled with a gradient from red to blue, placed by `matrix`.
+Script gradientSquare(const std::string& type,
+                      const std::vector<std::pair<std::string, std::string>>& matrix) {
+    return Script()
+        .clip("a", 1)
+        .array("colors", {"16711680", "255"})
+        .array("alphas", {"100", "100"})
+        .array("ratios", {"0", "255"})
+        .object("matrix", matrix)
+        .call("a", "beginGradientFill", {type, "$colors", "$alphas", "$ratios", "$matrix"})
+        .rect("a", 0, 0, 100, 100)
+        .call("a", "endFill");
+}
 
 class DrawnPixels : public testing::TestWithParam<PixelCase> {};
 
@@ -200,12 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                       .rect("a", 30, 30, 70, 70)
                       .call("a", "endFill"),
                   {{20, 50, kRed}, {50, 50, kWhite}}},
-        PixelCase{"ClearTakesAllAway",
-                  Script()
-                      .clip("a", 1)
-                      .filledRect("a", "16711680", 10, 10, 90, 90)
-                      .call("a", "clear"),
-                  {{50, 50, kWhite}}},
+        PixelCase{
+            "ClearTakesAllAway",
+            Script().clip("a", 1).filledRect("a", "16711680", 10, 10, 90, 90).call("a", "clear"),
+            {{50, 50, kWhite}}},
         // The curve from (10, 90) through control (50, 10) to (90, 90) peaks at y = 50.
         PixelCase{"CurveToBendsTheEdge",
                   Script()
@@ -216,6 +225,42 @@ INSTANTIATE_TEST_SUITE_P(
                       .call("a", "endFill"),
                   {{50, 56, kRed}, {50, 44, kWhite}}},
         PixelCase{"LinearGradientInItsBox",
+                  gradientSquare("'linear'", {{"matrixType", "'box'"},
+                                              {"x", "0"},
+                                              {"y", "0"},
+                                              {"w", "100"},
+                                              {"h", "100"},
+                                              {"r", "0"}}),
+                  {{2, 50, kRed}, {97, 50, kBlue}, {50, 50, 0xFF800080}}},
+        // The same gradient by a flash.geom.Matrix of the 1638.4 px square, and by the 3x3
+        // matrix of a unit square.
+        PixelCase{"LinearGradientByMatrix",
+                  gradientSquare("'linear'", {{"a", "0.06103515625"},
+                                              {"b", "0"},
+                                              {"c", "0"},
+                                              {"d", "0.06103515625"},
+                                              {"tx", "50"},
+                                              {"ty", "50"}}),
+                  {{2, 50, kRed}, {97, 50, kBlue}, {50, 50, 0xFF800080}}},
+        PixelCase{"LinearGradientByThreeByThree",
+                  gradientSquare("'linear'", {{"a", "100"},
+                                              {"b", "0"},
+                                              {"d", "0"},
+                                              {"e", "100"},
+                                              {"g", "50"},
+                                              {"h", "50"},
+                                              {"i", "1"}}),
+                  {{2, 50, kRed}, {97, 50, kBlue}, {50, 50, 0xFF800080}}},
+        // Red at the centre, blue from half the box's width out, and so on past it.
+        PixelCase{"RadialGradient",
+                  gradientSquare("'radial'", {{"matrixType", "'box'"},
+                                              {"x", "0"},
+                                              {"y", "0"},
+                                              {"w", "100"},
+                                              {"h", "100"},
+                                              {"r", "0"}}),
+                  {{50, 50, kRed}, {3, 3, kBlue}, {75, 50, 0xFF800080}}},
+        PixelCase{"LineGradientStylePaintsTheLine",
                   Script()
                       .clip("a", 1)
                       .array("colors", {"16711680", "255"})
@@ -227,11 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"w", "100"},
                                       {"h", "100"},
                                       {"r", "0"}})
-                      .call("a", "beginGradientFill",
+                      .call("a", "lineStyle", {"10", "0"})
+                      .call("a", "lineGradientStyle",
                             {"'linear'", "$colors", "$alphas", "$ratios", "$box"})
-                      .rect("a", 0, 0, 100, 100)
-                      .call("a", "endFill"),
-                  {{2, 50, kRed}, {97, 50, kBlue}, {50, 50, 0xFF800080}}},
+                      .call("a", "moveTo", {"0", "50"})
+                      .call("a", "lineTo", {"100", "50"}),
+                  {{3, 50, kRed}, {97, 50, kBlue}, {50, 40, kWhite}}},
         // A child's drawing lies over its parent's.
         PixelCase{"DrawingLiesUnderTheChildren",
                   Script()
@@ -301,16 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"EmptyClipHasTheEmptyBox", Script().clip("a", 1).traceBox("a", "getBounds"),
                   "6710886.35\n6710886.35\n6710886.35\n6710886.35"},
         TraceCase{"EmptyBoxInAnySpace",
-                  Script().clip("a", 1).set("a", "_x", "50").traceBox("a", "getBounds",
-                                                                       {"$_root"}),
+                  Script().clip("a", 1).set("a", "_x", "50").traceBox("a", "getBounds", {"$_root"}),
                   "6710886.35\n6710886.35\n6710886.35\n6710886.35"},
         // A line widens the box by its whole width; getRect leaves lines out.
-        TraceCase{"GetBoundsCountsLines", squareClip().traceBox("a", "getBounds"),
-                  "6\n54\n6\n50"},
-        TraceCase{"GetRectLeavesLinesOut", squareClip().traceBox("a", "getRect"),
-                  "10\n50\n10\n50"},
-        TraceCase{"GetBoundsInTheRootsSpace",
-                  squareClip().traceBox("a", "getBounds", {"$_root"}), "106\n154\n6\n50"},
+        TraceCase{"GetBoundsCountsLines", squareClip().traceBox("a", "getBounds"), "6\n54\n6\n50"},
+        TraceCase{"GetRectLeavesLinesOut", squareClip().traceBox("a", "getRect"), "10\n50\n10\n50"},
+        TraceCase{"GetBoundsInTheRootsSpace", squareClip().traceBox("a", "getBounds", {"$_root"}),
+                  "106\n154\n6\n50"},
         TraceCase{"GetBoundsInAPath", squareClip().traceBox("a", "getBounds", {"'/'"}),
                   "106\n154\n6\n50"},
         TraceCase{"GetBoundsInAnotherClip",
@@ -320,8 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                       .set("b", "_xscale", "50")
                       .traceBox("a", "getRect", {"$b"}),
                   "120\n200\n10\n50"},
-        TraceCase{"GetBoundsOfNoClipIsUndefined",
-                  squareClip().traceCall("a", "getBounds", {"2"}), "undefined"},
+        TraceCase{"GetBoundsOfNoClipIsUndefined", squareClip().traceCall("a", "getBounds", {"2"}),
+                  "undefined"},
         // Through the curve's extreme: (0, 0) control (50, 100) to (100, 0) reaches y = 50.
         TraceCase{"CurveReachesItsExtreme",
                   Script()
@@ -331,8 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .traceBox("a", "getRect"),
                   "0\n100\n0\n50"},
         TraceCase{"WidthAndHeightOfTheDrawing",
-                  squareClip().traceMember("a", "_width").traceMember("a", "_height"),
-                  "48\n44"},
+                  squareClip().traceMember("a", "_width").traceMember("a", "_height"), "48\n44"},
         TraceCase{"ParentBoundsHoldTheChildsDrawing",
                   Script()
                       .clip("a", 1)

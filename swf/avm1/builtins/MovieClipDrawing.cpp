@@ -108,8 +108,7 @@ std::optional<QTransform> gradientMatrix(Call& c, Object* m) {
                           (num("y") + h / 2) * 20);
     }
     if (!c.vm.get(m, QStringLiteral("tx")).isUndefined()) {
-        return QTransform(num("a"), num("b"), num("c"), num("d"), num("tx") * 20,
-                          num("ty") * 20);
+        return QTransform(num("a"), num("b"), num("c"), num("d"), num("tx") * 20, num("ty") * 20);
     }
     const double k = 20.0 / 32768;
     return QTransform(num("a") * k, num("b") * k, num("d") * k, num("e") * k, num("g") * 20,
@@ -136,8 +135,8 @@ std::optional<FillStyle> gradientOf(Call& c, std::size_t first) {
         return std::nullopt;
     }
     FillStyle fill;
-    fill.kind = type == QLatin1String("linear") ? FillKind::LinearGradient
-                                                 : FillKind::RadialGradient;
+    fill.kind =
+        type == QLatin1String("linear") ? FillKind::LinearGradient : FillKind::RadialGradient;
     fill.matrix = *matrix;
     for (std::uint32_t i = 0; i < colors->length; ++i) {
         GradientStop stop;
