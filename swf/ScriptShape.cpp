@@ -157,6 +157,47 @@ QRectF boundsAt(const Movie& movie, const TimelineState& state, bool withLines, 
     return any ? r : QRectF();
 }
 
+// Static text is hit on the outlines of its glyphs, not on its box.
+bool textCovers(const Movie& movie, const Text& text, QPointF at) {
+    bool invertible = false;
+    const QPointF inText = text.matrix.inverted(&invertible).map(at);
+    if (!invertible) {
+        return false;
+    }
+    std::uint16_t fontId = 0;
+    int height = 0;
+    double x = 0, y = 0;
+    for (const TextRecord& r : text.records) {
+        if (r.hasFont) {
+            fontId = r.fontId;
+            height = r.height;
+        }
+        x = r.x.value_or(x);
+        y = r.y.value_or(y);
+        auto font = movie.fonts.find(fontId);
+        if (font == movie.fonts.end() || height <= 0) {
+            for (const TextGlyph& g : r.glyphs) {
+                x += g.advance;
+            }
+            continue;
+        }
+        const double scale = height / static_cast<double>(font->second->unitsPerEm);
+        for (const TextGlyph& g : r.glyphs) {
+            if (g.index >= 0 && g.index < static_cast<int>(font->second->glyphs.size())) {
+                const std::vector<ShapeLayer>& layers = font->second->glyphs[g.index].shape.layers;
+                const QPointF inGlyph((inText.x() - x) / scale, (inText.y() - y) / scale);
+                if (layersCover(layers, buildPaths(layers, false), inGlyph)) {
+                    return true;
+                }
+            }
+            x += g.advance;
+        }
+    }
+    return false;
+}
+
+// A morph shape is hit and measured as it starts, whatever its ratio: Flash Player keeps
+// the box and the outline it had when placed.
 bool characterCovers(const Movie& movie, std::uint16_t id, QPointF at, int nesting) {
     if (auto s = movie.shapes.find(id); s != movie.shapes.end()) {
         if (!s->second->bounds.contains(at)) {
@@ -170,7 +211,7 @@ bool characterCovers(const Movie& movie, std::uint16_t id, QPointF at, int nesti
         return layersCover(layers, buildPaths(layers, false), at);
     }
     if (auto t = movie.texts.find(id); t != movie.texts.end()) {
-        return t->second->matrix.mapRect(t->second->bounds).contains(at);
+        return textCovers(movie, *t->second, at);
     }
     if (auto e = movie.editTexts.find(id); e != movie.editTexts.end()) {
         return e->second->bounds.contains(at);
@@ -188,6 +229,18 @@ bool characterCovers(const Movie& movie, std::uint16_t id, QPointF at, int nesti
     return false;
 }
 
+bool coversAt(const Movie& movie, const TimelineState& state, QPointF local, int nesting);
+
+bool objectCovers(const Movie& movie, const DisplayObject& object, QPointF local, int nesting) {
+    bool invertible = false;
+    const QPointF inner = object.matrix.inverted(&invertible).map(local);
+    return invertible &&
+           (object.sprite ? coversAt(movie, *object.sprite, inner, nesting + 1)
+                          : characterCovers(movie, object.characterId, inner, nesting));
+}
+
+// The objects under a mask layer are hit only where the mask covers too; the mask itself is
+// not hit.
 bool coversAt(const Movie& movie, const TimelineState& state, QPointF local, int nesting) {
     if (nesting > kMaxNesting) {
         return false;
@@ -195,17 +248,19 @@ bool coversAt(const Movie& movie, const TimelineState& state, QPointF local, int
     if (const ScriptShape* drawn = drawingOf(state); drawn && drawn->covers(local)) {
         return true;
     }
+    const DisplayObject* mask = nullptr;
+    int maskUntil = 0;
     for (const auto& [depth, object] : state.displayList) {
+        if (mask && depth > maskUntil) {
+            mask = nullptr;
+        }
         if (object.clipDepth > 0) {
+            mask = &object;
+            maskUntil = object.clipDepth;
             continue;
         }
-        bool invertible = false;
-        const QPointF inner = object.matrix.inverted(&invertible).map(local);
-        if (!invertible) {
-            continue;
-        }
-        if (object.sprite ? coversAt(movie, *object.sprite, inner, nesting + 1)
-                          : characterCovers(movie, object.characterId, inner, nesting)) {
+        if (objectCovers(movie, object, local, nesting) &&
+            (!mask || objectCovers(movie, *mask, local, nesting))) {
             return true;
         }
     }
@@ -277,7 +332,7 @@ void ScriptShape::closeFill() {
         e.from = pen_;
         e.to = fillStart_;
         e.fill1 = 1;
-        add(e, false);
+        add(e, true);
         pen_ = fillStart_;
     }
 }
@@ -352,7 +407,19 @@ void ScriptShape::clear() {
 
 const std::vector<LayerPaths>& ScriptShape::paths() const {
     if (!pathsValid_) {
-        paths_ = buildPaths(layers_, false);
+        if (filling_ && pen_ != fillStart_ && !layers_.empty()) {
+            // A fill not ended yet shows as if it were closed now.
+            Edge close;
+            close.from = pen_;
+            close.to = fillStart_;
+            close.fill1 = 1;
+            ShapeLayer open = layers_.back();
+            open.edges.push_back(close);
+            paths_ = buildPaths(layers_, false);
+            paths_.back() = buildLayerPaths(open, false);
+        } else {
+            paths_ = buildPaths(layers_, false);
+        }
         pathsValid_ = true;
     }
     return paths_;

@@ -16,7 +16,7 @@ struct TimelineState;
 // shape of the movie is. Each fill (beginFill ... endFill) is a layer of its own, so that what
 // is drawn later lies over what came before; a fill is closed back to where it began when it
 // ends, and every moveTo while filling closes the outline so far. Lines are drawn in the style
-// set last; the lines that close a fill are never stroked. Fills are even-odd.
+// set last, the lines that close a fill too. Fills are even-odd.
 //   moveTo(0,0) lineTo(100,0) lineTo(0,100) inside a fill -> a closed triangle
 //   lineStyle() or lineStyle(undefined) -> later edges have no line
 class ScriptShape {

@@ -100,15 +100,16 @@ struct Script {
     }
 };
 
-// A movie of one frame running `script`: stage 200 x 200 px, white.
-std::shared_ptr<const swf::Movie> scripted(const Script& script, int version = 8) {
-    const QByteArray tags = tag(9, bytes({255, 255, 255})) +
+// A movie of one frame running `script` after `placed`: stage 200 x 200 px, white.
+std::shared_ptr<const swf::Movie> scripted(const Script& script, int version = 8,
+                                           const QByteArray& placed = {}) {
+    const QByteArray tags = tag(9, bytes({255, 255, 255})) + placed +
                             tag(12, ActionAssembler::assemble(script.source)) + showFrame() + end();
     return std::make_shared<const swf::Movie>(swf::readMovie(movie(tags, version, 4000, 4000)));
 }
 
-std::string traced(const Script& script, int version = 8) {
-    std::string out = swf::traceRun(scripted(script, version), 1).output.toStdString();
+std::string traced(const Script& script, int version = 8, const QByteArray& placed = {}) {
+    std::string out = swf::traceRun(scripted(script, version, placed), 1).output.toStdString();
     if (!out.empty()) {
         out.pop_back();
     }
@@ -172,6 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"FillInsideItsOutline",
                   Script().clip("a", 1).filledRect("a", "16711680", 20, 20, 80, 80),
                   {{50, 50, kRed}, {10, 10, kWhite}, {85, 50, kWhite}}},
+        // The line that closes a fill is drawn in the line style of the fill's other edges.
+        PixelCase{"ClosingLineIsStroked",
+                  Script()
+                      .clip("a", 1)
+                      .call("a", "lineStyle", {"6", "255"})
+                      .call("a", "beginFill", {"65280"})
+                      .call("a", "moveTo", {"20", "20"})
+                      .call("a", "lineTo", {"80", "20"})
+                      .call("a", "lineTo", {"80", "80"})
+                      .call("a", "endFill"),
+                  {{50, 50, kBlue}, {30, 30, kBlue}, {60, 40, kGreen}}},
         // Only three sides: endFill closes the outline back to where the fill began.
         PixelCase{"EndFillClosesTheOutline",
                   Script()
@@ -496,6 +508,22 @@ TEST(Avm1Drawing, DrawingMethodsFromSwf6) {
             .raw("push '_root'; getVariable; push 'getBounds'; getMember; typeof; trace");
     EXPECT_EQ(traced(script, 6), "function\nfunction");
     EXPECT_EQ(traced(script, 5), "undefined\nfunction");
+}
+
+// Under a mask layer of the timeline a shape is hit only where the mask covers it too; the
+// mask itself is not hit, and the box of the clip still holds both.
+TEST(Avm1Drawing, HitTestHonoursMaskLayers) {
+    const QByteArray shapes = rectangleShape(1, 1000, 1000, 2000, 2000, bytes({255, 0, 0})) +
+                              rectangleShape(2, 0, 0, 1500, 1500, bytes({0, 255, 0}));
+    // PlaceObject2 with a clip depth: the mask at depth 1 covers depths up to 2.
+    const QByteArray mask = tag(26, u8(0x46) + u16(1) + u16(2) + translate(0, 0) + u16(2));
+    const QByteArray content = place(1, 2);
+    const Script script = Script()
+                              .traceCall("_root", "hitTest", {"60", "60", "true"})
+                              .traceCall("_root", "hitTest", {"90", "90", "true"})
+                              .traceCall("_root", "hitTest", {"20", "20", "true"})
+                              .traceCall("_root", "hitTest", {"90", "90"});
+    EXPECT_EQ(traced(script, 8, shapes + mask + content), "true\nfalse\nfalse\ntrue");
 }
 
 // A script drawing without end stops adding edges at the cap of one clip's drawing; clear()
