@@ -6,6 +6,7 @@
 #include "PlayerFixtures.h"
 #include "Renderer.h"
 #include "ScriptShape.h"
+#include "TextFixtures.h"
 #include "TraceRun.h"
 
 #include <gtest/gtest.h>
@@ -524,6 +525,25 @@ TEST(Avm1Drawing, HitTestHonoursMaskLayers) {
                               .traceCall("_root", "hitTest", {"20", "20", "true"})
                               .traceCall("_root", "hitTest", {"90", "90"});
     EXPECT_EQ(traced(script, 8, shapes + mask + content), "true\nfalse\nfalse\ntrue");
+}
+
+// Static text is hit on its glyphs' outlines, not in the gaps between them.
+TEST(Avm1Drawing, HitTestOnGlyphsOfStaticText) {
+    // Two glyphs half an em wide, an em apart; 100 px high with the baseline at y = 100 px.
+    const QByteArray font = boxFont(
+        1, "Boxes", {{u'A', 0, -20480, 10240, 0, 20480}, {u'B', 0, -20480, 10240, 0, 20480}});
+    Bits glyphs;
+    glyphs.put(0, 8).put(2000, 16).put(1, 8).put(2000, 16);
+    const QByteArray record = u8(0x8F) + u16(1) + bytes({0, 0, 0}) + u16(0) + u16(2000) +
+                              u16(2000) + u8(2) + glyphs.bytes();
+    const QByteArray text = tag(11, u16(2) + rect(0, 3000, 0, 2000) + translate(0, 0) + u8(8) +
+                                        u8(16) + record + u8(0));
+    const Script script = Script()
+                              .traceCall("_root", "hitTest", {"25", "50", "true"})
+                              .traceCall("_root", "hitTest", {"75", "50", "true"})
+                              .traceCall("_root", "hitTest", {"125", "50", "true"})
+                              .traceCall("_root", "hitTest", {"75", "50"});
+    EXPECT_EQ(traced(script, 8, font + text + place(2, 1)), "true\nfalse\ntrue\ntrue");
 }
 
 // A script drawing without end stops adding edges at the cap of one clip's drawing; clear()
