@@ -896,8 +896,12 @@ avm1::Clip* ScriptClip::duplicate(const QString& name, int depth) {
     copy.cxform = source.cxform;
     copy.clipActions = source.clipActions;
     copy.visible = source.visible;
-    return player->placeByScript(*state->parent, std::move(copy), name, depth,
-                                 state->timeline == &player->emptyTimeline_);
+    avm1::Clip* made = player->placeByScript(*state->parent, std::move(copy), name, depth,
+                                             state->timeline == &player->emptyTimeline_);
+    if (auto* twin = static_cast<ScriptClip*>(made)) {
+        twin->drawing.shape = drawing.shape; // the copy starts with what the original drew
+    }
+    return made;
 }
 
 avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int depth) {
@@ -1115,6 +1119,9 @@ QRectF Player::boundsOf(const TimelineState& state, int nesting) const {
     if (nesting > 32) {
         return r;
     }
+    if (state.script && !state.script->drawing.shape.empty()) {
+        r = state.script->drawing.shape.bounds(); // what its drawing methods drew
+    }
     for (const auto& [depth, object] : state.displayList) {
         const QRectF local = object.sprite ? boundsOf(*object.sprite, nesting + 1)
                                            : characterBounds(object.characterId, nesting);
@@ -1246,6 +1253,8 @@ void ScriptClip::mark(avm1::Marker& marker) {
     for (const auto& [key, f] : scriptTexts) {
         marker.mark(f);
     }
+    marker.mark(drawing.mask);
+    marker.mark(drawing.masking);
 }
 
 } // namespace swf

@@ -3,6 +3,7 @@
 #include "Bitmaps.h"
 #include "Blend.h"
 #include "Filters.h"
+#include "ScriptClip.h"
 
 #include <QGlyphRun>
 #include <QPainterPathStroker>
@@ -399,6 +400,26 @@ const Renderer::CachedShape* Renderer::shape(std::uint16_t id) {
     measure(*c.layers, c.paths, &c.extent, &c.noScaleLine);
     ++shapesConverted_;
     return &c;
+}
+
+const Renderer::CachedShape* Renderer::drawn(const TimelineState& state) {
+    if (!state.script || state.script->drawing.shape.empty()) {
+        return nullptr;
+    }
+    const ScriptShape& drawing = state.script->drawing.shape;
+    auto it = drawn_.find(state.instance);
+    if (it == drawn_.end() || it->second.first != drawing.generation()) {
+        // Clips that went leave their entries; a bounded cache keeps that from growing.
+        if (drawn_.size() > 4096) {
+            drawn_.clear();
+        }
+        CachedShape c;
+        c.paths = drawing.paths();
+        measure(drawing.layers(), c.paths, &c.extent, &c.noScaleLine);
+        it = drawn_.insert_or_assign(state.instance, std::make_pair(drawing.generation(), c)).first;
+    }
+    it->second.second.layers = &drawing.layers();
+    return &it->second.second;
 }
 
 const Renderer::CachedShape* Renderer::morph(std::uint16_t id, int ratio) {
@@ -852,6 +873,9 @@ QPainterPath Renderer::maskPath(std::uint16_t id, const TimelineState* sprite, i
         }
     };
     if (sprite) {
+        if (const CachedShape* d = drawn(*sprite)) {
+            addShape(d);
+        }
         for (const auto& [depth, object] : sprite->displayList) {
             if (object.clipDepth > 0) {
                 continue;
@@ -897,6 +921,9 @@ std::optional<QRectF> Renderer::deviceBounds(std::uint16_t id, const TimelineSta
     };
     QRectF out;
     if (sprite) {
+        if (const CachedShape* d = drawn(*sprite)) {
+            out = *fromShape(d);
+        }
         for (const auto& [depth2, object] : sprite->displayList) {
             if (object.clipDepth > 0) {
                 continue; // a mask only narrows what the others draw
@@ -984,6 +1011,9 @@ void Renderer::drawObject(QPainter& p, std::uint16_t id, const TimelineState* sp
     ++nesting_;
     --drawBudget_;
     if (sprite) {
+        if (const CachedShape* d = drawn(*sprite)) {
+            drawShape(p, *d, world, cx);
+        }
         drawList(p, sprite->displayList, world, cx, inLayer);
     } else if (const CachedShape* s = shape(id)) {
         drawShape(p, *s, world, cx);
@@ -1107,9 +1137,18 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             // nothing for them.
             continue;
         }
+        // A clip that setMask made a mask is not drawn; one it masks shows only inside it.
+        const ScriptClip* script = object.sprite ? object.sprite->script : nullptr;
+        if (script && linkedState(script->drawing.masking)) {
+            continue;
+        }
         p.save();
         for (const Mask& m : masks) {
             p.setClipPath(m.path, Qt::IntersectClip);
+        }
+        if (const TimelineState* mask = script ? linkedState(script->drawing.mask) : nullptr) {
+            p.setClipPath(maskPath(0, mask, 0, worldTransform(*mask, false) * rootToDevice_, 0),
+                          Qt::IntersectClip);
         }
         // Normal objects draw straight onto the target; every other mode, a filter or a cached
         // bitmap needs the object as a picture of its own first.
@@ -1169,6 +1208,10 @@ void Renderer::render(QPainter& p, const TimelineState& root, const QTransform& 
         quality_ == Quality::Low
             ? stageToDevice * QTransform::fromTranslate(-kLowQualityShift, -kLowQualityShift)
             : stageToDevice;
+    rootToDevice_ = toDevice;
+    if (const CachedShape* d = drawn(root)) {
+        drawShape(p, *d, toDevice, ColorTransform{});
+    }
     drawList(p, root.displayList, toDevice, ColorTransform{}, false);
     p.restore();
 }

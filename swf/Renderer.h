@@ -101,6 +101,8 @@ private:
 
     const CachedShape* shape(std::uint16_t id);
     const CachedShape* morph(std::uint16_t id, int ratio);
+    // What a timeline's drawing methods drew (ScriptShape.h), null when nothing.
+    const CachedShape* drawn(const TimelineState& state);
     const QPainterPath& glyph(std::uint16_t fontId, int index);
     const QImage* bitmap(std::uint16_t id);
     const QImage& transformedBitmap(std::uint16_t id, const QImage& image,
@@ -109,6 +111,7 @@ private:
     std::shared_ptr<const Movie> movie_;
     std::map<std::uint16_t, CachedShape> shapes_;
     std::map<std::pair<std::uint16_t, int>, CachedShape> morphs_;
+    std::map<int, std::pair<unsigned, CachedShape>> drawn_; // by instance, with its generation
     std::map<std::pair<std::uint16_t, int>, QPainterPath> glyphs_;
     std::map<std::uint16_t, QImage> bitmaps_;
     std::map<std::vector<int>, QImage> transformedBitmaps_;
@@ -117,6 +120,7 @@ private:
     int shapesConverted_ = 0;
     Quality quality_ = Quality::High;
     double stageScale_ = 1;
+    QTransform rootToDevice_; // for the masks of setMask, which may stand anywhere
     int nesting_ = 0;
     long drawBudget_ = 0;
     long long filterBudget_ = 0;

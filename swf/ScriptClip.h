@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Player.h"
+#include "ScriptShape.h"
 #include "avm1/Clip.h"
 #include "avm1/TextField.h"
 
@@ -56,6 +57,8 @@ public:
 
     Player* player;
     TimelineState* state;
+    // What its drawing methods drew, and its setMask links.
+    ClipDrawing drawing;
     // The dot path a removed clip had, by which it finds the clip now there.
     QString lastPath;
 };

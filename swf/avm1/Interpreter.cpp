@@ -573,7 +573,7 @@ PathMarks pathMarks(const QString& name) {
 
 } // namespace
 
-Value Interpreter::getVariable(Frame& f, const QString& name) {
+Value Interpreter::getVariable(Frame& f, const QString& name, Object** withObject) {
     // A path: "/a/b:c", "a.b.c", "_root.x" -> the variable after the last ':' or '.' of the
     // clip or object the rest names; "/a/b" alone names a clip.
     // A slash path alone names a clip, or else it is the name of a variable ("a/b" set by
@@ -607,6 +607,9 @@ Value Interpreter::getVariable(Frame& f, const QString& name) {
         Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
         Value out;
         if (o && vm_.lookup(o, name, out)) {
+            if (withObject && s->kind == ScopeKind::With) {
+                *withObject = o;
+            }
             return out;
         }
         // A `with` object answers every name its __resolve answers.
@@ -647,9 +650,11 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
         if (!o) {
             continue;
         }
-        // A `with` object takes the write only for a property of its own.
+        // A `with` object takes the write only for a property of its own (a clip's display
+        // properties, _x ... _ymouse, are its own).
+        const bool ownProperty = vm_.hasOwn(o, name) || (asClip(o) && clipPropertyIndex(name) >= 0);
         const bool here = s->kind == ScopeKind::Target ||
-                          (s->kind == ScopeKind::With ? vm_.hasOwn(o, name) : vm_.has(o, name));
+                          (s->kind == ScopeKind::With ? ownProperty : vm_.has(o, name));
         if (here) {
             vm_.set(o, name, v);
             return;
@@ -1403,9 +1408,12 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const QString name = popString();
         const double n = popNumber();
         std::vector<Value>& args = popArgs(f, n);
-        // A function called by name runs with the current target clip as `this`.
-        const Value fn = getVariable(f, name);
-        push(vm.call(fn, f.target ? Value(f.target) : Value(), args));
+        // A function called by name runs with the current target clip as `this`, or with the
+        // object of a `with` it was found on.
+        Object* withObject = nullptr;
+        const Value fn = getVariable(f, name, &withObject);
+        const Value self = withObject ? Value(withObject) : f.target ? Value(f.target) : Value();
+        push(vm.call(fn, self, args));
         break;
     }
     case 0x52:   // CallMethod

@@ -94,7 +94,8 @@ private:
 
     Value pop(Frame& f);
     std::vector<Value>& popArgs(Frame& f, double count);
-    Value getVariable(Frame& f, const QString& name);
+    // `withObject`, when given, is set to the with object the name was found on, if any.
+    Value getVariable(Frame& f, const QString& name, Object** withObject = nullptr);
     void setVariable(Frame& f, const QString& name, const Value& v);
     Object* resolvePath(Frame& f, const QString& path, bool* found = nullptr,
                         const QString* mustHave = nullptr);

@@ -247,6 +247,8 @@ void registerMovieClip(Vm& vm, Object* global) {
     vm.method(p, "getBytesLoaded", bytes);
     vm.method(p, "getBytesTotal", bytes);
     vm.method(p, "getSWFVersion", swfVersion);
+    registerMovieClipDrawing(vm, p);
+    registerMovieClipGeometry(vm, p);
 }
 
 } // namespace swf::avm1
