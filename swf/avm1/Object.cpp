@@ -33,6 +33,28 @@ bool visibleIn(std::uint16_t flags, int version) {
     return true;
 }
 
+bool linkVisibleIn(std::uint16_t flags, int version, bool listing) {
+    if (version < 6) {
+        return !(flags & (Version6Up | Version7Up | Version8Up | Version9Up | Version10Up));
+    }
+    if (version == 6) {
+        return !(flags & Version7Up);
+    }
+    if (!listing) {
+        return true;
+    }
+    switch (version) {
+    case 7:
+        return !(flags & Version8Up);
+    case 8:
+        return !(flags & Version9Up);
+    case 9:
+        return !(flags & Version10Up);
+    default:
+        return true;
+    }
+}
+
 Property* Object::own(const QString& key) {
     if (props_.size() < kIndexFrom) {
         for (Property& p : props_) {
@@ -85,7 +107,7 @@ void Object::reindex() {
 }
 
 void Object::mark(Marker& marker) {
-    marker.mark(proto_);
+    marker.mark(protoValue_);
     for (const Property& p : props_) {
         marker.mark(p.value);
         marker.mark(p.getter);

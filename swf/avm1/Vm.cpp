@@ -145,7 +145,9 @@ Value Vm::get(Object* o, const QString& name) {
         return {};
     }
     if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
-        return o->proto() ? Value(o->proto()) : Value();
+        Value out;
+        protoMember(o, out);
+        return out;
     }
     const QString k = key(name);
     int chain = 0;
@@ -184,7 +186,10 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         return;
     }
     if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
-        o->setProto(v.object());
+        if (!o->hasProtoProperty() || !(o->protoFlags() & ReadOnly) ||
+            !visibleIn(o->protoFlags(), version_)) {
+            o->setProtoProperty(v);
+        }
         return;
     }
     const QString k = key(name);
@@ -247,7 +252,8 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         throw ScriptAbort("the script heap grew past " +
                           std::to_string(limits_.maxHeapBytes >> 20) + " MiB");
     }
-    o->put(k, name, value);
+    // A property this movie's version does not see is written over as a new one.
+    o->put(k, name, value).flags = 0;
     o->afterPut(*this, name);
 }
 
@@ -260,6 +266,10 @@ bool Vm::has(Object* o, const QString& name) {
     }
     if (!o) {
         return false;
+    }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        Value out;
+        return protoMember(o, out);
     }
     const QString k = key(name);
     int chain = 0;
@@ -286,8 +296,7 @@ bool Vm::lookup(Object* o, const QString& name, Value& out) {
         return false;
     }
     if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
-        out = o->proto() ? Value(o->proto()) : Value();
-        return true;
+        return protoMember(o, out);
     }
     const QString k = key(name);
     int chain = 0;
@@ -307,17 +316,42 @@ bool Vm::hasOwn(Object* o, const QString& name) {
     if (!o) {
         return false;
     }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        return o->hasProtoProperty() && visibleIn(o->protoFlags(), version_);
+    }
     Property* p = o->own(key(name));
     return p && visibleIn(p->flags, version_);
+}
+
+// __proto__ read as a member: the first object of the chain whose own __proto__ this movie
+// sees answers, so a hidden one reads as its prototype's.
+bool Vm::protoMember(Object* o, Value& out) {
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (p->hasProtoProperty() && visibleIn(p->protoFlags(), version_)) {
+            out = p->protoValue();
+            return true;
+        }
+    }
+    out = Value();
+    return false;
 }
 
 bool Vm::remove(Object* o, const QString& name) {
     if (!o) {
         return false;
     }
+    if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
+        if (!o->hasProtoProperty() || (o->protoFlags() & DontDelete)) {
+            return false;
+        }
+        o->removeProtoProperty();
+        return true;
+    }
+    // The version bits do not keep a property from delete: only DontDelete does.
     const QString k = key(name);
     Property* p = o->own(k);
-    if (!p || !visibleIn(p->flags, version_) || (p->flags & DontDelete)) {
+    if (!p || (p->flags & DontDelete)) {
         return false;
     }
     return o->remove(k);
@@ -588,7 +622,7 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
         return false;
     }
     int chain = 0;
-    for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
+    for (Object* p = o->listedProto(); p && chain < kMaxChain; p = p->listedProto(), ++chain) {
         if (p == prototype) {
             return true;
         }

@@ -138,6 +138,7 @@ public:
     bool lookup(Object* o, const QString& name, Value& out);
     bool hasOwn(Object* o, const QString& name);
     bool remove(Object* o, const QString& name);
+    bool protoMember(Object* o, Value& out);
     // A member of any value: primitives read through their class's prototype.
     Value getMember(const Value& base, const QString& name);
 

@@ -642,3 +642,79 @@ TEST(Avm1Builtins, ColorTransformsBelongToTheClip) {
     EXPECT_EQ(m.text(m.call(first, "getRGB")), "-55236");
     EXPECT_EQ(m.text(m.call(m.make("Color"), "getRGB")), "undefined");
 }
+
+// __proto__ is a property of its own: flags, delete and writes reach the link lookups follow.
+struct ProtoLinkCase {
+    int version;
+    int flag; // set on o.__proto__ by ASSetPropFlags
+    bool read;   // o.test found through the link
+    bool listed; // p.isPrototypeOf(o), and o instanceof the class of p
+};
+
+class ProtoLinkFlags : public testing::TestWithParam<ProtoLinkCase> {};
+
+TEST_P(ProtoLinkFlags, HideTheLinkAsTheVersionSays) {
+    const ProtoLinkCase& c = GetParam();
+    Machine m(c.version);
+    Value ctor = m.vm.newNative([](Call&) { return Value(); });
+    Object* p = m.vm.newObject();
+    m.vm.set(ctor.object(), QStringLiteral("prototype"), p);
+    m.vm.set(p, QStringLiteral("test"), true);
+    Object* o = m.vm.make<Object>(p);
+    m.vm.call(m.global("ASSetPropFlags"), Value(), values({o, "__proto__", c.flag, 0}));
+    EXPECT_EQ(m.vm.get(o, QStringLiteral("test")).isUndefined(), !c.read);
+    // isPrototypeOf is hidden from SWF 5 movies, so it is taken from its property.
+    const Value isProto =
+        m.vm.objectProto->own(m.vm.key(QStringLiteral("isPrototypeOf")))->value;
+    EXPECT_EQ(m.vm.toBoolean(m.vm.call(isProto, p, values({o}))), c.listed);
+    EXPECT_EQ(m.vm.instanceOf(o, ctor.object()), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, ProtoLinkFlags,
+    testing::Values(ProtoLinkCase{5, 0, true, true}, ProtoLinkCase{5, 0x80, false, false},
+                    ProtoLinkCase{5, 0x100, true, true}, ProtoLinkCase{5, 0x1000, false, false},
+                    ProtoLinkCase{6, 0x80, true, true}, ProtoLinkCase{6, 0x100, true, true},
+                    ProtoLinkCase{6, 0x400, false, false}, ProtoLinkCase{6, 0x1000, true, true},
+                    ProtoLinkCase{7, 0x400, true, true}, ProtoLinkCase{7, 0x1000, true, false},
+                    ProtoLinkCase{8, 0x1000, true, true}, ProtoLinkCase{8, 0x2000, true, false},
+                    ProtoLinkCase{9, 0x2000, true, true}, ProtoLinkCase{9, 0x4000, true, false}));
+
+TEST(Avm1Builtins, ProtoIsAPropertyWithItsOwnFlags) {
+    Machine m(7);
+    Object* p = m.vm.newObject();
+    m.vm.set(p, QStringLiteral("test"), 1);
+    Object* o = m.vm.make<Object>(p);
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"__proto__"}))), "true");
+    EXPECT_EQ(m.text(m.call(o, "isPropertyEnumerable", values({"__proto__"}))), "false");
+    EXPECT_FALSE(m.vm.remove(o, QStringLiteral("__proto__"))); // DontDelete
+    const Value setFlags = m.global("ASSetPropFlags");
+    m.vm.call(setFlags, Value(), values({o, "__proto__", 0, 3}));
+    EXPECT_EQ(m.text(m.call(o, "isPropertyEnumerable", values({"__proto__"}))), "true");
+    EXPECT_TRUE(m.vm.remove(o, QStringLiteral("__proto__")));
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("test")).isUndefined());
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("__proto__"))), "undefined");
+    // Written again it holds any value; only an object links.
+    m.vm.set(o, QStringLiteral("__proto__"), 5);
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("__proto__"))), "5");
+    EXPECT_EQ(o->proto(), nullptr);
+    m.vm.set(o, QStringLiteral("__proto__"), p);
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("test"))), "1");
+}
+
+// A property hidden from the movie's version is still its own, is written over as a new one,
+// and can be deleted.
+TEST(Avm1Builtins, VersionHiddenPropertiesAreWrittenOverAndDeleted) {
+    Machine m(8);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("prop"), 1);
+    const Value setFlags = m.global("ASSetPropFlags");
+    m.vm.call(setFlags, Value(), values({o, "prop", 0x4000, 0}));
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("prop")).isUndefined());
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"prop"}))), "true");
+    m.vm.set(o, QStringLiteral("prop"), 2);
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("prop"))), "2");
+    m.vm.call(setFlags, Value(), values({o, "prop", 0x4000, 0}));
+    EXPECT_TRUE(m.vm.remove(o, QStringLiteral("prop")));
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"prop"}))), "false");
+}

@@ -206,10 +206,17 @@ Value setPropFlags(Call& c) {
             names.push_back(c.vm.key(n));
         }
     }
+    auto named = [&](const QString& key) {
+        return all || std::find(names.begin(), names.end(), key) != names.end();
+    };
     for (Property& p : o->properties()) {
-        if (all || std::find(names.begin(), names.end(), p.key) != names.end()) {
+        if (named(p.key)) {
             p.flags = static_cast<std::uint16_t>((p.flags & ~clear) | set);
         }
+    }
+    if (o->hasProtoProperty() && named(QStringLiteral("__proto__"))) {
+        o->setProtoFlags(static_cast<std::uint16_t>((o->protoFlags() & ~clear) | set),
+                         c.vm.version());
     }
     return {};
 }

@@ -29,9 +29,17 @@ Value valueOf(Call& c) {
 }
 
 // Both see properties that the movie's version hides.
+bool isProtoName(const QString& key) {
+    return key == QLatin1String("__proto__");
+}
+
 Value hasOwnProperty(Call& c) {
     Object* o = c.self.object();
-    return o && !c.args.empty() && o->own(c.vm.key(c.vm.toString(c.arg(0)))) != nullptr;
+    if (!o || c.args.empty()) {
+        return false;
+    }
+    const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    return isProtoName(key) ? o->hasProtoProperty() : o->own(key) != nullptr;
 }
 
 Value isPropertyEnumerable(Call& c) {
@@ -39,7 +47,11 @@ Value isPropertyEnumerable(Call& c) {
     if (!o) {
         return false;
     }
-    const Property* p = o->own(c.vm.key(c.vm.toString(c.arg(0))));
+    const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    if (isProtoName(key)) {
+        return o->hasProtoProperty() && !(o->protoFlags() & DontEnum);
+    }
+    const Property* p = o->own(key);
     return p && !(p->flags & DontEnum);
 }
 
@@ -47,7 +59,8 @@ Value isPrototypeOf(Call& c) {
     Object* self = c.self.object();
     Object* o = c.arg(0).object();
     int chain = 0;
-    for (Object* p = o ? o->proto() : nullptr; p && chain < 256; p = p->proto(), ++chain) {
+    for (Object* p = o ? o->listedProto() : nullptr; p && chain < 256;
+         p = p->listedProto(), ++chain) {
         if (p == self) {
             return true;
         }
