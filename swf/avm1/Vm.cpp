@@ -694,6 +694,11 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
         const Value r = callNative(f, o, args, true);
         return r.isObject() ? r : Value(o);
     }
+    constructDepths.push_back(depth + 1);
+    struct Leave {
+        std::vector<int>& d;
+        ~Leave() { d.pop_back(); }
+    } leave{constructDepths};
     call(f, o, args);
     return o;
 }

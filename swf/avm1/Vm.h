@@ -179,6 +179,10 @@ public:
     double stageWidth = 550, stageHeight = 400;
     // Object.registerClass: linkage name -> constructor, for attachMovie.
     std::map<QString, Object*> registeredClasses;
+    // ASnative's table: (table, index) -> the native.
+    std::map<std::pair<int, int>, NativeFn> natives;
+    // The call depths at which a function runs under `new`, innermost last (for ASnew).
+    std::vector<int> constructDepths;
     // Clips of the display list, found by the player (roots of the collector).
     std::function<void(Marker&)> markHost;
 

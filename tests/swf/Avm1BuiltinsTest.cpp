@@ -1,6 +1,7 @@
 // The built-in classes on their own: each method called through the machine as a script calls
 // it, with the version rules and the edge cases that differ from what one would guess.
 
+#include "ActionAssembler.h"
 #include "avm1/Vm.h"
 #include "avm1/builtins/Builtins.h"
 
@@ -84,7 +85,18 @@ struct Machine {
         return a;
     }
     std::string text(const Value& v) { return vm.toString(v).toStdString(); }
+    // Runs assembled actions on a bare clip and answers the lines they traced.
+    std::string run(const std::string& source) {
+        host.lines.clear();
+        if (!clip) {
+            clip = vm.make<AlphaClip>(vm.clipProto);
+        }
+        vm.runActions(
+            std::make_shared<const QByteArray>(swftest::ActionAssembler::assemble(source)), clip);
+        return host.lines.join(u'|').toStdString();
+    }
     QuietHost host;
+    Clip* clip = nullptr;
     Vm vm;
 };
 
@@ -717,4 +729,75 @@ TEST(Avm1Builtins, VersionHiddenPropertiesAreWrittenOverAndDeleted) {
     m.vm.call(setFlags, Value(), values({o, "prop", 0x4000, 0}));
     EXPECT_TRUE(m.vm.remove(o, QStringLiteral("prop")));
     EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"prop"}))), "false");
+}
+
+// ASnative hands out the player's numbered natives as fresh functions.
+struct NativeCase {
+    int version;
+    const char* script; // leaves its answers traced
+    const char* traced;
+};
+
+class NativeNumbers : public testing::TestWithParam<NativeCase> {};
+
+TEST_P(NativeNumbers, AnswerTheirFunctions) {
+    const NativeCase& c = GetParam();
+    Machine m(c.version);
+    EXPECT_EQ(m.run(c.script), c.traced) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, NativeNumbers,
+    testing::Values(
+        // hasOwnProperty reaches a SWF 5 movie, where the method itself is hidden.
+        NativeCase{5,
+                   "push 0, 'Object'; new; storeregister 1; push 'hasOwnProperty', 5, 101, 2, "
+                   "'ASnative'; callfunction; storeregister 2; push r:1, 'a', 1; setmember; "
+                   "push r:1, 'f', r:2; setmember; push 'a', 1, r:1, 'f'; callmethod; trace; "
+                   "push 'b', 1, r:1, 'f'; callmethod; trace",
+                   "true|false"},
+        NativeCase{7,
+                   "push -3, 1, 0, 200, 2, 'ASnative'; callfunction; push undefined; callmethod; "
+                   "trace",
+                   "3"},
+        NativeCase{7,
+                   "push 2, 3, 2, 17, 200, 2, 'ASnative'; callfunction; push undefined; "
+                   "callmethod; trace",
+                   "9"},
+        // A Math index past the functions answers NaN; an unknown table nothing.
+        NativeCase{7,
+                   "push 0, 50, 200, 2, 'ASnative'; callfunction; push undefined; callmethod; "
+                   "trace",
+                   "NaN"},
+        NativeCase{7, "push 0, 666, 2, 'ASnative'; callfunction; typeof; trace", "undefined"},
+        NativeCase{7, "push 1, 1, 'ASnative'; callfunction; typeof; trace", "undefined"},
+        // Each call makes a new function object.
+        NativeCase{7, "push 5, 101, 2, 'ASnative'; callfunction; push 5, 101, 2, 'ASnative'; "
+                      "callfunction; strictequals; trace",
+                   "false"},
+        // ASnew: whether the function calling it runs under new.
+        NativeCase{6, "push 'ASnew', 0, 2, 2, 'ASnative'; callfunction; setvariable; "
+                      "function T() push 0, 'ASnew'; callfunction; trace; end; "
+                      "push 0, 'T'; callfunction; pop; push 0, 'T'; new; pop; "
+                      "push 0, 'ASnew'; callfunction; trace",
+                   "false|true|false"}));
+
+// broadcastMessage answers true only when it reached a listener that is an object or converts
+// to one; initialize takes it from the ASnative of the moment.
+TEST(Avm1Builtins, BroadcastMessageAnswersByTheListenersItReached) {
+    Machine m(7);
+    Object* source = m.vm.newObject();
+    m.call(m.global("AsBroadcaster"), "initialize", values({source}));
+    Value list = m.member(source, "_listeners");
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX"}))), "undefined");
+    m.vm.set(list.object(), QStringLiteral("0"), Value());
+    m.vm.set(list.object(), QStringLiteral("1"), Value::null());
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX"}))), "undefined");
+    m.vm.set(list.object(), QStringLiteral("2"), "text");
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX"}))), "true");
+    m.vm.set(m.vm.global(), QStringLiteral("ASnative"), 22);
+    Object* late = m.vm.newObject();
+    m.call(m.global("AsBroadcaster"), "initialize", values({late}));
+    EXPECT_TRUE(m.member(late, "broadcastMessage").isUndefined());
+    EXPECT_TRUE(m.member(late, "addListener").object()->isFunction());
 }
