@@ -119,6 +119,8 @@ public:
         QString key;
         Object* callback;
         Value data;
+        int running = 0;      // how many calls of its callback are running now
+        bool deleted = false; // the callback deleted the name: the write it answers is dropped
     };
     std::vector<Watch> watches;
     // Interfaces a class's prototype implements (implementsOp), for instanceof.

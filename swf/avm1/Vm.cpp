@@ -194,18 +194,52 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
     }
     const QString k = key(name);
     Value value = v;
+    bool dropped = false;
+    // A write that a watcher's own callback makes (directly or through other watchers) calls it
+    // again only from SWF 7, and there up to 65 calls deep; past that the write goes straight
+    // in, and the callback's answer then replaces it.
+    const int reentry = version_ >= 7 ? 65 : 1;
     auto watched = [&](const Value& old) {
-        for (const Object::Watch& w : o->watches) {
-            if (w.key == k) {
-                const Value args[] = {Value(name), old, value, w.data};
-                value = call(w.callback, o, args);
-                break;
+        for (std::size_t i = 0; i < o->watches.size(); ++i) {
+            Object::Watch& w = o->watches[i];
+            if (w.key != k || w.running >= reentry) {
+                continue;
             }
+            const Value args[] = {Value(name), old, value, w.data};
+            const Value fn = w.callback;
+            ++w.running;
+            w.deleted = false;
+            struct Done {
+                Object* o;
+                const QString& k;
+                ~Done() {
+                    for (Object::Watch& x : o->watches) {
+                        if (x.key == k && x.running > 0) {
+                            --x.running;
+                        }
+                    }
+                }
+            } done{o, k};
+            value = call(fn, o, args);
+            for (const Object::Watch& x : o->watches) {
+                dropped = dropped || (x.key == k && x.deleted);
+            }
+            break;
         }
     };
     if (Property* own = o->own(k); own && visibleIn(own->flags, version_)) {
         if (own->getter || own->setter) {
-            if (own->setter) {
+            // The property keeps the last value written besides its getter: a watcher sees it
+            // as the old value.
+            if (!o->watches.empty()) {
+                watched(own->value);
+                own = o->own(k);
+                if (!own) {
+                    return;
+                }
+            }
+            own->value = value;
+            if (own->setter && !(own->flags & ReadOnly)) {
                 Object* setter = own->setter;
                 const Value args[] = {value};
                 call(setter, o, args);
@@ -231,7 +265,7 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
     for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
             if (pr->getter || pr->setter) {
-                if (pr->setter) {
+                if (pr->setter && !(pr->flags & ReadOnly)) {
                     const Value args[] = {value};
                     call(pr->setter, o, args);
                 }
@@ -245,6 +279,9 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
     }
     if (!o->watches.empty()) {
         watched(Value());
+        if (dropped) {
+            return;
+        }
     }
     heapBytes_ += kPropertyBytes;
     allocatedSinceCollect_ += kPropertyBytes;
@@ -350,6 +387,11 @@ bool Vm::remove(Object* o, const QString& name) {
     }
     // The version bits do not keep a property from delete: only DontDelete does.
     const QString k = key(name);
+    for (Object::Watch& w : o->watches) {
+        if (w.key == k && w.running) {
+            w.deleted = true;
+        }
+    }
     Property* p = o->own(k);
     if (!p || (p->flags & DontDelete)) {
         return false;

@@ -801,3 +801,94 @@ TEST(Avm1Builtins, BroadcastMessageAnswersByTheListenersItReached) {
     EXPECT_TRUE(m.member(late, "broadcastMessage").isUndefined());
     EXPECT_TRUE(m.member(late, "addListener").object()->isFunction());
 }
+
+// Watchers: how deep a callback's own writes call it again, and what it sees.
+struct WatchDepthCase {
+    int version;
+    int calls; // of the callback that writes its own property each time
+};
+
+class WatchReentry : public testing::TestWithParam<WatchDepthCase> {};
+
+TEST_P(WatchReentry, StopsAtTheVersionsDepth) {
+    Machine m(GetParam().version);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("p"), 0);
+    const Value loop = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(c.vm.toString(c.arg(1)) + QStringLiteral(" -> ") +
+                          c.vm.toString(c.arg(2)));
+        c.vm.set(c.self.object(), QStringLiteral("p"), c.vm.toNumber(c.arg(2)) + 1);
+        return c.arg(2);
+    });
+    EXPECT_EQ(m.text(m.call(o, "watch", values({"p", loop}))), "true");
+    m.vm.set(o, QStringLiteral("p"), 1);
+    ASSERT_EQ(m.host.lines.size(), GetParam().calls);
+    EXPECT_EQ(m.host.lines.last().toStdString(), "0 -> " + std::to_string(GetParam().calls));
+    // The outermost call answers last: its value stays.
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("p"))), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Avm1Builtins, WatchReentry,
+                         testing::Values(WatchDepthCase{6, 1}, WatchDepthCase{7, 65},
+                                         WatchDepthCase{8, 65}));
+
+TEST(Avm1Builtins, WatchersOnGetterSetterPropertiesAndDeletes) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    const Value logger = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(c.vm.toString(c.arg(1)) + QStringLiteral(" -> ") +
+                          c.vm.toString(c.arg(2)));
+        return c.arg(2);
+    });
+    const Value setter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("set ") + c.vm.toString(c.arg(0)));
+        return Value();
+    });
+    const Value getter = m.vm.newNative([](Call&) { return Value(QStringLiteral("got")); });
+    m.vm.set(o, QStringLiteral("p"), 1);
+    m.call(o, "watch", values({"p", logger}));
+    m.call(o, "addProperty", values({"p", getter, setter}));
+    // The watcher sees the last value written, and the setter gets the watcher's answer.
+    m.vm.set(o, QStringLiteral("p"), 2);
+    m.vm.set(o, QStringLiteral("p"), 3);
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "1 -> 2|set 2|2 -> 3|set 3");
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("p"))), "got");
+    // unwatch leaves the watcher of a getter-setter property.
+    EXPECT_EQ(m.text(m.call(o, "unwatch", values({"p"}))), "false");
+    // A callback that deletes its property drops the write it answers.
+    const Value deleter = m.vm.newNative([](Call& c) {
+        c.vm.remove(c.self.object(), QStringLiteral("q"));
+        return c.arg(2);
+    });
+    m.vm.set(o, QStringLiteral("q"), 0);
+    m.call(o, "watch", values({"q", deleter}));
+    for (int v : {1, 2}) {
+        m.vm.set(o, QStringLiteral("q"), v);
+        EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"q"}))), "false") << v;
+    }
+    EXPECT_EQ(m.text(m.call(o, "unwatch", values({"q"}))), "true");
+}
+
+// addProperty keeps the flags the name had: a constant's setter is never called.
+TEST(Avm1Builtins, AddPropertyKeepsTheFlagsAndCameWithSwf6) {
+    Machine m(6);
+    Object* o = m.vm.newObject();
+    const Value setter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("set"));
+        return Value();
+    });
+    const Value getter = m.vm.newNative([](Call&) { return Value(42); });
+    m.vm.set(o, QStringLiteral("c"), 10);
+    m.vm.call(m.global("ASSetPropFlags"), Value(), values({o, "c", 4, 0}));
+    EXPECT_EQ(m.text(m.call(o, "addProperty", values({"c", getter, setter}))), "true");
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("c"))), "42");
+    m.vm.set(o, QStringLiteral("c"), 1);
+    EXPECT_TRUE(m.host.lines.isEmpty());
+    m.call(o, "addProperty", values({"d", getter, setter}));
+    m.vm.set(o, QStringLiteral("d"), 1);
+    EXPECT_EQ(m.host.lines.size(), 1);
+    Machine old(5);
+    for (const char* method : {"addProperty", "watch", "unwatch"}) {
+        EXPECT_TRUE(old.member(old.vm.newObject(), method).isUndefined()) << method;
+    }
+}
