@@ -151,7 +151,8 @@ Value Vm::get(Object* o, const QString& name) {
     }
     const QString k = key(name);
     int chain = 0;
-    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+    Object* p = o;
+    for (; p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
             return getOn(p, *pr, o);
         }
@@ -159,6 +160,11 @@ Value Vm::get(Object* o, const QString& name) {
         if (p->getSpecial(*this, name, out)) {
             return out;
         }
+    }
+    // A read that walks past 256 prototypes (a cycle made by __proto__) stops the script.
+    if (p) {
+        throw ScriptAbort("a member was looked up through more than " +
+                          std::to_string(kMaxChain) + " prototypes");
     }
     // A member no property answers goes to __resolve(name) when the object has one.
     const QString resolveKey = key(QStringLiteral("__resolve"));
@@ -220,7 +226,19 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
                     }
                 }
             } done{o, k};
-            value = call(fn, o, args);
+            try {
+                value = call(fn, o, args);
+            } catch (const ScriptThrow&) {
+                // A callback that throws leaves the property undefined.
+                if (Property* p = o->own(k)) {
+                    if (!p->getter && !p->setter) {
+                        p->value = Value();
+                    }
+                } else {
+                    o->put(k, name, Value());
+                }
+                throw;
+            }
             for (const Object::Watch& x : o->watches) {
                 dropped = dropped || (x.key == k && x.deleted);
             }

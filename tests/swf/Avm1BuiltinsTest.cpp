@@ -892,3 +892,18 @@ TEST(Avm1Builtins, AddPropertyKeepsTheFlagsAndCameWithSwf6) {
         EXPECT_TRUE(old.member(old.vm.newObject(), method).isUndefined()) << method;
     }
 }
+
+// A watcher that throws leaves its property undefined; a __proto__ cycle stops a lookup.
+TEST(Avm1Builtins, ThrowingWatchersAndPrototypeCycles) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("v"), 18);
+    const Value thrower = m.vm.newNative([](Call&) -> Value { throw ScriptThrow{Value(1)}; });
+    m.call(o, "watch", values({"v", thrower}));
+    EXPECT_THROW(m.vm.set(o, QStringLiteral("v"), 14), ScriptThrow);
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("v")).isUndefined());
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"v"}))), "true");
+    Object* loop = m.vm.newObject();
+    m.vm.set(loop, QStringLiteral("__proto__"), loop);
+    EXPECT_THROW(m.vm.get(loop, QStringLiteral("missing")), ScriptAbort);
+}
