@@ -647,9 +647,10 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
     // tellTarget runs on the clip that defined it.
     auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
                                         f.original);
+    vm_.giveConstructor(fn);
     Object* prototype = vm_.newObject();
     prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
-                   DontEnum);
+                   DontEnum | DontDelete);
     fn->put(vm_.key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
             DontEnum);
     return fn;

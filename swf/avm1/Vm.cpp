@@ -25,6 +25,24 @@ Vm::Vm(int version, Host* host, Limits limits)
     functionProto = make<Object>(objectProto);
     global_ = make<Object>(nullptr); // bare: not an instance of Object
     registerBuiltins(*this, global_);
+    // Every function is an instance of Function: the natives made before the class existed get
+    // their `constructor` now.
+    for (Object* o : objects_) {
+        if (o->isFunction()) {
+            giveConstructor(static_cast<FunctionObject*>(o));
+        }
+    }
+}
+
+void Vm::giveConstructor(FunctionObject* f) {
+    const QString name = QStringLiteral("constructor");
+    const QString k = key(name);
+    if (f->own(k)) {
+        return;
+    }
+    if (Property* ctor = functionProto->own(k)) {
+        f->put(k, name, ctor->value, DontEnum | DontDelete);
+    }
 }
 
 Vm::~Vm() {
@@ -49,6 +67,7 @@ ArrayObject* Vm::newArray() {
 
 FunctionObject* Vm::newNative(NativeFn fn, int length) {
     FunctionObject* f = make<FunctionObject>(functionProto, fn);
+    giveConstructor(f);
     if (length > 0) {
         f->put(key(QStringLiteral("length")), QStringLiteral("length"), length,
                DontEnum | DontDelete | ReadOnly);
@@ -68,7 +87,7 @@ FunctionObject* Vm::defineClass(Object* on, const char* name, NativeFn ctor, Obj
     f->put(key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
            DontEnum | DontDelete);
     prototype->put(key(QStringLiteral("constructor")), QStringLiteral("constructor"), f,
-                   DontEnum);
+                   DontEnum | DontDelete);
     if (on) {
         const QString n = QString::fromLatin1(name);
         on->put(key(n), n, f, DontEnum);
@@ -744,11 +763,7 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
     }
     Object* prototype = get(f, QStringLiteral("prototype")).object();
     Object* o = make<Object>(prototype);
-    o->put(key(QStringLiteral("__constructor__")), QStringLiteral("__constructor__"), f,
-           DontEnum);
-    if (version_ < 6) {
-        o->put(key(QStringLiteral("constructor")), QStringLiteral("constructor"), f, DontEnum);
-    }
+    markConstructed(*this, o, f);
     if (f->native) {
         CallLevel level(*this);
         const Value r = callNative(f, o, args, true);

@@ -139,6 +139,8 @@ public:
     bool hasOwn(Object* o, const QString& name);
     bool remove(Object* o, const QString& name);
     bool protoMember(Object* o, Value& out);
+    // A function's own `constructor`: Function, hidden and permanent.
+    void giveConstructor(FunctionObject* f);
     // A member of any value: primitives read through their class's prototype.
     Value getMember(const Value& base, const QString& name);
 

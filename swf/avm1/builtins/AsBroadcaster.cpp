@@ -140,9 +140,19 @@ void registerAsBroadcaster(Vm& vm, Object* global) {
     Object* proto = vm.newObject();
     FunctionObject* ctor = vm.defineClass(
         global, "AsBroadcaster", [](Call&) { return Value(); }, proto);
-    vm.method(ctor, "initialize", initialize, kHidden);
-    vm.method(ctor, "addListener", addListener, kHidden);
-    vm.method(ctor, "removeListener", removeListener, kHidden);
+    // The player writes initialize and the listener methods as script functions: each has a
+    // prototype of its own, as every script function has. broadcastMessage is a plain native.
+    using Entry = std::pair<const char*, NativeFn>;
+    for (const auto& [name, fn] : {Entry{"initialize", initialize},
+                                    Entry{"addListener", addListener},
+                                    Entry{"removeListener", removeListener}}) {
+        FunctionObject* f = vm.method(ctor, name, fn, kHidden);
+        Object* own = vm.newObject();
+        own->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), f,
+                 DontEnum | DontDelete);
+        f->put(vm.key(QStringLiteral("prototype")), QStringLiteral("prototype"), own,
+               DontEnum | DontDelete);
+    }
     vm.method(ctor, "broadcastMessage", broadcastMessage, kHidden);
 }
 
