@@ -758,9 +758,10 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
     // tellTarget runs on the clip that defined it.
     auto* fn = vm_.make<FunctionObject>(vm_.functionProto, std::move(code), std::move(scope),
                                         f.original);
+    vm_.giveConstructor(fn);
     Object* prototype = vm_.newObject();
     prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
-                   DontEnum);
+                   DontEnum | DontDelete);
     fn->put(vm_.key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
             DontEnum);
     return fn;
@@ -778,7 +779,17 @@ void Interpreter::enumerate(Frame& f, Object* o) {
     // each prototype's not yet seen; the loop pops them from the last.
     std::vector<QString> seen;
     int chain = 0;
-    for (Object* p = o; p && chain < 256; p = p->proto(), ++chain) {
+    for (Object* p = o; p && chain < 256; p = p->listedProto(), ++chain) {
+        // __proto__ is the first property an object gets.
+        if (p->hasProtoProperty()) {
+            const QString proto = QStringLiteral("__proto__");
+            if (std::find(seen.begin(), seen.end(), proto) == seen.end()) {
+                seen.push_back(proto);
+                if (!(p->protoFlags() & DontEnum)) {
+                    f.stack.push_back(proto);
+                }
+            }
+        }
         for (const Property& prop : p->properties()) {
             if (std::find(seen.begin(), seen.end(), prop.key) != seen.end()) {
                 continue;

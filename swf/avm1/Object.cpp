@@ -49,6 +49,27 @@ bool sameKey(const QString& a, const QString& b) {
            (pa[0] == pb[0] && std::memcmp(pa, pb, static_cast<std::size_t>(n) * sizeof(QChar)) == 0);
 }
 } // namespace
+bool linkVisibleIn(std::uint16_t flags, int version, bool listing) {
+    if (version < 6) {
+        return !(flags & (Version6Up | Version7Up | Version8Up | Version9Up | Version10Up));
+    }
+    if (version == 6) {
+        return !(flags & Version7Up);
+    }
+    if (!listing) {
+        return true;
+    }
+    switch (version) {
+    case 7:
+        return !(flags & Version8Up);
+    case 8:
+        return !(flags & Version9Up);
+    case 9:
+        return !(flags & Version10Up);
+    default:
+        return true;
+    }
+}
 
 Property* Object::own(const QString& key) {
     if (props_.size() < kIndexFrom) {
@@ -107,7 +128,7 @@ void Object::reindex() {
 }
 
 void Object::mark(Marker& marker) {
-    marker.mark(proto_);
+    marker.mark(protoValue_);
     for (const Property& p : props_) {
         marker.mark(p.value);
         marker.mark(p.getter);

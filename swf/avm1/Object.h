@@ -39,6 +39,12 @@ inline bool visibleIn(std::uint16_t flags, int version) {
         Version6Up | NotVersion6 | Version7Up | Version8Up | Version9Up | Version10Up;
     return (flags & kVersionBits) == 0 || visibleForVersion(flags, version);
 }
+// Whether a movie of `version` follows a __proto__ link with these flags. The link answers
+// only to some of the version bits. Reading and calling members: a SWF 5 movie stops at any of
+// them, a SWF 6 movie at Version7Up, later movies at none. Listing (for..in) and instanceof,
+// `listing` true: a SWF 5 movie stops at any, a SWF 6 movie at Version7Up, a SWF 7 movie at
+// Version8Up, a SWF 8 movie at Version9Up, a SWF 9 movie at Version10Up.
+bool linkVisibleIn(std::uint16_t flags, int version, bool listing);
 
 struct Property {
     QString key;  // the name as looked up: folded to lower case before SWF 7
@@ -53,13 +59,40 @@ struct Property {
 // (clips, arrays, text fields) hooks that answer names no property holds.
 class Object {
 public:
-    explicit Object(Object* proto) : proto_(proto) {}
+    explicit Object(Object* proto)
+        : proto_(proto), protoValue_(proto), hasProto_(proto != nullptr) {}
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    // The __proto__ property, kept apart from the others (and made before them). proto() is
+    // the link lookups follow: null when the property is gone, holds no object, or its flags
+    // hide it from the chain.
     Object* proto() const { return proto_; }
-    void setProto(Object* p) { proto_ = p; }
+    // The link for..in, instanceof and isPrototypeOf follow.
+    Object* listedProto() const {
+        return hasProto_ && !listingHidden_ ? protoValue_.object() : nullptr;
+    }
+    void setProto(Object* p) { setProtoProperty(p); }
+    bool hasProtoProperty() const { return hasProto_; }
+    const Value& protoValue() const { return protoValue_; }
+    std::uint16_t protoFlags() const { return protoFlags_; }
+    void setProtoProperty(Value v) {
+        protoValue_ = std::move(v);
+        hasProto_ = true;
+        relink();
+    }
+    void setProtoFlags(std::uint16_t flags, int version) {
+        protoFlags_ = flags;
+        linkHidden_ = !linkVisibleIn(flags, version, false);
+        listingHidden_ = !linkVisibleIn(flags, version, true);
+        relink();
+    }
+    void removeProtoProperty() {
+        protoValue_ = Value();
+        hasProto_ = false;
+        relink();
+    }
 
     // The own property under `key` (a name already folded for the version), or null.
     Property* own(const QString& key);
@@ -93,6 +126,8 @@ public:
         QString key;
         Object* callback;
         Value data;
+        int running = 0;      // how many calls of its callback are running now
+        bool deleted = false; // the callback deleted the name: the write it answers is dropped
     };
     std::vector<Watch> watches;
     // Interfaces a class's prototype implements (implementsOp), for instanceof.
@@ -103,8 +138,14 @@ public:
 
 private:
     void reindex();
+    void relink() { proto_ = hasProto_ && !linkHidden_ ? protoValue_.object() : nullptr; }
 
     Object* proto_;
+    Value protoValue_;
+    std::uint16_t protoFlags_ = DontEnum | DontDelete;
+    bool hasProto_;
+    bool linkHidden_ = false;
+    bool listingHidden_ = false;
     std::vector<Property> props_;
     QHash<QString, int> index_; // only once there are enough properties to need it
 };

@@ -38,6 +38,24 @@ Vm::Vm(int version, Host* host, Limits limits)
     functionProto = make<Object>(objectProto);
     global_ = make<Object>(nullptr); // bare: not an instance of Object
     registerBuiltins(*this, global_);
+    // Every function is an instance of Function: the natives made before the class existed get
+    // their `constructor` now.
+    for (Object* o : objects_) {
+        if (o->isFunction()) {
+            giveConstructor(static_cast<FunctionObject*>(o));
+        }
+    }
+}
+
+void Vm::giveConstructor(FunctionObject* f) {
+    const QString name = QStringLiteral("constructor");
+    const QString k = key(name);
+    if (f->own(k)) {
+        return;
+    }
+    if (Property* ctor = functionProto->own(k)) {
+        f->put(k, name, ctor->value, DontEnum | DontDelete);
+    }
 }
 
 Vm::~Vm() {
@@ -62,6 +80,7 @@ ArrayObject* Vm::newArray() {
 
 FunctionObject* Vm::newNative(NativeFn fn, int length) {
     FunctionObject* f = make<FunctionObject>(functionProto, fn);
+    giveConstructor(f);
     if (length > 0) {
         f->put(key(QStringLiteral("length")), QStringLiteral("length"), length,
                DontEnum | DontDelete | ReadOnly);
@@ -81,7 +100,7 @@ FunctionObject* Vm::defineClass(Object* on, const char* name, NativeFn ctor, Obj
     f->put(key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
            DontEnum | DontDelete);
     prototype->put(key(QStringLiteral("constructor")), QStringLiteral("constructor"), f,
-                   DontEnum);
+                   DontEnum | DontDelete);
     if (on) {
         const QString n = QString::fromLatin1(name);
         on->put(key(n), n, f, DontEnum);
@@ -158,12 +177,15 @@ Value Vm::get(Object* o, const QString& name) {
         return {};
     }
     if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
-        return o->proto() ? Value(o->proto()) : Value();
+        Value out;
+        protoMember(o, out);
+        return out;
     }
     QString folded;
     const QString& k = key(name, folded);
     int chain = 0;
-    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+    Object* p = o;
+    for (; p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
             return getOn(p, *pr, o);
         }
@@ -171,6 +193,11 @@ Value Vm::get(Object* o, const QString& name) {
         if (p->getSpecial(*this, name, out)) {
             return out;
         }
+    }
+    // A read that walks past 256 prototypes (a cycle made by __proto__) stops the script.
+    if (p) {
+        throw ScriptAbort("a member was looked up through more than " +
+                          std::to_string(kMaxChain) + " prototypes");
     }
     Value out;
     resolveMissing(o, name, out);
@@ -211,24 +238,73 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         return;
     }
     if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
-        o->setProto(v.object());
+        if (!o->hasProtoProperty() || !(o->protoFlags() & ReadOnly) ||
+            !visibleIn(o->protoFlags(), version_)) {
+            o->setProtoProperty(v);
+        }
         return;
     }
     QString folded;
     const QString& k = key(name, folded);
     Value value = v;
+    bool dropped = false;
+    // A write that a watcher's own callback makes (directly or through other watchers) calls it
+    // again only from SWF 7, and there up to 65 calls deep; past that the write goes straight
+    // in, and the callback's answer then replaces it.
+    const int reentry = version_ >= 7 ? 65 : 1;
     auto watched = [&](const Value& old) {
-        for (const Object::Watch& w : o->watches) {
-            if (w.key == k) {
-                const Value args[] = {Value(name), old, value, w.data};
-                value = call(w.callback, o, args);
-                break;
+        for (std::size_t i = 0; i < o->watches.size(); ++i) {
+            Object::Watch& w = o->watches[i];
+            if (w.key != k || w.running >= reentry) {
+                continue;
             }
+            const Value args[] = {Value(name), old, value, w.data};
+            const Value fn = w.callback;
+            ++w.running;
+            w.deleted = false;
+            struct Done {
+                Object* o;
+                const QString& k;
+                ~Done() {
+                    for (Object::Watch& x : o->watches) {
+                        if (x.key == k && x.running > 0) {
+                            --x.running;
+                        }
+                    }
+                }
+            } done{o, k};
+            try {
+                value = call(fn, o, args);
+            } catch (const ScriptThrow&) {
+                // A callback that throws leaves the property undefined.
+                if (Property* p = o->own(k)) {
+                    if (!p->getter && !p->setter) {
+                        p->value = Value();
+                    }
+                } else {
+                    o->put(k, name, Value());
+                }
+                throw;
+            }
+            for (const Object::Watch& x : o->watches) {
+                dropped = dropped || (x.key == k && x.deleted);
+            }
+            break;
         }
     };
     if (Property* own = o->own(k); own && visibleIn(own->flags, version_)) {
         if (own->getter || own->setter) {
-            if (own->setter) {
+            // The property keeps the last value written besides its getter: a watcher sees it
+            // as the old value.
+            if (!o->watches.empty()) {
+                watched(own->value);
+                own = o->own(k);
+                if (!own) {
+                    return;
+                }
+            }
+            own->value = value;
+            if (own->setter && !(own->flags & ReadOnly)) {
                 Object* setter = own->setter;
                 const Value args[] = {value};
                 call(setter, o, args);
@@ -254,7 +330,7 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
     for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
             if (pr->getter || pr->setter) {
-                if (pr->setter) {
+                if (pr->setter && !(pr->flags & ReadOnly)) {
                     const Value args[] = {value};
                     call(pr->setter, o, args);
                 }
@@ -268,6 +344,9 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
     }
     if (!o->watches.empty()) {
         watched(Value());
+        if (dropped) {
+            return;
+        }
     }
     heapBytes_ += kPropertyBytes;
     allocatedSinceCollect_ += kPropertyBytes;
@@ -275,7 +354,8 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         throw ScriptAbort("the script heap grew past " +
                           std::to_string(limits_.maxHeapBytes >> 20) + " MiB");
     }
-    o->put(k, name, value);
+    // A property this movie's version does not see is written over as a new one.
+    o->put(k, name, value).flags = 0;
     o->afterPut(*this, name);
 }
 
@@ -288,6 +368,10 @@ bool Vm::has(Object* o, const QString& name) {
     }
     if (!o) {
         return false;
+    }
+    if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
+        Value out;
+        return protoMember(o, out);
     }
     QString folded;
     const QString& k = key(name, folded);
@@ -315,8 +399,7 @@ bool Vm::lookup(Object* o, const QString& name, Value& out) {
         return false;
     }
     if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
-        out = o->proto() ? Value(o->proto()) : Value();
-        return true;
+        return protoMember(o, out);
     }
     QString folded;
     const QString& k = key(name, folded);
@@ -337,18 +420,48 @@ bool Vm::hasOwn(Object* o, const QString& name) {
     if (!o) {
         return false;
     }
+    if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
+        return o->hasProtoProperty() && visibleIn(o->protoFlags(), version_);
+    }
     Property* p = o->own(key(name));
     return p && visibleIn(p->flags, version_);
+}
+
+// __proto__ read as a member: the first object of the chain whose own __proto__ this movie
+// sees answers, so a hidden one reads as its prototype's.
+bool Vm::protoMember(Object* o, Value& out) {
+    int chain = 0;
+    for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (p->hasProtoProperty() && visibleIn(p->protoFlags(), version_)) {
+            out = p->protoValue();
+            return true;
+        }
+    }
+    out = Value();
+    return false;
 }
 
 bool Vm::remove(Object* o, const QString& name) {
     if (!o) {
         return false;
     }
+    if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
+        if (!o->hasProtoProperty() || (o->protoFlags() & DontDelete)) {
+            return false;
+        }
+        o->removeProtoProperty();
+        return true;
+    }
+    // The version bits do not keep a property from delete: only DontDelete does.
     QString folded;
     const QString& k = key(name, folded);
+    for (Object::Watch& w : o->watches) {
+        if (w.key == k && w.running) {
+            w.deleted = true;
+        }
+    }
     Property* p = o->own(k);
-    if (!p || !visibleIn(p->flags, version_) || (p->flags & DontDelete)) {
+    if (!p || (p->flags & DontDelete)) {
         return false;
     }
     return o->remove(k);
@@ -678,7 +791,7 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
         return false;
     }
     int chain = 0;
-    for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
+    for (Object* p = o->listedProto(); p && chain < kMaxChain; p = p->listedProto(), ++chain) {
         if (p == prototype) {
             return true;
         }
@@ -740,16 +853,17 @@ Value Vm::construct(Object* ctor, std::span<const Value> args) {
     }
     Object* prototype = get(f, QStringLiteral("prototype")).object();
     Object* o = make<Object>(prototype);
-    o->put(key(QStringLiteral("__constructor__")), QStringLiteral("__constructor__"), f,
-           DontEnum);
-    if (version_ < 6) {
-        o->put(key(QStringLiteral("constructor")), QStringLiteral("constructor"), f, DontEnum);
-    }
+    markConstructed(*this, o, f);
     if (f->native) {
         CallLevel level(*this);
         const Value r = callNative(f, o, args, true);
         return r.isObject() ? r : Value(o);
     }
+    constructDepths.push_back(depth + 1);
+    struct Leave {
+        std::vector<int>& d;
+        ~Leave() { d.pop_back(); }
+    } leave{constructDepths};
     call(f, o, args);
     return o;
 }

@@ -150,6 +150,9 @@ public:
     bool resolveMissing(Object* o, const QString& name, Value& out);
     bool hasOwn(Object* o, const QString& name);
     bool remove(Object* o, const QString& name);
+    bool protoMember(Object* o, Value& out);
+    // A function's own `constructor`: Function, hidden and permanent.
+    void giveConstructor(FunctionObject* f);
     // A member of any value: primitives read through their class's prototype.
     Value getMember(const Value& base, const QString& name);
 
@@ -193,6 +196,10 @@ public:
     double stageWidth = 550, stageHeight = 400;
     // Object.registerClass: linkage name -> constructor, for attachMovie.
     std::map<QString, Object*> registeredClasses;
+    // ASnative's table: (table, index) -> the native.
+    std::map<std::pair<int, int>, NativeFn> natives;
+    // The call depths at which a function runs under `new`, innermost last (for ASnew).
+    std::vector<int> constructDepths;
     // Clips of the display list, found by the player (roots of the collector).
     std::function<void(Marker&)> markHost;
 

@@ -1,6 +1,7 @@
 // The built-in classes on their own: each method called through the machine as a script calls
 // it, with the version rules and the edge cases that differ from what one would guess.
 
+#include "ActionAssembler.h"
 #include "avm1/Vm.h"
 #include "avm1/builtins/Builtins.h"
 
@@ -84,7 +85,18 @@ struct Machine {
         return a;
     }
     std::string text(const Value& v) { return vm.toString(v).toStdString(); }
+    // Runs assembled actions on a bare clip and answers the lines they traced.
+    std::string run(const std::string& source) {
+        host.lines.clear();
+        if (!clip) {
+            clip = vm.make<AlphaClip>(vm.clipProto);
+        }
+        vm.runActions(
+            std::make_shared<const QByteArray>(swftest::ActionAssembler::assemble(source)), clip);
+        return host.lines.join(u'|').toStdString();
+    }
     QuietHost host;
+    Clip* clip = nullptr;
     Vm vm;
 };
 
@@ -678,4 +690,257 @@ TEST(Avm1Builtins, ColorTransformsBelongToTheClip) {
     EXPECT_EQ(m.text(m.member(read, "gb")), "40");
     EXPECT_EQ(m.text(m.call(first, "getRGB")), "-55236");
     EXPECT_EQ(m.text(m.call(m.make("Color"), "getRGB")), "undefined");
+}
+
+// __proto__ is a property of its own: flags, delete and writes reach the link lookups follow.
+struct ProtoLinkCase {
+    int version;
+    int flag; // set on o.__proto__ by ASSetPropFlags
+    bool read;   // o.test found through the link
+    bool listed; // p.isPrototypeOf(o), and o instanceof the class of p
+};
+
+class ProtoLinkFlags : public testing::TestWithParam<ProtoLinkCase> {};
+
+TEST_P(ProtoLinkFlags, HideTheLinkAsTheVersionSays) {
+    const ProtoLinkCase& c = GetParam();
+    Machine m(c.version);
+    Value ctor = m.vm.newNative([](Call&) { return Value(); });
+    Object* p = m.vm.newObject();
+    m.vm.set(ctor.object(), QStringLiteral("prototype"), p);
+    m.vm.set(p, QStringLiteral("test"), true);
+    Object* o = m.vm.make<Object>(p);
+    m.vm.call(m.global("ASSetPropFlags"), Value(), values({o, "__proto__", c.flag, 0}));
+    EXPECT_EQ(m.vm.get(o, QStringLiteral("test")).isUndefined(), !c.read);
+    // isPrototypeOf is hidden from SWF 5 movies, so it is taken from its property.
+    const Value isProto =
+        m.vm.objectProto->own(m.vm.key(QStringLiteral("isPrototypeOf")))->value;
+    EXPECT_EQ(m.vm.toBoolean(m.vm.call(isProto, p, values({o}))), c.listed);
+    EXPECT_EQ(m.vm.instanceOf(o, ctor.object()), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, ProtoLinkFlags,
+    testing::Values(ProtoLinkCase{5, 0, true, true}, ProtoLinkCase{5, 0x80, false, false},
+                    ProtoLinkCase{5, 0x100, true, true}, ProtoLinkCase{5, 0x1000, false, false},
+                    ProtoLinkCase{6, 0x80, true, true}, ProtoLinkCase{6, 0x100, true, true},
+                    ProtoLinkCase{6, 0x400, false, false}, ProtoLinkCase{6, 0x1000, true, true},
+                    ProtoLinkCase{7, 0x400, true, true}, ProtoLinkCase{7, 0x1000, true, false},
+                    ProtoLinkCase{8, 0x1000, true, true}, ProtoLinkCase{8, 0x2000, true, false},
+                    ProtoLinkCase{9, 0x2000, true, true}, ProtoLinkCase{9, 0x4000, true, false}));
+
+TEST(Avm1Builtins, ProtoIsAPropertyWithItsOwnFlags) {
+    Machine m(7);
+    Object* p = m.vm.newObject();
+    m.vm.set(p, QStringLiteral("test"), 1);
+    Object* o = m.vm.make<Object>(p);
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"__proto__"}))), "true");
+    EXPECT_EQ(m.text(m.call(o, "isPropertyEnumerable", values({"__proto__"}))), "false");
+    EXPECT_FALSE(m.vm.remove(o, QStringLiteral("__proto__"))); // DontDelete
+    const Value setFlags = m.global("ASSetPropFlags");
+    m.vm.call(setFlags, Value(), values({o, "__proto__", 0, 3}));
+    EXPECT_EQ(m.text(m.call(o, "isPropertyEnumerable", values({"__proto__"}))), "true");
+    EXPECT_TRUE(m.vm.remove(o, QStringLiteral("__proto__")));
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("test")).isUndefined());
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("__proto__"))), "undefined");
+    // Written again it holds any value; only an object links.
+    m.vm.set(o, QStringLiteral("__proto__"), 5);
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("__proto__"))), "5");
+    EXPECT_EQ(o->proto(), nullptr);
+    m.vm.set(o, QStringLiteral("__proto__"), p);
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("test"))), "1");
+}
+
+// A property hidden from the movie's version is still its own, is written over as a new one,
+// and can be deleted.
+TEST(Avm1Builtins, VersionHiddenPropertiesAreWrittenOverAndDeleted) {
+    Machine m(8);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("prop"), 1);
+    const Value setFlags = m.global("ASSetPropFlags");
+    m.vm.call(setFlags, Value(), values({o, "prop", 0x4000, 0}));
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("prop")).isUndefined());
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"prop"}))), "true");
+    m.vm.set(o, QStringLiteral("prop"), 2);
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("prop"))), "2");
+    m.vm.call(setFlags, Value(), values({o, "prop", 0x4000, 0}));
+    EXPECT_TRUE(m.vm.remove(o, QStringLiteral("prop")));
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"prop"}))), "false");
+}
+
+// ASnative hands out the player's numbered natives as fresh functions.
+struct NativeCase {
+    int version;
+    const char* script; // leaves its answers traced
+    const char* traced;
+};
+
+class NativeNumbers : public testing::TestWithParam<NativeCase> {};
+
+TEST_P(NativeNumbers, AnswerTheirFunctions) {
+    const NativeCase& c = GetParam();
+    Machine m(c.version);
+    EXPECT_EQ(m.run(c.script), c.traced) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, NativeNumbers,
+    testing::Values(
+        // hasOwnProperty reaches a SWF 5 movie, where the method itself is hidden.
+        NativeCase{5,
+                   "push 0, 'Object'; new; storeregister 1; push 'hasOwnProperty', 5, 101, 2, "
+                   "'ASnative'; callfunction; storeregister 2; push r:1, 'a', 1; setmember; "
+                   "push r:1, 'f', r:2; setmember; push 'a', 1, r:1, 'f'; callmethod; trace; "
+                   "push 'b', 1, r:1, 'f'; callmethod; trace",
+                   "true|false"},
+        NativeCase{7,
+                   "push -3, 1, 0, 200, 2, 'ASnative'; callfunction; push undefined; callmethod; "
+                   "trace",
+                   "3"},
+        NativeCase{7,
+                   "push 2, 3, 2, 17, 200, 2, 'ASnative'; callfunction; push undefined; "
+                   "callmethod; trace",
+                   "9"},
+        // A Math index past the functions answers NaN; an unknown table nothing.
+        NativeCase{7,
+                   "push 0, 50, 200, 2, 'ASnative'; callfunction; push undefined; callmethod; "
+                   "trace",
+                   "NaN"},
+        NativeCase{7, "push 0, 666, 2, 'ASnative'; callfunction; typeof; trace", "undefined"},
+        NativeCase{7, "push 1, 1, 'ASnative'; callfunction; typeof; trace", "undefined"},
+        // Each call makes a new function object.
+        NativeCase{7, "push 5, 101, 2, 'ASnative'; callfunction; push 5, 101, 2, 'ASnative'; "
+                      "callfunction; strictequals; trace",
+                   "false"},
+        // ASnew: whether the function calling it runs under new.
+        NativeCase{6, "push 'ASnew', 0, 2, 2, 'ASnative'; callfunction; setvariable; "
+                      "function T() push 0, 'ASnew'; callfunction; trace; end; "
+                      "push 0, 'T'; callfunction; pop; push 0, 'T'; new; pop; "
+                      "push 0, 'ASnew'; callfunction; trace",
+                   "false|true|false"}));
+
+// broadcastMessage answers true only when it reached a listener that is an object or converts
+// to one; initialize takes it from the ASnative of the moment.
+TEST(Avm1Builtins, BroadcastMessageAnswersByTheListenersItReached) {
+    Machine m(7);
+    Object* source = m.vm.newObject();
+    m.call(m.global("AsBroadcaster"), "initialize", values({source}));
+    Value list = m.member(source, "_listeners");
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX"}))), "undefined");
+    m.vm.set(list.object(), QStringLiteral("0"), Value());
+    m.vm.set(list.object(), QStringLiteral("1"), Value::null());
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX"}))), "undefined");
+    m.vm.set(list.object(), QStringLiteral("2"), "text");
+    EXPECT_EQ(m.text(m.call(source, "broadcastMessage", values({"onX"}))), "true");
+    m.vm.set(m.vm.global(), QStringLiteral("ASnative"), 22);
+    Object* late = m.vm.newObject();
+    m.call(m.global("AsBroadcaster"), "initialize", values({late}));
+    EXPECT_TRUE(m.member(late, "broadcastMessage").isUndefined());
+    EXPECT_TRUE(m.member(late, "addListener").object()->isFunction());
+}
+
+// Watchers: how deep a callback's own writes call it again, and what it sees.
+struct WatchDepthCase {
+    int version;
+    int calls; // of the callback that writes its own property each time
+};
+
+class WatchReentry : public testing::TestWithParam<WatchDepthCase> {};
+
+TEST_P(WatchReentry, StopsAtTheVersionsDepth) {
+    Machine m(GetParam().version);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("p"), 0);
+    const Value loop = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(c.vm.toString(c.arg(1)) + QStringLiteral(" -> ") +
+                          c.vm.toString(c.arg(2)));
+        c.vm.set(c.self.object(), QStringLiteral("p"), c.vm.toNumber(c.arg(2)) + 1);
+        return c.arg(2);
+    });
+    EXPECT_EQ(m.text(m.call(o, "watch", values({"p", loop}))), "true");
+    m.vm.set(o, QStringLiteral("p"), 1);
+    ASSERT_EQ(m.host.lines.size(), GetParam().calls);
+    EXPECT_EQ(m.host.lines.last().toStdString(), "0 -> " + std::to_string(GetParam().calls));
+    // The outermost call answers last: its value stays.
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("p"))), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Avm1Builtins, WatchReentry,
+                         testing::Values(WatchDepthCase{6, 1}, WatchDepthCase{7, 65},
+                                         WatchDepthCase{8, 65}));
+
+TEST(Avm1Builtins, WatchersOnGetterSetterPropertiesAndDeletes) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    const Value logger = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(c.vm.toString(c.arg(1)) + QStringLiteral(" -> ") +
+                          c.vm.toString(c.arg(2)));
+        return c.arg(2);
+    });
+    const Value setter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("set ") + c.vm.toString(c.arg(0)));
+        return Value();
+    });
+    const Value getter = m.vm.newNative([](Call&) { return Value(QStringLiteral("got")); });
+    m.vm.set(o, QStringLiteral("p"), 1);
+    m.call(o, "watch", values({"p", logger}));
+    m.call(o, "addProperty", values({"p", getter, setter}));
+    // The watcher sees the last value written, and the setter gets the watcher's answer.
+    m.vm.set(o, QStringLiteral("p"), 2);
+    m.vm.set(o, QStringLiteral("p"), 3);
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "1 -> 2|set 2|2 -> 3|set 3");
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("p"))), "got");
+    // unwatch leaves the watcher of a getter-setter property.
+    EXPECT_EQ(m.text(m.call(o, "unwatch", values({"p"}))), "false");
+    // A callback that deletes its property drops the write it answers.
+    const Value deleter = m.vm.newNative([](Call& c) {
+        c.vm.remove(c.self.object(), QStringLiteral("q"));
+        return c.arg(2);
+    });
+    m.vm.set(o, QStringLiteral("q"), 0);
+    m.call(o, "watch", values({"q", deleter}));
+    for (int v : {1, 2}) {
+        m.vm.set(o, QStringLiteral("q"), v);
+        EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"q"}))), "false") << v;
+    }
+    EXPECT_EQ(m.text(m.call(o, "unwatch", values({"q"}))), "true");
+}
+
+// addProperty keeps the flags the name had: a constant's setter is never called.
+TEST(Avm1Builtins, AddPropertyKeepsTheFlagsAndCameWithSwf6) {
+    Machine m(6);
+    Object* o = m.vm.newObject();
+    const Value setter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("set"));
+        return Value();
+    });
+    const Value getter = m.vm.newNative([](Call&) { return Value(42); });
+    m.vm.set(o, QStringLiteral("c"), 10);
+    m.vm.call(m.global("ASSetPropFlags"), Value(), values({o, "c", 4, 0}));
+    EXPECT_EQ(m.text(m.call(o, "addProperty", values({"c", getter, setter}))), "true");
+    EXPECT_EQ(m.text(m.vm.get(o, QStringLiteral("c"))), "42");
+    m.vm.set(o, QStringLiteral("c"), 1);
+    EXPECT_TRUE(m.host.lines.isEmpty());
+    m.call(o, "addProperty", values({"d", getter, setter}));
+    m.vm.set(o, QStringLiteral("d"), 1);
+    EXPECT_EQ(m.host.lines.size(), 1);
+    Machine old(5);
+    for (const char* method : {"addProperty", "watch", "unwatch"}) {
+        EXPECT_TRUE(old.member(old.vm.newObject(), method).isUndefined()) << method;
+    }
+}
+
+// A watcher that throws leaves its property undefined; a __proto__ cycle stops a lookup.
+TEST(Avm1Builtins, ThrowingWatchersAndPrototypeCycles) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("v"), 18);
+    const Value thrower = m.vm.newNative([](Call&) -> Value { throw ScriptThrow{Value(1)}; });
+    m.call(o, "watch", values({"v", thrower}));
+    EXPECT_THROW(m.vm.set(o, QStringLiteral("v"), 14), ScriptThrow);
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("v")).isUndefined());
+    EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"v"}))), "true");
+    Object* loop = m.vm.newObject();
+    m.vm.set(loop, QStringLiteral("__proto__"), loop);
+    EXPECT_THROW(m.vm.get(loop, QStringLiteral("missing")), ScriptAbort);
 }

@@ -4,8 +4,12 @@
 //   o.addListener(l) -> true (l moves to the end when it was already listening)
 //   o.removeListener(l) -> true when l was listening, false otherwise
 //   o.broadcastMessage("onX", a) -> calls l.onX(a) on each listener, on a copy of the list so
-//   that a listener may remove itself; true when there were listeners, undefined when none.
-// The methods find the list through this._listeners, so a script may replace it.
+//   that a listener may remove itself; true when a listener was an object (or a value that
+//   converts to one), undefined when none was: null and undefined entries do not count.
+// The methods find the list through this._listeners, so a script may replace it. initialize
+// copies AsBroadcaster's addListener and removeListener as they are now, and takes
+// broadcastMessage from _global.ASnative(101, 12) as it is now: a movie that replaced ASnative
+// gets what its replacement answers.
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -74,43 +78,56 @@ Value broadcastMessage(Call& c) {
     }
     const QString name = c.vm.toString(c.arg(0));
     const std::span<const Value> rest = c.args.empty() ? c.args : c.args.subspan(1);
+    bool any = false;
     for (const Value& l : elementsOf(c.vm, a)) {
+        if (l.isUndefined() || l.isNull()) {
+            continue;
+        }
+        any = true;
         c.vm.callMethod(l, name, rest);
     }
-    return true;
+    return any ? Value(true) : Value();
 }
 
 // initialize(o): the methods are those AsBroadcaster holds now (a script may have replaced
-// them); broadcastMessage is a fresh function for each object.
-Value initialize(Call& c) {
-    Object* o = c.arg(0).object();
-    if (!o) {
-        return {};
-    }
-    Object* source = c.vm.get(c.vm.global(), QStringLiteral("AsBroadcaster")).object();
+// them). The player's own broadcasters get the native broadcastMessage at once; a script's
+// object gets what ASnative(101, 12) answers when it is initialized.
+void install(Vm& vm, Object* o, bool byScript) {
+    Object* source = vm.get(vm.global(), QStringLiteral("AsBroadcaster")).object();
     auto copy = [&](const char* name, NativeFn fallback) {
         const QString n = QString::fromLatin1(name);
-        Value fn = source ? c.vm.get(source, n) : Value();
+        Value fn = source ? vm.get(source, n) : Value();
         if (fn.isUndefined()) {
-            fn = c.vm.newNative(fallback);
+            fn = vm.newNative(fallback);
         }
-        o->put(c.vm.key(n), n, fn, kHidden);
+        o->put(vm.key(n), n, fn, kHidden);
     };
     const QString b = QStringLiteral("broadcastMessage");
-    o->put(c.vm.key(b), b, c.vm.newNative(broadcastMessage), kHidden);
+    Value broadcaster;
+    if (byScript) {
+        const Value id[] = {101, 12};
+        broadcaster = vm.call(vm.get(vm.global(), QStringLiteral("ASnative")), Value(), id);
+    } else {
+        broadcaster = vm.newNative(broadcastMessage);
+    }
+    o->put(vm.key(b), b, broadcaster, kHidden);
     copy("addListener", addListener);
     copy("removeListener", removeListener);
     const QString l = QStringLiteral("_listeners");
-    o->put(c.vm.key(l), l, c.vm.newArray(), kHidden);
+    o->put(vm.key(l), l, vm.newArray(), kHidden);
+}
+
+Value initialize(Call& c) {
+    if (Object* o = c.arg(0).object()) {
+        install(c.vm, o, true);
+    }
     return {};
 }
 
 } // namespace
 
 void initializeBroadcaster(Vm& vm, Object* o) {
-    const Value arg = o;
-    Call c{vm, Value(), std::span<const Value>(&arg, 1), nullptr, false};
-    initialize(c);
+    install(vm, o, false);
 }
 
 void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args) {
@@ -123,9 +140,19 @@ void registerAsBroadcaster(Vm& vm, Object* global) {
     Object* proto = vm.newObject();
     FunctionObject* ctor = vm.defineClass(
         global, "AsBroadcaster", [](Call&) { return Value(); }, proto);
-    vm.method(ctor, "initialize", initialize, kHidden);
-    vm.method(ctor, "addListener", addListener, kHidden);
-    vm.method(ctor, "removeListener", removeListener, kHidden);
+    // The player writes initialize and the listener methods as script functions: each has a
+    // prototype of its own, as every script function has. broadcastMessage is a plain native.
+    using Entry = std::pair<const char*, NativeFn>;
+    for (const auto& [name, fn] : {Entry{"initialize", initialize},
+                                    Entry{"addListener", addListener},
+                                    Entry{"removeListener", removeListener}}) {
+        FunctionObject* f = vm.method(ctor, name, fn, kHidden);
+        Object* own = vm.newObject();
+        own->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), f,
+                 DontEnum | DontDelete);
+        f->put(vm.key(QStringLiteral("prototype")), QStringLiteral("prototype"), own,
+               DontEnum | DontDelete);
+    }
     vm.method(ctor, "broadcastMessage", broadcastMessage, kHidden);
 }
 

@@ -17,6 +17,8 @@ void registerBuiltins(Vm& vm, Object* global);
 void registerObject(Vm& vm, Object* global);
 void registerFunction(Vm& vm, Object* global);
 void registerGlobals(Vm& vm, Object* global);
+// ASnative, after every class: it finds the numbered natives in their members.
+void registerNatives(Vm& vm, Object* global);
 void registerArray(Vm& vm, Object* global);
 void registerString(Vm& vm, Object* global);
 void registerNumber(Vm& vm, Object* global);

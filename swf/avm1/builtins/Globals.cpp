@@ -7,6 +7,10 @@
 //   ASSetPropFlags(o, "a,b", set, clear): each named property's flags become (flags & ~clear) | set;
 //   null names every property
 //   setInterval(f, ms, args...) / setInterval(o, "method", ms, args...) -> id; on the movie clock
+//   ASnative(101, 5) -> a fresh function running Object.prototype.hasOwnProperty; the player's
+//   natives by table and index (nativeTable below); ASnative(200, n) past the Math functions
+//   -> a function that converts its first two arguments and answers NaN; unknown -> undefined
+//   ASnative(2, 0) -> ASnew: true inside a function that `new` called
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -110,10 +114,17 @@ Value setPropFlags(Call& c) {
             names.push_back(c.vm.key(n));
         }
     }
+    auto named = [&](const QString& key) {
+        return all || std::find(names.begin(), names.end(), key) != names.end();
+    };
     for (Property& p : o->properties()) {
-        if (all || std::find(names.begin(), names.end(), p.key) != names.end()) {
+        if (named(p.key)) {
             p.flags = static_cast<std::uint16_t>((p.flags & ~clear) | set);
         }
+    }
+    if (o->hasProtoProperty() && named(QStringLiteral("__proto__"))) {
+        o->setProtoFlags(static_cast<std::uint16_t>((o->protoFlags() & ~clear) | set),
+                         c.vm.version());
     }
     return {};
 }
@@ -164,7 +175,99 @@ Value clearTimer(Call& c) {
     return {};
 }
 
+// The player's numbered natives: ASnative(table, index) names the function that a built-in
+// member holds when the player starts.
+struct NativeEntry {
+    int table;
+    int index;
+    const char* path; // from the global object, the members dot-separated
+};
+constexpr NativeEntry kNatives[] = {
+    {100, 0, "escape"},
+    {100, 1, "unescape"},
+    {100, 2, "parseInt"},
+    {100, 3, "parseFloat"},
+    {101, 0, "Object.prototype.watch"},
+    {101, 1, "Object.prototype.unwatch"},
+    {101, 2, "Object.prototype.addProperty"},
+    {101, 3, "Object.prototype.valueOf"},
+    {101, 4, "Object.prototype.toString"},
+    {101, 5, "Object.prototype.hasOwnProperty"},
+    {101, 6, "Object.prototype.isPrototypeOf"},
+    {101, 7, "Object.prototype.isPropertyEnumerable"},
+    {101, 12, "AsBroadcaster.broadcastMessage"},
+    {200, 0, "Math.abs"},
+    {200, 1, "Math.min"},
+    {200, 2, "Math.max"},
+    {200, 3, "Math.sin"},
+    {200, 4, "Math.cos"},
+    {200, 5, "Math.atan2"},
+    {200, 6, "Math.tan"},
+    {200, 7, "Math.exp"},
+    {200, 8, "Math.log"},
+    {200, 9, "Math.sqrt"},
+    {200, 10, "Math.round"},
+    {200, 11, "Math.random"},
+    {200, 12, "Math.floor"},
+    {200, 13, "Math.ceil"},
+    {200, 14, "Math.atan"},
+    {200, 15, "Math.asin"},
+    {200, 16, "Math.acos"},
+    {200, 17, "Math.pow"},
+};
+constexpr int kMathTable = 200;
+
+// ASnew(): whether the function that called it runs under `new`.
+Value asNew(Call& c) {
+    return !c.vm.constructDepths.empty() && c.vm.constructDepths.back() == c.vm.depth - 1;
+}
+
+// A Math index past the functions: the shared entry still converts two arguments.
+Value mathNaN(Call& c) {
+    for (std::size_t i = 0; i < c.args.size() && i < 2; ++i) {
+        c.vm.toNumber(c.args[i]);
+    }
+    return NAN;
+}
+
+Value asNative(Call& c) {
+    if (c.args.size() < 2) {
+        return {};
+    }
+    const double table = c.vm.toNumber(c.arg(0));
+    const double index = c.vm.toNumber(c.arg(1));
+    if (!(table >= 0 && index >= 0 && table < 65536 && index < 65536)) {
+        return {};
+    }
+    const int t = static_cast<int>(table);
+    const int i = static_cast<int>(index);
+    if (auto it = c.vm.natives.find({t, i}); it != c.vm.natives.end()) {
+        return c.vm.newNative(it->second);
+    }
+    if (t == 2 && i == 0) {
+        return c.vm.newNative(asNew);
+    }
+    if (t == kMathTable) {
+        return c.vm.newNative(mathNaN);
+    }
+    return {};
+}
+
 } // namespace
+
+void registerNatives(Vm& vm, Object* global) {
+    for (const NativeEntry& e : kNatives) {
+        Object* o = global;
+        for (const QString& part : QString::fromLatin1(e.path).split(u'.')) {
+            Property* p = o ? o->own(vm.key(part)) : nullptr;
+            o = p ? p->value.object() : nullptr;
+        }
+        if (FunctionObject* f = asFunction(o); f && f->native) {
+            vm.natives[{e.table, e.index}] = f->native;
+        }
+    }
+    vm.method(global, "ASnative", asNative, DontEnum);
+}
 
 void registerGlobals(Vm& vm, Object* global) {
     vm.method(global, "escape", escape);

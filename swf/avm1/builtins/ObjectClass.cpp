@@ -29,9 +29,17 @@ Value valueOf(Call& c) {
 }
 
 // Both see properties that the movie's version hides.
+bool isProtoName(const QString& key) {
+    return key == QLatin1String("__proto__");
+}
+
 Value hasOwnProperty(Call& c) {
     Object* o = c.self.object();
-    return o && !c.args.empty() && o->own(c.vm.key(c.vm.toString(c.arg(0)))) != nullptr;
+    if (!o || c.args.empty()) {
+        return false;
+    }
+    const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    return isProtoName(key) ? o->hasProtoProperty() : o->own(key) != nullptr;
 }
 
 Value isPropertyEnumerable(Call& c) {
@@ -39,7 +47,11 @@ Value isPropertyEnumerable(Call& c) {
     if (!o) {
         return false;
     }
-    const Property* p = o->own(c.vm.key(c.vm.toString(c.arg(0))));
+    const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    if (isProtoName(key)) {
+        return o->hasProtoProperty() && !(o->protoFlags() & DontEnum);
+    }
+    const Property* p = o->own(key);
     return p && !(p->flags & DontEnum);
 }
 
@@ -47,7 +59,8 @@ Value isPrototypeOf(Call& c) {
     Object* self = c.self.object();
     Object* o = c.arg(0).object();
     int chain = 0;
-    for (Object* p = o ? o->proto() : nullptr; p && chain < 256; p = p->proto(), ++chain) {
+    for (Object* p = o ? o->listedProto() : nullptr; p && chain < 256;
+         p = p->listedProto(), ++chain) {
         if (p == self) {
             return true;
         }
@@ -69,17 +82,15 @@ Value addProperty(Call& c) {
             return false;
         }
     }
+    // The property keeps the flags it had: a constant stays constant, and its setter is
+    // never called.
     const QString key = c.vm.key(name);
-    Property* p = o->own(key);
-    const std::uint16_t flags = p ? p->flags : 0;
-    Property& added = o->put(key, name, Value(), flags);
-    added.getter = getter;
-    added.setter = setter;
-    if (!setter) {
-        added.flags |= ReadOnly;
-    } else {
-        added.flags &= static_cast<std::uint16_t>(~ReadOnly);
+    Property* added = o->own(key);
+    if (!added) {
+        added = &o->put(key, name, Value());
     }
+    added->getter = getter;
+    added->setter = setter;
     return true;
 }
 
@@ -107,6 +118,10 @@ Value unwatch(Call& c) {
         return false;
     }
     const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    // A getter-setter property keeps its watcher.
+    if (const Property* p = o->own(key); p && (p->getter || p->setter)) {
+        return false;
+    }
     for (auto it = o->watches.begin(); it != o->watches.end(); ++it) {
         if (it->key == key) {
             o->watches.erase(it);
@@ -139,9 +154,10 @@ void registerObject(Vm& vm, Object* global) {
     vm.method(proto, "toString", toString);
     vm.method(proto, "toLocaleString", toString);
     vm.method(proto, "valueOf", valueOf);
-    vm.method(proto, "addProperty", addProperty);
-    vm.method(proto, "watch", watch);
-    vm.method(proto, "unwatch", unwatch);
+    // Flash 6 brought addProperty, watch and unwatch.
+    vm.method(proto, "addProperty", addProperty, DontEnum | Version6Up);
+    vm.method(proto, "watch", watch, DontEnum | Version6Up);
+    vm.method(proto, "unwatch", unwatch, DontEnum | Version6Up);
     vm.method(proto, "hasOwnProperty", hasOwnProperty, DontEnum | Version6Up);
     vm.method(proto, "isPropertyEnumerable", isPropertyEnumerable, DontEnum | Version6Up);
     vm.method(proto, "isPrototypeOf", isPrototypeOf, DontEnum | Version6Up);

@@ -42,10 +42,11 @@ Clip* clipAtPath(Vm& vm, const QString& path) {
     return clip;
 }
 
+// `new` leaves __constructor__ (for super, which SWF 5 lacks) and, up to SWF 6, constructor.
 void markConstructed(Vm& vm, Object* o, Object* ctor) {
     o->put(vm.key(QStringLiteral("__constructor__")), QStringLiteral("__constructor__"), ctor,
-           DontEnum);
-    if (vm.version() < 6) {
+           DontEnum | Version6Up);
+    if (vm.version() < 7) {
         o->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), ctor,
                DontEnum);
     }
