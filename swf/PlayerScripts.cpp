@@ -959,10 +959,14 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f->owner = this;
             f->name = object.name;
             f->html = t.html;
+            f->newFormat = swf::fieldFormat(t, *player->movie_);
+            if (f->newFormat.font.isEmpty()) {
+                f->newFormat.font = avm1::TextFieldObject::defaultFormat().font;
+            }
             if (t.html) {
                 f->setHtml(t.initialText);
             } else {
-                f->text = t.initialText;
+                f->setPlain(t.initialText);
             }
             f->multiline = t.multiline;
             f->wordWrap = t.wordWrap;
@@ -974,7 +978,6 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f->autoSize = t.autoSize ? QStringLiteral("left") : QStringLiteral("none");
             f->variable = t.variableName;
             f->textColor = t.color.rgb() & 0xFFFFFF;
-            f->formatColor = f->newFormatColor = f->textColor;
             f->x = object.matrix.dx() / 20.0;
             f->y = object.matrix.dy() / 20.0;
             f->width = t.bounds.width() / 20.0;

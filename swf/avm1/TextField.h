@@ -2,6 +2,10 @@
 
 #include "Object.h"
 
+#include "../HtmlText.h"
+
+#include <vector>
+
 namespace swf::avm1 {
 
 class Clip;
@@ -18,20 +22,28 @@ public:
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
 
     QString name;
+    // The characters the field holds and their formats, in runs that together hold the same
+    // characters ('\r' ends a paragraph). Code that sets text alone leaves the runs behind;
+    // syncRuns then gives the whole text the new-text format.
     QString text;
-    // What htmlText was last given while html is on: text is then its characters.
-    QString htmlSource;
-    // Sets the field's HTML: text becomes the characters it shows.
+    std::vector<swf::StyledRun> runs;
+    // The format typed or assigned text takes (setNewTextFormat).
+    swf::TextFormat newFormat = defaultFormat();
+    static swf::TextFormat defaultFormat();
+    void syncRuns();
+    // Sets the text plainly, all of it in the new-text format.
+    void setPlain(const QString& text);
+    // Sets the field's HTML: the runs become what it shows, read from the new-text format.
     void setHtml(const QString& source);
     bool html = false, multiline = false, wordWrap = false, border = false, background = false;
     bool selectable = true, password = false, embedFonts = false;
     QString autoSize = QStringLiteral("none");
     QString type = QStringLiteral("dynamic");
     QString variable; // empty: bound to no variable
+    bool condenseWhite = false, mouseWheelEnabled = true;
+    QString restrict; // null: any character may be typed
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
-    // The colour of the text's format and of the format new text takes: textColor sets both,
-    // setTextFormat and setNewTextFormat one each, and textColor keeps its own value.
-    double formatColor = 0, newFormatColor = 0;
+    double scroll = 1, hscroll = 0;
     double maxChars = 0; // 0: no limit (answered as null)
     double x = 0, y = 0, width = 0, height = 0, alpha = 100;
     bool visible = true;

@@ -13,11 +13,37 @@
 #include "../Vm.h"
 #include "../../HtmlText.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+
 namespace swf::avm1 {
 
+swf::TextFormat TextFieldObject::defaultFormat() {
+    swf::TextFormat f;
+    f.font = QStringLiteral("Times New Roman");
+    f.size = 240;
+    return f;
+}
+
+void TextFieldObject::syncRuns() {
+    qsizetype held = 0;
+    for (const swf::StyledRun& r : runs) {
+        held += r.text.size();
+    }
+    if (held != text.size() || plainText(runs) != text) {
+        runs = {{text, newFormat}};
+    }
+}
+
+void TextFieldObject::setPlain(const QString& t) {
+    text = t;
+    runs = {{text, newFormat}};
+}
+
 void TextFieldObject::setHtml(const QString& source) {
-    htmlSource = source;
-    text = plainText(parseHtml(source, swf::TextFormat{}));
+    runs = parseHtml(source, newFormat);
+    text = plainText(runs);
 }
 
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
@@ -107,10 +133,16 @@ bool boundName(const TextFieldObject* f) {
            !f->variable.contains(u'/') && !f->variable.contains(u':');
 }
 
+// textColor colours the whole text and the new-text format.
 Value setTextColor(Call& c) {
     setColor<&TextFieldObject::textColor>(c);
     if (TextFieldObject* f = field(c)) {
-        f->formatColor = f->newFormatColor = f->textColor;
+        const QColor color = QColor::fromRgb(static_cast<QRgb>(f->textColor));
+        f->syncRuns();
+        for (swf::StyledRun& r : f->runs) {
+            r.format.color = color;
+        }
+        f->newFormat.color = color;
     }
     return {};
 }
@@ -131,8 +163,7 @@ Value getText(Call& c) {
 
 Value setText(Call& c) {
     if (TextFieldObject* f = field(c)) {
-        f->text = c.vm.toString(c.arg(0));
-        f->htmlSource = QString();
+        f->setPlain(c.vm.toString(c.arg(0)));
         if (boundName(f)) {
             c.vm.set(f->owner, f->variable, f->text);
         }
@@ -140,14 +171,18 @@ Value setText(Call& c) {
     return {};
 }
 
-// htmlText is the text itself while html is off; while on, it is the HTML last given and
-// setting it sets text to the characters the HTML shows.
+// htmlText is the text itself while html is off; while on, it is the field's runs written as
+// HTML (writeHtml), and setting it reads the HTML into runs.
 Value getHtmlText(Call& c) {
     TextFieldObject* f = field(c);
     if (!f) {
         return {};
     }
-    return f->html && !f->htmlSource.isNull() ? Value(f->htmlSource) : Value(f->text);
+    if (!f->html) {
+        return f->text;
+    }
+    f->syncRuns();
+    return swf::writeHtml(f->runs, f->newFormat);
 }
 
 Value setHtmlText(Call& c) {
@@ -156,7 +191,7 @@ Value setHtmlText(Call& c) {
         if (f->html) {
             f->setHtml(v);
         } else {
-            f->text = v;
+            f->setPlain(v);
         }
     }
     return {};
@@ -247,67 +282,291 @@ Value removeTextField(Call& c) {
     return {};
 }
 
-// The field has one format for all its text, as a field whose text was never styled in parts:
-// getTextFormat (with or without a range) and getNewTextFormat answer it with every setting
-// given, the player's default face at 12 pixels in the format's colour. setTextFormat and
-// setNewTextFormat take the colour of a format that gives one.
-template <double TextFieldObject::*Color>
-Value getFormat(Call& c) {
-    TextFieldObject* f = field(c);
-    Object* ctor = c.vm.get(c.vm.global(), QStringLiteral("TextFormat")).object();
-    if (!f || !ctor) {
-        return {};
+// The formats of the text, one per character while a script reads or changes a range.
+std::vector<swf::TextFormat> characterFormats(TextFieldObject& f) {
+    f.syncRuns();
+    std::vector<swf::TextFormat> out;
+    out.reserve(static_cast<std::size_t>(f.text.size()));
+    for (const swf::StyledRun& r : f.runs) {
+        out.insert(out.end(), static_cast<std::size_t>(r.text.size()), r.format);
     }
-    Value made = c.vm.construct(ctor, {});
-    Object* t = made.object();
-    if (!t) {
-        return {};
+    return out;
+}
+
+void setCharacterFormats(TextFieldObject& f, const std::vector<swf::TextFormat>& formats) {
+    f.runs.clear();
+    for (qsizetype i = 0; i < f.text.size(); ++i) {
+        const swf::TextFormat& format = formats[static_cast<std::size_t>(i)];
+        if (f.runs.empty() || !(f.runs.back().format == format)) {
+            f.runs.push_back({QString(), format});
+        }
+        f.runs.back().text += f.text[i];
     }
-    const auto set = [&](const char* name, const Value& v) {
-        c.vm.set(t, QString::fromLatin1(name), v);
-    };
-    set("font", QStringLiteral("Times New Roman"));
-    set("size", 12.0);
-    set("color", f->*Color);
-    set("bold", false);
-    set("italic", false);
-    set("underline", false);
-    set("url", QString());
-    set("target", QString());
-    set("align", QStringLiteral("left"));
-    set("leftMargin", 0.0);
-    set("rightMargin", 0.0);
-    set("indent", 0.0);
-    set("leading", 0.0);
-    set("blockIndent", 0.0);
-    set("bullet", false);
-    set("tabStops", c.vm.newArray());
-    if (c.vm.version() >= 8) {
-        set("kerning", false);
-        set("letterSpacing", 0.0);
+}
+
+double pixels(int twips) {
+    return twips / 20.0;
+}
+
+int twips(Vm& vm, const Value& v) {
+    const double n = vm.toNumber(v);
+    return std::isfinite(n) ? static_cast<int>(std::clamp(std::round(n * 20), -2e9, 2e9)) : 0;
+}
+
+// One setting of a TextFormat object as the field keeps it: what reading it answers, whether
+// two characters agree on it, and how a given value sets it. Paragraph settings apply to
+// whole paragraphs; the SWF 8 settings exist only from SWF 8.
+struct Setting {
+    const char* name;
+    bool paragraph, version8;
+    Value (*get)(Vm&, const swf::TextFormat&);
+    bool (*same)(const swf::TextFormat&, const swf::TextFormat&);
+    void (*set)(Vm&, swf::TextFormat&, const Value&);
+};
+
+template <auto M> bool same(const swf::TextFormat& a, const swf::TextFormat& b) {
+    return a.*M == b.*M;
+}
+template <bool swf::TextFormat::*M> Value getBool(Vm&, const swf::TextFormat& f) {
+    return f.*M;
+}
+template <bool swf::TextFormat::*M> void setBool(Vm& vm, swf::TextFormat& f, const Value& v) {
+    f.*M = vm.toBoolean(v);
+}
+template <QString swf::TextFormat::*M> Value getString(Vm&, const swf::TextFormat& f) {
+    return f.*M;
+}
+template <QString swf::TextFormat::*M> void setString(Vm& vm, swf::TextFormat& f, const Value& v) {
+    f.*M = vm.toString(v);
+}
+template <int swf::TextFormat::*M> Value getPixels(Vm&, const swf::TextFormat& f) {
+    return pixels(f.*M);
+}
+template <int swf::TextFormat::*M> void setPixels(Vm& vm, swf::TextFormat& f, const Value& v) {
+    f.*M = twips(vm, v);
+}
+
+constexpr const char* kAligns[] = {"left", "right", "center", "justify"};
+
+const Setting kSettings[] = {
+    {"align", true, false,
+     [](Vm&, const swf::TextFormat& f) -> Value {
+         return QString::fromLatin1(kAligns[static_cast<int>(f.align)]);
+     },
+     same<&swf::TextFormat::align>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         const QString s = vm.toString(v).toLower();
+         for (int i = 0; i < 4; ++i) {
+             if (s == QLatin1String(kAligns[i])) {
+                 f.align = static_cast<swf::TextAlign>(i);
+             }
+         }
+     }},
+    {"blockIndent", true, false, getPixels<&swf::TextFormat::blockIndent>,
+     same<&swf::TextFormat::blockIndent>, setPixels<&swf::TextFormat::blockIndent>},
+    {"bold", false, false, getBool<&swf::TextFormat::bold>, same<&swf::TextFormat::bold>,
+     setBool<&swf::TextFormat::bold>},
+    {"bullet", true, false, getBool<&swf::TextFormat::bullet>, same<&swf::TextFormat::bullet>,
+     setBool<&swf::TextFormat::bullet>},
+    {"color", false, false,
+     [](Vm&, const swf::TextFormat& f) -> Value {
+         return static_cast<double>(f.color.rgb() & 0xFFFFFF);
+     },
+     same<&swf::TextFormat::color>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         f.color = QColor::fromRgb(static_cast<QRgb>(vm.toInt32(v)) | 0xFF000000u);
+     }},
+    {"font", false, false, getString<&swf::TextFormat::font>, same<&swf::TextFormat::font>,
+     setString<&swf::TextFormat::font>},
+    {"indent", true, false, getPixels<&swf::TextFormat::indent>, same<&swf::TextFormat::indent>,
+     setPixels<&swf::TextFormat::indent>},
+    {"italic", false, false, getBool<&swf::TextFormat::italic>, same<&swf::TextFormat::italic>,
+     setBool<&swf::TextFormat::italic>},
+    {"kerning", false, true, getBool<&swf::TextFormat::kerning>, same<&swf::TextFormat::kerning>,
+     setBool<&swf::TextFormat::kerning>},
+    {"leading", true, false, getPixels<&swf::TextFormat::leading>,
+     same<&swf::TextFormat::leading>, setPixels<&swf::TextFormat::leading>},
+    {"leftMargin", true, false, getPixels<&swf::TextFormat::leftMargin>,
+     same<&swf::TextFormat::leftMargin>, setPixels<&swf::TextFormat::leftMargin>},
+    {"letterSpacing", false, true,
+     [](Vm&, const swf::TextFormat& f) -> Value { return f.letterSpacing / 20.0; },
+     same<&swf::TextFormat::letterSpacing>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         const double n = vm.toNumber(v);
+         f.letterSpacing = std::isfinite(n) ? n * 20 : 0;
+     }},
+    {"rightMargin", true, false, getPixels<&swf::TextFormat::rightMargin>,
+     same<&swf::TextFormat::rightMargin>, setPixels<&swf::TextFormat::rightMargin>},
+    {"size", false, false, getPixels<&swf::TextFormat::size>, same<&swf::TextFormat::size>,
+     setPixels<&swf::TextFormat::size>},
+    {"tabStops", true, false,
+     [](Vm& vm, const swf::TextFormat& f) -> Value {
+         ArrayObject* a = vm.newArray();
+         for (int t : f.tabStops) {
+             a->push(vm, pixels(t));
+         }
+         return a;
+     },
+     same<&swf::TextFormat::tabStops>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         f.tabStops.clear();
+         const double n = vm.toNumber(vm.getMember(v, QStringLiteral("length")));
+         for (std::uint32_t i = 0; std::isfinite(n) && i < n && i < 1024; ++i) {
+             f.tabStops.push_back(twips(vm, vm.getMember(v, QString::number(i))));
+         }
+     }},
+    {"target", false, false, getString<&swf::TextFormat::target>, same<&swf::TextFormat::target>,
+     setString<&swf::TextFormat::target>},
+    {"underline", false, false, getBool<&swf::TextFormat::underline>,
+     same<&swf::TextFormat::underline>, setBool<&swf::TextFormat::underline>},
+    {"url", false, false, getString<&swf::TextFormat::url>, same<&swf::TextFormat::url>,
+     setString<&swf::TextFormat::url>},
+};
+
+bool settingExists(Vm& vm, const Setting& s) {
+    return !s.version8 || vm.version() >= 8;
+}
+
+// A new TextFormat holding, for each setting, the value the formats share, null where they
+// differ.
+Value formatObject(Vm& vm, std::span<const swf::TextFormat> formats) {
+    Object* ctor = vm.get(vm.global(), QStringLiteral("TextFormat")).object();
+    Object* t = ctor ? vm.construct(ctor, {}).object() : nullptr;
+    if (!t || formats.empty()) {
+        return t ? Value(t) : Value();
+    }
+    for (const Setting& s : kSettings) {
+        if (!settingExists(vm, s)) {
+            continue;
+        }
+        const bool shared = std::all_of(formats.begin() + 1, formats.end(),
+                                        [&](const swf::TextFormat& f) { return s.same(f, formats[0]); });
+        vm.set(t, QString::fromLatin1(s.name), shared ? s.get(vm, formats[0]) : Value::null());
     }
     return t;
 }
 
-template <double TextFieldObject::*Color>
-Value setFormat(Call& c) {
+// The range of (), (index) or (begin, end) arguments before `count` of them, clamped to the
+// text; false for an index past the text or an empty range.
+bool textRange(Call& c, std::size_t count, qsizetype length, qsizetype& begin, qsizetype& end) {
+    begin = 0;
+    end = length;
+    if (count >= 1) {
+        const double b = c.vm.toNumber(c.arg(0));
+        begin = std::isnan(b) ? 0 : static_cast<qsizetype>(std::clamp(b, 0.0, double(length)));
+        end = begin + 1;
+    }
+    if (count >= 2) {
+        const double e = c.vm.toNumber(c.arg(1));
+        end = std::isnan(e) ? 0 : static_cast<qsizetype>(std::clamp(e, 0.0, double(length)));
+    }
+    end = std::min(end, length);
+    return begin < end;
+}
+
+// getTextFormat(), (index) or (begin, end): the settings the characters share.
+Value getTextFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f) {
+        return {};
+    }
+    const std::vector<swf::TextFormat> formats = characterFormats(*f);
+    qsizetype begin = 0, end = 0;
+    if (!textRange(c, std::min<std::size_t>(c.args.size(), 2), f->text.size(), begin, end)) {
+        // An empty range answers the format next to it, or the new-text format.
+        const std::span<const swf::TextFormat> none;
+        if (c.args.empty() && formats.empty()) {
+            return formatObject(c.vm, std::span<const swf::TextFormat>(&f->newFormat, 1));
+        }
+        return formatObject(c.vm, none);
+    }
+    return formatObject(c.vm, std::span<const swf::TextFormat>(formats).subspan(
+                                  static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+Value getNewTextFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? formatObject(c.vm, std::span<const swf::TextFormat>(&f->newFormat, 1)) : Value();
+}
+
+// Gives `to` each setting `from` holds (null and undefined settings are left alone); only
+// character settings when `paragraph` is false, only paragraph settings when true.
+void applyFormat(Vm& vm, Object* from, swf::TextFormat& to, std::optional<bool> paragraph) {
+    for (const Setting& s : kSettings) {
+        if (!settingExists(vm, s) || (paragraph && s.paragraph != *paragraph)) {
+            continue;
+        }
+        const Value v = vm.get(from, QString::fromLatin1(s.name));
+        if (!v.isNullish()) {
+            s.set(vm, to, v);
+        }
+    }
+}
+
+// setTextFormat(format), (index, format) or (begin, end, format): character settings change
+// the characters of the range, paragraph settings every paragraph the range touches.
+Value setTextFormat(Call& c) {
     TextFieldObject* f = field(c);
     if (!f || c.args.empty()) {
         return {};
     }
-    // The format is the last argument: (format), (index, format) or (begin, end, format).
-    Object* t = c.args.back().object();
-    if (!t) {
+    const std::size_t count = std::min<std::size_t>(c.args.size() - 1, 2);
+    Object* from = c.args[count].object();
+    qsizetype begin = 0, end = 0;
+    if (!from || !textRange(c, count, f->text.size(), begin, end)) {
         return {};
     }
-    const Value color = c.vm.get(t, QStringLiteral("color"));
-    if (!color.isNullish()) {
-        f->*Color =
-            static_cast<double>(static_cast<std::uint32_t>(c.vm.toInt32(color)) & 0xFFFFFF);
+    std::vector<swf::TextFormat> formats = characterFormats(*f);
+    for (qsizetype i = begin; i < end; ++i) {
+        applyFormat(c.vm, from, formats[static_cast<std::size_t>(i)], false);
+    }
+    qsizetype start = begin;
+    while (start > 0 && f->text[start - 1] != u'\r' && f->text[start - 1] != u'\n') {
+        --start;
+    }
+    qsizetype stop = end;
+    while (stop < f->text.size() && f->text[stop - 1] != u'\r' && f->text[stop - 1] != u'\n') {
+        ++stop;
+    }
+    for (qsizetype i = start; i < stop; ++i) {
+        applyFormat(c.vm, from, formats[static_cast<std::size_t>(i)], true);
+    }
+    setCharacterFormats(*f, formats);
+    return {};
+}
+
+Value setNewTextFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    Object* from = c.args.empty() ? nullptr : c.args.back().object();
+    if (f && from) {
+        applyFormat(c.vm, from, f->newFormat, std::nullopt);
     }
     return {};
 }
 
+// replaceText(begin, end, text): the characters of [begin, end) become `text`, in the
+// new-text format; a range outside the text or turned round changes nothing.
+Value replaceText(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f || c.args.size() < 3) {
+        return {};
+    }
+    const double b = c.vm.toNumber(c.arg(0));
+    const double e = c.vm.toNumber(c.arg(1));
+    const QString with = c.vm.toString(c.arg(2));
+    const double length = static_cast<double>(f->text.size());
+    if (!(b >= 0) || !(e >= b) || b > length) {
+        return {};
+    }
+    const auto begin = static_cast<qsizetype>(b);
+    const auto end = static_cast<qsizetype>(std::min(e, length));
+    std::vector<swf::TextFormat> formats = characterFormats(*f);
+    formats.erase(formats.begin() + begin, formats.begin() + end);
+    formats.insert(formats.begin() + begin, static_cast<std::size_t>(with.size()), f->newFormat);
+    f->text.replace(begin, end - begin, with);
+    setCharacterFormats(*f, formats);
+    return {};
+}
 Value construct(Call&) {
     return {};
 }
@@ -346,10 +605,15 @@ void registerTextField(Vm& vm, Object* global) {
     nativeProperty(vm, p, "maxChars", getMaxChars, setMaxChars);
     nativeProperty(vm, p, "variable", getVariable, setVariable);
     vm.method(p, "removeTextField", removeTextField);
-    vm.method(p, "getTextFormat", getFormat<&TextFieldObject::formatColor>);
-    vm.method(p, "getNewTextFormat", getFormat<&TextFieldObject::newFormatColor>);
-    vm.method(p, "setTextFormat", setFormat<&TextFieldObject::formatColor>);
-    vm.method(p, "setNewTextFormat", setFormat<&TextFieldObject::newFormatColor>);
+    vm.method(p, "getTextFormat", getTextFormat);
+    vm.method(p, "getNewTextFormat", getNewTextFormat);
+    vm.method(p, "setTextFormat", setTextFormat);
+    vm.method(p, "setNewTextFormat", setNewTextFormat);
+    vm.method(p, "replaceText", replaceText);
+    // Text fields became objects with members in SWF 6: a SWF 5 movie sees none of them.
+    for (Property& property : p->properties()) {
+        property.flags |= DontEnum | DontDelete | Version6Up;
+    }
 }
 
 } // namespace swf::avm1
