@@ -958,16 +958,11 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f = player->vm_->make<avm1::TextFieldObject>(player->vm_->textFieldProto);
             f->owner = this;
             f->name = object.name;
-            f->html = t.html;
-            f->newFormat = swf::fieldFormat(t, *player->movie_);
-            if (f->newFormat.font.isEmpty()) {
-                f->newFormat.font = avm1::TextFieldObject::defaultFormat().font;
+            swf::TextFormat format = swf::fieldFormat(t, *player->movie_);
+            if (format.font.isEmpty()) {
+                format.font = avm1::TextFieldObject::defaultFormat().font;
             }
-            if (t.html) {
-                f->setHtml(t.initialText);
-            } else {
-                f->setPlain(t.initialText);
-            }
+            f->start(format, t.initialText, t.html, version);
             f->multiline = t.multiline;
             f->wordWrap = t.wordWrap;
             f->border = t.border;

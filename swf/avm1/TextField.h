@@ -27,14 +27,20 @@ public:
     // syncRuns then gives the whole text the new-text format.
     QString text;
     std::vector<swf::StyledRun> runs;
-    // The format typed or assigned text takes (setNewTextFormat).
-    swf::TextFormat newFormat = defaultFormat();
+    // The format typed or assigned text takes (setNewTextFormat, and the format the HTML last
+    // given ends in), and the format the field started with.
+    swf::TextFormat newFormat = defaultFormat(), startFormat = defaultFormat();
     static swf::TextFormat defaultFormat();
+    // A field's start: its format, and its text, HTML when `html`. HTML given so leaves the
+    // new-text format as it is.
+    void start(const swf::TextFormat& format, const QString& initial, bool html, int version);
     void syncRuns();
     // Sets the text plainly, all of it in the new-text format.
     void setPlain(const QString& text);
-    // Sets the field's HTML: the runs become what it shows, read from the new-text format.
-    void setHtml(const QString& source);
+    // Sets the field's HTML: the runs become what it shows, read from the new-text format
+    // (before SWF 8 from the format the field started with); the new-text format becomes the
+    // format the HTML ends in.
+    void setHtml(const QString& source, int version);
     bool html = false, multiline = false, wordWrap = false, border = false, background = false;
     bool selectable = true, password = false, embedFonts = false;
     QString autoSize = QStringLiteral("none");

@@ -26,6 +26,18 @@ swf::TextFormat TextFieldObject::defaultFormat() {
     return f;
 }
 
+void TextFieldObject::start(const swf::TextFormat& format, const QString& initial, bool isHtml,
+                            int version) {
+    newFormat = startFormat = format;
+    html = isHtml;
+    if (isHtml) {
+        setHtml(initial, version);
+        newFormat = format;
+    } else {
+        setPlain(initial);
+    }
+}
+
 void TextFieldObject::syncRuns() {
     qsizetype held = 0;
     for (const swf::StyledRun& r : runs) {
@@ -41,9 +53,12 @@ void TextFieldObject::setPlain(const QString& t) {
     runs = {{text, newFormat}};
 }
 
-void TextFieldObject::setHtml(const QString& source) {
-    runs = parseHtml(source, newFormat);
+void TextFieldObject::setHtml(const QString& source, int version) {
+    runs = parseHtml(source, version >= 8 ? newFormat : startFormat);
     text = plainText(runs);
+    if (!runs.empty()) {
+        newFormat = runs.back().format;
+    }
 }
 
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
@@ -189,7 +204,7 @@ Value setHtmlText(Call& c) {
     if (TextFieldObject* f = field(c)) {
         const QString v = c.vm.toString(c.arg(0));
         if (f->html) {
-            f->setHtml(v);
+            f->setHtml(v, c.vm.version());
         } else {
             f->setPlain(v);
         }
@@ -446,21 +461,27 @@ Value formatObject(Vm& vm, std::span<const swf::TextFormat> formats) {
     return t;
 }
 
-// The range of (), (index) or (begin, end) arguments before `count` of them, clamped to the
-// text; false for an index past the text or an empty range.
+// The range of (), (index) or (begin, end) arguments before `count` of them: an index names
+// one character, and answers false outside the text; a range is cut to the text, and answers
+// false when nothing is left of it.
 bool textRange(Call& c, std::size_t count, qsizetype length, qsizetype& begin, qsizetype& end) {
     begin = 0;
     end = length;
-    if (count >= 1) {
-        const double b = c.vm.toNumber(c.arg(0));
-        begin = std::isnan(b) ? 0 : static_cast<qsizetype>(std::clamp(b, 0.0, double(length)));
+    const auto number = [&](std::size_t i) {
+        const double n = c.vm.toNumber(c.arg(i));
+        return std::isnan(n) ? 0.0 : n;
+    };
+    if (count == 1) {
+        const double i = number(0);
+        if (i < 0 || i >= double(length)) {
+            return false;
+        }
+        begin = static_cast<qsizetype>(i);
         end = begin + 1;
+    } else if (count >= 2) {
+        begin = static_cast<qsizetype>(std::clamp(number(0), 0.0, double(length)));
+        end = static_cast<qsizetype>(std::clamp(number(1), 0.0, double(length)));
     }
-    if (count >= 2) {
-        const double e = c.vm.toNumber(c.arg(1));
-        end = std::isnan(e) ? 0 : static_cast<qsizetype>(std::clamp(e, 0.0, double(length)));
-    }
-    end = std::min(end, length);
     return begin < end;
 }
 
