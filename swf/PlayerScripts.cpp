@@ -789,6 +789,9 @@ int ScriptClip::nextHighestDepth() {
     for (const auto& [depth, object] : state->displayList) {
         next = std::max(next, depth - kDepthOffset + 1);
     }
+    if (!scriptTexts.empty()) {
+        next = std::max(next, scriptTexts.rbegin()->first + 1); // fields made by script
+    }
     return next;
 }
 

@@ -51,6 +51,8 @@ public:
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
     double scroll = 1, hscroll = 0;
     double maxChars = 0; // 0: no limit (answered as null)
+    Object* styleSheet = nullptr;
+    void mark(Marker& marker) override;
     double x = 0, y = 0, width = 0, height = 0, alpha = 100;
     bool visible = true;
     Clip* owner = nullptr; // the timeline holding it

@@ -61,6 +61,11 @@ void TextFieldObject::setHtml(const QString& source, int version) {
     }
 }
 
+void TextFieldObject::mark(Marker& marker) {
+    Object::mark(marker);
+    marker.mark(styleSheet);
+}
+
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
     if (!n.startsWith(u'_')) {
         return false;
@@ -263,12 +268,12 @@ Value getMaxChars(Call& c) {
     if (!f) {
         return {};
     }
-    return f->maxChars > 0 ? Value(f->maxChars) : Value::null();
+    return f->maxChars != 0 ? Value(f->maxChars) : Value::null();
 }
 
 Value setMaxChars(Call& c) {
     if (TextFieldObject* f = field(c)) {
-        f->maxChars = std::max(0, c.vm.toInt32(c.arg(0)));
+        f->maxChars = c.vm.toInt32(c.arg(0));
     }
     return {};
 }
@@ -285,6 +290,42 @@ Value setVariable(Call& c) {
     if (TextFieldObject* f = field(c)) {
         const Value v = c.arg(0);
         f->variable = v.isUndefined() || v.isNull() ? QString() : c.vm.toString(v);
+    }
+    return {};
+}
+
+Value getRestrict(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f) {
+        return {};
+    }
+    return f->restrict.isNull() ? Value::null() : Value(f->restrict);
+}
+
+// restrict: null (undefined and null given) lets any character be typed.
+Value setRestrict(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        const Value v = c.arg(0);
+        if (v.isNullish()) {
+            f->restrict = QString();
+        } else {
+            const QString s = c.vm.toString(v);
+            f->restrict = s.isNull() ? QStringLiteral("") : s;
+        }
+    }
+    return {};
+}
+
+Value getStyleSheet(Call& c) {
+    TextFieldObject* f = field(c);
+    return f && f->styleSheet ? Value(f->styleSheet) : Value();
+}
+
+// styleSheet keeps any object but a clip; anything else clears it.
+Value setStyleSheet(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        Object* o = c.arg(0).object();
+        f->styleSheet = o && !o->isClip ? o : nullptr;
     }
     return {};
 }
@@ -616,6 +657,12 @@ void registerTextField(Vm& vm, Object* global) {
                    setFlag<&TextFieldObject::password>);
     nativeProperty(vm, p, "embedFonts", getFlag<&TextFieldObject::embedFonts>,
                    setFlag<&TextFieldObject::embedFonts>);
+    nativeProperty(vm, p, "condenseWhite", getFlag<&TextFieldObject::condenseWhite>,
+                   setFlag<&TextFieldObject::condenseWhite>);
+    nativeProperty(vm, p, "mouseWheelEnabled", getFlag<&TextFieldObject::mouseWheelEnabled>,
+                   setFlag<&TextFieldObject::mouseWheelEnabled>);
+    nativeProperty(vm, p, "restrict", getRestrict, setRestrict);
+    nativeProperty(vm, p, "styleSheet", getStyleSheet, setStyleSheet);
     nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>, setTextColor);
     nativeProperty(vm, p, "borderColor", getColor<&TextFieldObject::borderColor>,
                    setColor<&TextFieldObject::borderColor>);
