@@ -45,6 +45,31 @@ std::string setMember(const std::string& m, const std::string& v) {
     return "push 'tf'; getvariable; push '" + m + "', " + v + "; setmember; ";
 }
 
+const std::string kFont = "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" "
+                          "LETTERSPACING=\"0\" KERNING=\"0\">";
+
+// Calls the method `m` of `tf` with the pushed arguments `args` (in order) and traces the
+// member `member` of what it answers, or the answer itself when `member` is empty.
+std::string callTf(const std::string& m, const std::vector<std::string>& args,
+                   const std::string& member = "") {
+    std::string s;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) {
+        s += "push " + *a + "; ";
+    }
+    s += "push " + std::to_string(args.size()) + "; push 'tf'; getvariable; push '" + m +
+         "'; callmethod; ";
+    if (!member.empty()) {
+        s += "push '" + member + "'; getmember; ";
+    }
+    return s + "trace; ";
+}
+
+// A TextFormat in the variable `fmt` with one setting.
+std::string format(const std::string& setting, const std::string& value) {
+    return "push 'fmt', 0; push 'TextFormat'; new; setvariable; push 'fmt'; getvariable; push '" +
+           setting + "', " + value + "; setmember; ";
+}
+
 const std::string kCreate =
     "push 40, 30, 20, 10, 5, 'tf', 6, 'createTextField'; callfunction; pop; ";
 
@@ -87,6 +112,12 @@ TEST(Avm1TextField, SettersNormaliseTheirValues) {
         {"textColor", "-1", "16777215"},
         {"maxChars", "0", "null"},
         {"maxChars", "12", "12"},
+        {"maxChars", "-1", "-1"},
+        {"restrict", "undefined", "null"},
+        {"restrict", "12", "12"},
+        {"condenseWhite", "1", "true"},
+        {"mouseWheelEnabled", "0", "false"},
+        {"styleSheet", "'sheet'", "undefined"}, // only objects are kept
         {"variable", "null", "null"},
         {"variable", "'v'", "v"},
         {"text", "12", "12"},
@@ -149,7 +180,8 @@ TEST(Avm1TextField, HtmlFieldsAnswerTheirCharactersAsText) {
     const std::string html = kCreate + setMember("html", "true") +
                              setMember("htmlText", "'x<br>&lt;y'") + traceMember("text") +
                              traceMember("htmlText");
-    EXPECT_EQ(run(act(html)), "x\r<y\nx<br>&lt;y");
+    EXPECT_EQ(run(act(html)), "x\r<y\n<P ALIGN=\"LEFT\">" + kFont + "x</FONT></P><P ALIGN=\"LEFT\">" +
+                                  kFont + "&lt;y</FONT></P>");
     const std::string plain = kCreate + setMember("htmlText", "'<b>z</b>'") +
                               traceMember("text") + traceMember("htmlText");
     EXPECT_EQ(run(act(plain)), "<b>z</b>\n<b>z</b>");
@@ -181,22 +213,116 @@ TEST(Avm1TextField, VariableBinding) {
               "before");
 }
 
-// textColor sets the colour of the text's format and of new text; setTextFormat and
-// setNewTextFormat each change only their own format, and textColor keeps its value.
+// textColor colours the text there is and new text; setTextFormat changes the characters of
+// its range, setNewTextFormat the format later text takes, and textColor keeps its own value.
 TEST(Avm1TextField, FormatsFollowTextColor) {
-    const std::string getColor = "push 0; push 'tf'; getvariable; push 'getTextFormat'; "
-                                 "callmethod; push 'color'; getmember; trace; "
-                                 "push 0; push 'tf'; getvariable; push 'getNewTextFormat'; "
-                                 "callmethod; push 'color'; getmember; trace; ";
-    const std::string gray = "push 'fmt', 0; push 'TextFormat'; new; setvariable; push 'fmt'; "
-                             "getvariable; push 'color', 0x808080; setmember; ";
     const std::string script =
-        kCreate + setMember("textColor", "0x404040") + getColor + gray +
-        "push 'fmt'; getvariable; push 1; push 'tf'; getvariable; push 'setTextFormat'; "
-        "callmethod; pop; " +
-        traceMember("textColor") + getColor +
-        "push 0; push 'tf'; getvariable; push 'getTextFormat'; callmethod; push 'font'; "
-        "getmember; trace";
+        kCreate + setMember("text", "'abc'") + setMember("textColor", "0x404040") +
+        callTf("getTextFormat", {}, "color") + callTf("getNewTextFormat", {}, "color") +
+        format("color", "0x808080") + "push 'fmt'; getvariable; push 2, 1, 3; push 'tf'; "
+        "getvariable; push 'setTextFormat'; callmethod; pop; " +
+        traceMember("textColor") + callTf("getTextFormat", {"1"}, "color") +
+        callTf("getTextFormat", {}, "color") + callTf("getNewTextFormat", {}, "color") +
+        callTf("getTextFormat", {"0"}, "font");
     EXPECT_EQ(run(act(script)),
-              "4210752\n4210752\n4210752\n8421504\n4210752\nTimes New Roman");
+              "4210752\n4210752\n4210752\n8421504\nnull\n4210752\nTimes New Roman");
+}
+
+// getTextFormat's ranges: an index names one character and answers every setting null outside
+// the text; a range is cut to the text and answers all null when nothing is left; settings the
+// characters of the range do not share are null. "ab" is 12 pixels, "cd" 20.
+TEST(Avm1TextField, GetTextFormatAnswersWhatTheRangeShares) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* size;
+    };
+    const Case cases[] = {
+        {{}, "null"},        {{"0"}, "12"},       {{"3"}, "20"},      {{"-1"}, "null"},
+        {{"4"}, "null"},     {{"-5", "2"}, "12"}, {{"1", "3"}, "null"}, {{"2", "99"}, "20"},
+        {{"3", "2"}, "null"}, {{"2", "2"}, "null"}, {{"5", "9"}, "null"},
+        {{"2", "4", "0"}, "20"}, // a third argument is not a range
+    };
+    const std::string setup = kCreate + setMember("text", "'abcd'") + format("size", "20") +
+                              "push 'fmt'; getvariable; push 4, 2, 3; push 'tf'; getvariable; "
+                              "push 'setTextFormat'; callmethod; pop; ";
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(act(setup + callTf("getTextFormat", c.args, "size"))), c.size)
+            << testing::PrintToString(c.args);
+    }
+    // Paragraph settings go to every paragraph the range touches.
+    const std::string paragraphs = kCreate + setMember("text", "'ab\rcd\ref'") +
+                                   format("align", "'right'") +
+                                   "push 'fmt'; getvariable; push 4, 1, 3; push 'tf'; "
+                                   "getvariable; push 'setTextFormat'; callmethod; pop; " +
+                                   callTf("getTextFormat", {"0"}, "align") +
+                                   callTf("getTextFormat", {"5"}, "align") +
+                                   callTf("getTextFormat", {"6"}, "align") +
+                                   callTf("getTextFormat", {"0", "2"}, "bold");
+    EXPECT_EQ(run(act(paragraphs)), "right\nright\nleft\nfalse");
+}
+
+// replaceText(begin, end, text) puts text in the new-text format in place of [begin, end);
+// fewer than three arguments, a range turned round or starting past the text change nothing.
+TEST(Avm1TextField, ReplaceTextKeepsTheFormatsAroundIt) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"1", "3", "'XY'"}, "aXYd"}, {{"0", "0", "'>'"}, ">abcd"}, {{"4", "9", "'!'"}, "abcd!"},
+        {{"2", "1", "'X'"}, "abcd"},  {{"5", "6", "'X'"}, "abcd"},  {{"1", "'X'"}, "abcd"},
+        {{"-1", "2", "'X'"}, "abcd"},
+    };
+    const std::string setup = kCreate + setMember("text", "'abcd'") + format("size", "30") +
+                              "push 'fmt'; getvariable; push 1; push 'tf'; getvariable; "
+                              "push 'setNewTextFormat'; callmethod; pop; ";
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(act(setup + "push 'r', 0; setvariable; " + callTf("replaceText", c.args) +
+                          traceMember("text"))),
+                  std::string("undefined\n") + c.text)
+            << testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(run(act(setup + callTf("replaceText", {"1", "3", "'XY'"}) +
+                      callTf("getTextFormat", {"0"}, "size") +
+                      callTf("getTextFormat", {"1"}, "size") +
+                      callTf("getTextFormat", {"3"}, "size"))),
+              "undefined\n12\n30\n12");
+}
+
+// HTML given to a field leaves the new-text format at the format the HTML ends in; from SWF 8
+// the next HTML is read from that format, before SWF 8 from the field's first format.
+TEST(Avm1TextField, HtmlEndsInTheNewTextFormat) {
+    const std::string html = setMember("htmlText", "'a<font size=\"30\">b'");
+    const std::string script = kCreate + setMember("html", "true") + html +
+                               setMember("text", "'c'") + callTf("getTextFormat", {"0"}, "size") +
+                               html + callTf("getTextFormat", {"0"}, "size");
+    EXPECT_EQ(run(act(script), 8), "30\n30");
+    EXPECT_EQ(run(act(script), 7), "30\n12");
+}
+
+// In a SWF 5 movie a text field has none of the members: what a script sets on it is a plain
+// property, and it has no methods.
+TEST(Avm1TextField, Swf5FieldsHaveNoMembers) {
+    const std::string script = kCreate + setMember("html", "true") +
+                               setMember("htmlText", "'<b>x</b>'") + traceMember("text") +
+                               traceMember("length") + traceMember("replaceText");
+    EXPECT_EQ(run(act(script), 5), "undefined\nundefined\nundefined");
+    EXPECT_EQ(run(act(script), 6), "x\n1\n[type Function]");
+}
+
+// A field converts to a string as its path, as a clip does.
+TEST(Avm1TextField, PrintsAsItsPath) {
+    EXPECT_EQ(run(act(kCreate + "push 'tf'; getvariable; trace")), "_level0.tf");
+}
+
+// A TextFormat setting asks an object given to it its valueOf once and keeps what that answers.
+TEST(Avm1TextField, TextFormatSettingsAskValueOfOnce) {
+    const std::string valued =
+        "push 'o', 0; push 'Object'; new; setvariable; push 'o'; getvariable; push 'valueOf'; "
+        "function () push 'valueOf'; trace; push 14; return; end; setmember; ";
+    const std::string script = valued + "push 'fmt', 0; push 'TextFormat'; new; setvariable; "
+                                        "push 'fmt'; getvariable; push 'size'; push 'o'; "
+                                        "getvariable; setmember; push 'fmt'; getvariable; "
+                                        "push 'size'; getmember; trace";
+    EXPECT_EQ(run(act(script)), "valueOf\n14");
 }

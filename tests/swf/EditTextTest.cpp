@@ -179,6 +179,41 @@ TEST(SwfHtmlText, PlainTextEndsParagraphsAtEveryKindOfNewline) {
     EXPECT_TRUE(swf::plainRuns(QString(), f).empty());
 }
 
+// A field writes its runs back as the HTML htmlText answers: each paragraph whole, its first
+// run's <FONT> complete, later runs' only where they differ, closing back to an enclosing one
+// that matches.
+TEST(SwfHtmlText, WritesRunsBackAsFieldHtml) {
+    swf::TextFormat base;
+    base.font = u"Times New Roman"_qs;
+    base.size = 240;
+    const QString font = uR"(<FONT FACE="Times New Roman" SIZE="12" COLOR="#000000" LETTERSPACING="0" KERNING="0">)"_qs;
+    struct Case {
+        const char16_t* html;
+        QString written;
+    };
+    const Case cases[] = {
+        {u"", u"<P ALIGN=\"LEFT\">"_qs + font + u"</FONT></P>"_qs},
+        {u"a<b>b</b><i><u>c</u></i>", u"<P ALIGN=\"LEFT\">"_qs + font + u"a<B>b</B><I><U>c</U></I></FONT></P>"_qs},
+        // Nested sizes, then back to the size of the start.
+        {u"a<font size='20'>b<font color='#ff0000'>c</font></font>d",
+         u"<P ALIGN=\"LEFT\">"_qs + font +
+             u"a<FONT SIZE=\"20\">b<FONT COLOR=\"#FF0000\">c</FONT></FONT>d</FONT></P>"_qs},
+        {u"<p align='right'>x</p>y&lt;&amp;",
+         u"<P ALIGN=\"RIGHT\">"_qs + font + u"x</FONT></P><P ALIGN=\"LEFT\">"_qs + font +
+             u"y&lt;&amp;</FONT></P>"_qs},
+        {u"<li>x</li>", u"<LI>"_qs + font + u"x</FONT></LI>"_qs},
+        {u"<textformat leftmargin='1' leading='2' tabstops='3,4'>x</textformat>",
+         u"<TEXTFORMAT LEFTMARGIN=\"1\" LEADING=\"2\" TABSTOPS=\"3,4\"><P ALIGN=\"LEFT\">"_qs +
+             font + u"x</FONT></P></TEXTFORMAT>"_qs},
+        {u"<a href='u' target='t'><b>x</b></a>",
+         u"<P ALIGN=\"LEFT\">"_qs + font + u"<A HREF=\"u\" TARGET=\"t\"><B>x</B></A></FONT></P>"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString html = QString::fromUtf16(c.html);
+        EXPECT_EQ(swf::writeHtml(swf::parseHtml(html, base), base), c.written) << html.toStdString();
+    }
+}
+
 // ---- Layout -----------------------------------------------------------------------------------
 
 // Every character is half an em wide with its ink to 0.4 em, a space a quarter em; ascent 0.8

@@ -92,10 +92,15 @@ double integer(Vm& vm, const Value& v, bool neverNegative) {
     return out;
 }
 
-Value convert(Vm& vm, Kind kind, const Value& v, const Value& old) {
-    if (v.isNullish() && kind != Kind::Display) {
+// A setting asks an object its valueOf once, to tell a null from a value, and converts what
+// that answers; an object answering with an object is converted itself. display converts the
+// object given by its toString.
+Value convert(Vm& vm, Kind kind, const Value& given, const Value& old) {
+    const Value primitive = given.isObject() ? vm.toPrimitive(given, Vm::Hint::Number) : given;
+    if (primitive.isNullish() && kind != Kind::Display) {
         return Value::null();
     }
+    const Value& v = primitive.isObject() || kind == Kind::Display ? given : primitive;
     switch (kind) {
     case Kind::Boolean:
         return vm.toBoolean(v);
