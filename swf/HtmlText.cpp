@@ -406,9 +406,12 @@ QString colorText(const QColor& c) {
 // The attributes of a <FONT> for `f`, all of them or those that differ from `from`.
 QString fontAttributes(const TextFormat& f, const TextFormat* from) {
     QString out;
-    if (!from || from->font != f.font) out += QStringLiteral(" FACE=\"%1\"").arg(f.font);
-    if (!from || from->size != f.size) out += QStringLiteral(" SIZE=\"%1\"").arg(px(f.size));
-    if (!from || from->color != f.color) out += QStringLiteral(" COLOR=\"%1\"").arg(colorText(f.color));
+    if (!from || from->font != f.font)
+        out += QStringLiteral(" FACE=\"%1\"").arg(f.font);
+    if (!from || from->size != f.size)
+        out += QStringLiteral(" SIZE=\"%1\"").arg(px(f.size));
+    if (!from || from->color != f.color)
+        out += QStringLiteral(" COLOR=\"%1\"").arg(colorText(f.color));
     if (!from || from->letterSpacing != f.letterSpacing) {
         out += QStringLiteral(" LETTERSPACING=\"%1\"").arg(px(f.letterSpacing));
     }
@@ -422,20 +425,28 @@ QString escaped(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (c == u'&') out += QStringLiteral("&amp;");
-        else if (c == u'<') out += QStringLiteral("&lt;");
-        else if (c == u'>') out += QStringLiteral("&gt;");
-        else out += c;
+        if (c == u'&')
+            out += QStringLiteral("&amp;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else
+            out += c;
     }
     return out;
 }
 
 const char* alignName(TextAlign a) {
     switch (a) {
-    case TextAlign::Right: return "RIGHT";
-    case TextAlign::Center: return "CENTER";
-    case TextAlign::Justify: return "JUSTIFY";
-    case TextAlign::Left: break;
+    case TextAlign::Right:
+        return "RIGHT";
+    case TextAlign::Center:
+        return "CENTER";
+    case TextAlign::Justify:
+        return "JUSTIFY";
+    case TextAlign::Left:
+        break;
     }
     return "LEFT";
 }
@@ -447,11 +458,16 @@ struct Piece {
 
 void writeParagraph(QString& out, const std::vector<Piece>& pieces, const TextFormat& first) {
     QString block;
-    if (first.leftMargin) block += QStringLiteral(" LEFTMARGIN=\"%1\"").arg(px(first.leftMargin));
-    if (first.rightMargin) block += QStringLiteral(" RIGHTMARGIN=\"%1\"").arg(px(first.rightMargin));
-    if (first.indent) block += QStringLiteral(" INDENT=\"%1\"").arg(px(first.indent));
-    if (first.blockIndent) block += QStringLiteral(" BLOCKINDENT=\"%1\"").arg(px(first.blockIndent));
-    if (first.leading) block += QStringLiteral(" LEADING=\"%1\"").arg(px(first.leading));
+    if (first.leftMargin)
+        block += QStringLiteral(" LEFTMARGIN=\"%1\"").arg(px(first.leftMargin));
+    if (first.rightMargin)
+        block += QStringLiteral(" RIGHTMARGIN=\"%1\"").arg(px(first.rightMargin));
+    if (first.indent)
+        block += QStringLiteral(" INDENT=\"%1\"").arg(px(first.indent));
+    if (first.blockIndent)
+        block += QStringLiteral(" BLOCKINDENT=\"%1\"").arg(px(first.blockIndent));
+    if (first.leading)
+        block += QStringLiteral(" LEADING=\"%1\"").arg(px(first.leading));
     if (!first.tabStops.empty()) {
         QStringList stops;
         for (int t : first.tabStops) {
@@ -462,8 +478,9 @@ void writeParagraph(QString& out, const std::vector<Piece>& pieces, const TextFo
     if (!block.isEmpty()) {
         out += QStringLiteral("<TEXTFORMAT") + block + u'>';
     }
-    out += first.bullet ? QStringLiteral("<LI>")
-                        : QStringLiteral("<P ALIGN=\"%1\">").arg(QLatin1String(alignName(first.align)));
+    out += first.bullet
+               ? QStringLiteral("<LI>")
+               : QStringLiteral("<P ALIGN=\"%1\">").arg(QLatin1String(alignName(first.align)));
     std::vector<const TextFormat*> fonts{&first};
     out += QStringLiteral("<FONT") + fontAttributes(first, nullptr) + u'>';
     for (const Piece& piece : pieces) {

@@ -19,7 +19,7 @@ struct TextFormat {
     bool bold = false, italic = false, underline = false;
     double letterSpacing = 0; // added after every character
     bool kerning = false;     // the font's pair adjustments applied (embedded fonts only)
-    QString url, target; // a link and the window it opens in
+    QString url, target;      // a link and the window it opens in
     // Paragraph formats: a paragraph takes those of its first character.
     TextAlign align = TextAlign::Left;
     int leftMargin = 0, rightMargin = 0, indent = 0, blockIndent = 0;

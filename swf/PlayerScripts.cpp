@@ -789,9 +789,6 @@ int ScriptClip::nextHighestDepth() {
     for (const auto& [depth, object] : state->displayList) {
         next = std::max(next, depth - kDepthOffset + 1);
     }
-    if (!scriptTexts.empty()) {
-        next = std::max(next, scriptTexts.rbegin()->first + 1); // fields made by script
-    }
     return next;
 }
 
@@ -980,6 +977,8 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f->y = object.matrix.dy() / 20.0;
             f->width = t.bounds.width() / 20.0;
             f->height = t.bounds.height() / 20.0;
+            f->record = std::make_shared<EditText>(t);
+            object.field = f->record;
         }
         return f;
     }
@@ -1003,6 +1002,18 @@ avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int dept
         old->second->removed = true;
     }
     scriptTexts[depth] = f;
+    // The field takes its depth on the display list, drawn from a record of its own.
+    f->record = std::make_shared<EditText>();
+    f->ownBounds = true;
+    f->changed();
+    const int key = depth + kDepthOffset;
+    player->removeObject(*state, key);
+    DisplayObject object;
+    object.name = name;
+    object.dynamic = true;
+    object.instance = ++player->instances_;
+    object.field = f->record;
+    state->displayList.emplace(key, std::move(object));
     return f;
 }
 
@@ -1010,6 +1021,13 @@ void ScriptClip::removeText(avm1::Object* field) {
     for (auto it = scriptTexts.begin(); it != scriptTexts.end(); ++it) {
         if (it->second == field) {
             it->second->removed = true;
+            if (state) {
+                const auto placed = state->displayList.find(it->first + kDepthOffset);
+                if (placed != state->displayList.end() && placed->second.field &&
+                    placed->second.field == it->second->record) {
+                    player->removeObject(*state, placed->first);
+                }
+            }
             scriptTexts.erase(it);
             return;
         }

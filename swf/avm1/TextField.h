@@ -4,6 +4,7 @@
 
 #include "../HtmlText.h"
 
+#include <memory>
 #include <vector>
 
 namespace swf::avm1 {
@@ -56,6 +57,12 @@ public:
     double x = 0, y = 0, width = 0, height = 0, alpha = 100;
     bool visible = true;
     Clip* owner = nullptr; // the timeline holding it
+    // The record the display list draws the field from, when it has one; a field made by
+    // script holds its own place (x, y, width, height) in its bounds.
+    std::shared_ptr<swf::EditText> record;
+    bool ownBounds = false;
+    // Writes what the field shows into its record; the setters call it.
+    void changed();
     bool removed = false;
 };
 

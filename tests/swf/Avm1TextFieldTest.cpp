@@ -85,11 +85,10 @@ TEST(Avm1TextField, StageFieldStartsFromItsRecord) {
     f.text = "Hello";
     const std::string script = traceMember("text") + traceMember("length") +
                                traceMember("wordWrap") + traceMember("multiline") +
-                               traceMember("border") + traceMember("html") +
-                               traceMember("_name") + traceMember("_width") +
-                               traceMember("variable") + traceMember("type") +
-                               setMember("text", "'Bye'") + traceMember("text") +
-                               traceMember("length");
+                               traceMember("border") + traceMember("html") + traceMember("_name") +
+                               traceMember("_width") + traceMember("variable") +
+                               traceMember("type") + setMember("text", "'Bye'") +
+                               traceMember("text") + traceMember("length");
     EXPECT_EQ(run(editText(3, f) + placeNamed(3, 1, "tf") + act(script)),
               "Hello\n5\ntrue\ntrue\ntrue\nfalse\ntf\n100\nnull\ndynamic\nBye\n3");
 }
@@ -107,7 +106,7 @@ TEST(Avm1TextField, SettersNormaliseTheirValues) {
         {"autoSize", "'CENTER'", "center"},
         {"autoSize", "'middle'", "none"},
         {"type", "'INPUT'", "input"},
-        {"type", "'static'", "dynamic"}, // refused: it keeps "dynamic"
+        {"type", "'static'", "dynamic"},        // refused: it keeps "dynamic"
         {"textColor", "0x12345678", "3430008"}, // the low 24 bits
         {"textColor", "-1", "16777215"},
         {"maxChars", "0", "null"},
@@ -147,9 +146,8 @@ TEST(Avm1TextField, CreateTextFieldPlacesAnEmptyField) {
 // removeTextField takes the field off its timeline: its name then answers undefined. A field
 // of a later createTextField at the same depth replaces the one there.
 TEST(Avm1TextField, RemoveTextFieldAndReplacement) {
-    const std::string removed = kCreate +
-                                "push 0; push 'tf'; getvariable; push 'removeTextField'; "
-                                "callmethod; pop; push 'tf'; getvariable; trace";
+    const std::string removed = kCreate + "push 0; push 'tf'; getvariable; push 'removeTextField'; "
+                                          "callmethod; pop; push 'tf'; getvariable; trace";
     EXPECT_EQ(run(act(removed)), "undefined");
     const std::string replaced =
         kCreate + "push 1, 1, 1, 1, 5, 'other', 6, 'createTextField'; callfunction; pop; "
@@ -180,10 +178,10 @@ TEST(Avm1TextField, HtmlFieldsAnswerTheirCharactersAsText) {
     const std::string html = kCreate + setMember("html", "true") +
                              setMember("htmlText", "'x<br>&lt;y'") + traceMember("text") +
                              traceMember("htmlText");
-    EXPECT_EQ(run(act(html)), "x\r<y\n<P ALIGN=\"LEFT\">" + kFont + "x</FONT></P><P ALIGN=\"LEFT\">" +
-                                  kFont + "&lt;y</FONT></P>");
-    const std::string plain = kCreate + setMember("htmlText", "'<b>z</b>'") +
-                              traceMember("text") + traceMember("htmlText");
+    EXPECT_EQ(run(act(html)), "x\r<y\n<P ALIGN=\"LEFT\">" + kFont +
+                                  "x</FONT></P><P ALIGN=\"LEFT\">" + kFont + "&lt;y</FONT></P>");
+    const std::string plain = kCreate + setMember("htmlText", "'<b>z</b>'") + traceMember("text") +
+                              traceMember("htmlText");
     EXPECT_EQ(run(act(plain)), "<b>z</b>\n<b>z</b>");
 }
 
@@ -202,9 +200,9 @@ QByteArray boundField(int id, const QByteArray& variable, const QByteArray& text
 // A bound field gives an unset variable its text, shows the variable once a script sets it,
 // and sets the variable when its text is set.
 TEST(Avm1TextField, VariableBinding) {
-    const std::string script =
-        "push 'v'; getvariable; trace; push 'v', 'set'; setvariable; " + traceMember("text") +
-        setMember("text", "'typed'") + "push 'v'; getvariable; trace; " + traceMember("variable");
+    const std::string script = "push 'v'; getvariable; trace; push 'v', 'set'; setvariable; " +
+                               traceMember("text") + setMember("text", "'typed'") +
+                               "push 'v'; getvariable; trace; " + traceMember("variable");
     EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(script)),
               "start\nset\ntyped\nv");
     // A variable already set keeps its value.
@@ -219,7 +217,8 @@ TEST(Avm1TextField, FormatsFollowTextColor) {
     const std::string script =
         kCreate + setMember("text", "'abc'") + setMember("textColor", "0x404040") +
         callTf("getTextFormat", {}, "color") + callTf("getNewTextFormat", {}, "color") +
-        format("color", "0x808080") + "push 'fmt'; getvariable; push 2, 1, 3; push 'tf'; "
+        format("color", "0x808080") +
+        "push 'fmt'; getvariable; push 2, 1, 3; push 'tf'; "
         "getvariable; push 'setTextFormat'; callmethod; pop; " +
         traceMember("textColor") + callTf("getTextFormat", {"1"}, "color") +
         callTf("getTextFormat", {}, "color") + callTf("getNewTextFormat", {}, "color") +
@@ -237,10 +236,12 @@ TEST(Avm1TextField, GetTextFormatAnswersWhatTheRangeShares) {
         const char* size;
     };
     const Case cases[] = {
-        {{}, "null"},        {{"0"}, "12"},       {{"3"}, "20"},      {{"-1"}, "null"},
-        {{"4"}, "null"},     {{"-5", "2"}, "12"}, {{"1", "3"}, "null"}, {{"2", "99"}, "20"},
-        {{"3", "2"}, "null"}, {{"2", "2"}, "null"}, {{"5", "9"}, "null"},
-        {{"2", "4", "0"}, "20"}, // a third argument is not a range
+        {{}, "null"},         {{"0"}, "12"},
+        {{"3"}, "20"},        {{"-1"}, "null"},
+        {{"4"}, "null"},      {{"-5", "2"}, "12"},
+        {{"1", "3"}, "null"}, {{"2", "99"}, "20"},
+        {{"3", "2"}, "null"}, {{"2", "2"}, "null"},
+        {{"5", "9"}, "null"}, {{"2", "4", "0"}, "20"}, // a third argument is not a range
     };
     const std::string setup = kCreate + setMember("text", "'abcd'") + format("size", "20") +
                               "push 'fmt'; getvariable; push 4, 2, 3; push 'tf'; getvariable; "
@@ -250,14 +251,12 @@ TEST(Avm1TextField, GetTextFormatAnswersWhatTheRangeShares) {
             << testing::PrintToString(c.args);
     }
     // Paragraph settings go to every paragraph the range touches.
-    const std::string paragraphs = kCreate + setMember("text", "'ab\rcd\ref'") +
-                                   format("align", "'right'") +
-                                   "push 'fmt'; getvariable; push 4, 1, 3; push 'tf'; "
-                                   "getvariable; push 'setTextFormat'; callmethod; pop; " +
-                                   callTf("getTextFormat", {"0"}, "align") +
-                                   callTf("getTextFormat", {"5"}, "align") +
-                                   callTf("getTextFormat", {"6"}, "align") +
-                                   callTf("getTextFormat", {"0", "2"}, "bold");
+    const std::string paragraphs =
+        kCreate + setMember("text", "'ab\rcd\ref'") + format("align", "'right'") +
+        "push 'fmt'; getvariable; push 4, 1, 3; push 'tf'; "
+        "getvariable; push 'setTextFormat'; callmethod; pop; " +
+        callTf("getTextFormat", {"0"}, "align") + callTf("getTextFormat", {"5"}, "align") +
+        callTf("getTextFormat", {"6"}, "align") + callTf("getTextFormat", {"0", "2"}, "bold");
     EXPECT_EQ(run(act(paragraphs)), "right\nright\nleft\nfalse");
 }
 
@@ -282,11 +281,11 @@ TEST(Avm1TextField, ReplaceTextKeepsTheFormatsAroundIt) {
                   std::string("undefined\n") + c.text)
             << testing::PrintToString(c.args);
     }
-    EXPECT_EQ(run(act(setup + callTf("replaceText", {"1", "3", "'XY'"}) +
-                      callTf("getTextFormat", {"0"}, "size") +
-                      callTf("getTextFormat", {"1"}, "size") +
-                      callTf("getTextFormat", {"3"}, "size"))),
-              "undefined\n12\n30\n12");
+    EXPECT_EQ(
+        run(act(setup + callTf("replaceText", {"1", "3", "'XY'"}) +
+                callTf("getTextFormat", {"0"}, "size") + callTf("getTextFormat", {"1"}, "size") +
+                callTf("getTextFormat", {"3"}, "size"))),
+        "undefined\n12\n30\n12");
 }
 
 // HTML given to a field leaves the new-text format at the format the HTML ends in; from SWF 8

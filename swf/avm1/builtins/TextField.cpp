@@ -8,10 +8,10 @@
 // new TextField() makes a plain object: fields come only from the stage or createTextField.
 #include "Builtins.h"
 
+#include "../../HtmlText.h"
 #include "../Clip.h"
 #include "../TextField.h"
 #include "../Vm.h"
-#include "../../HtmlText.h"
 
 #include <algorithm>
 #include <optional>
@@ -61,6 +61,23 @@ void TextFieldObject::setHtml(const QString& source, int version) {
     }
 }
 
+void TextFieldObject::changed() {
+    if (!record) {
+        return;
+    }
+    syncRuns();
+    record->html = true;
+    record->initialText = swf::writeHtml(runs, newFormat);
+    record->wordWrap = wordWrap;
+    record->multiline = multiline;
+    record->border = border || background;
+    record->password = password;
+    record->autoSize = autoSize != u"none";
+    if (ownBounds) {
+        record->bounds = QRectF(x * 20, y * 20, width * 20, height * 20);
+    }
+}
+
 void TextFieldObject::mark(Marker& marker) {
     Object::mark(marker);
     marker.mark(styleSheet);
@@ -74,15 +91,24 @@ bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
     if (vm.version() >= 7 && l != n) {
         return false; // from SWF 7 names keep their case
     }
-    if (l == u"_name") out = name;
-    else if (l == u"_x") out = x;
-    else if (l == u"_y") out = y;
-    else if (l == u"_width") out = width;
-    else if (l == u"_height") out = height;
-    else if (l == u"_alpha") out = alpha;
-    else if (l == u"_visible") out = visible;
-    else if (l == u"_parent") out = owner ? Value(owner) : Value();
-    else return false;
+    if (l == u"_name")
+        out = name;
+    else if (l == u"_x")
+        out = x;
+    else if (l == u"_y")
+        out = y;
+    else if (l == u"_width")
+        out = width;
+    else if (l == u"_height")
+        out = height;
+    else if (l == u"_alpha")
+        out = alpha;
+    else if (l == u"_visible")
+        out = visible;
+    else if (l == u"_parent")
+        out = owner ? Value(owner) : Value();
+    else
+        return false;
     return true;
 }
 
@@ -100,15 +126,25 @@ bool TextFieldObject::setSpecial(Vm& vm, const QString& n, const Value& v) {
             to = d;
         }
     };
-    if (l == u"_name") name = vm.toString(v);
-    else if (l == u"_x") number(x);
-    else if (l == u"_y") number(y);
-    else if (l == u"_width") { number(width); width = std::max(width, 0.0); }
-    else if (l == u"_height") { number(height); height = std::max(height, 0.0); }
-    else if (l == u"_alpha") number(alpha);
-    else if (l == u"_visible") visible = vm.toBoolean(v);
-    else if (l == u"_parent") return false;
-    else return false;
+    if (l == u"_name")
+        name = vm.toString(v);
+    else if (l == u"_x")
+        number(x);
+    else if (l == u"_y")
+        number(y);
+    else if (l == u"_width") {
+        number(width);
+        width = std::max(width, 0.0);
+    } else if (l == u"_height") {
+        number(height);
+        height = std::max(height, 0.0);
+    } else if (l == u"_alpha")
+        number(alpha);
+    else if (l == u"_visible")
+        visible = vm.toBoolean(v);
+    else
+        return false;
+    changed();
     return true;
 }
 
@@ -119,13 +155,11 @@ TextFieldObject* field(Call& c) {
 }
 
 // A getter and setter pair for one boolean member.
-template <bool TextFieldObject::*M>
-Value getFlag(Call& c) {
+template <bool TextFieldObject::*M> Value getFlag(Call& c) {
     TextFieldObject* f = field(c);
     return f ? Value(f->*M) : Value();
 }
-template <bool TextFieldObject::*M>
-Value setFlag(Call& c) {
+template <bool TextFieldObject::*M> Value setFlag(Call& c) {
     if (TextFieldObject* f = field(c)) {
         f->*M = c.vm.toBoolean(c.arg(0));
     }
@@ -133,13 +167,11 @@ Value setFlag(Call& c) {
 }
 
 // Colours keep the low 24 bits of the number given.
-template <double TextFieldObject::*M>
-Value getColor(Call& c) {
+template <double TextFieldObject::*M> Value getColor(Call& c) {
     TextFieldObject* f = field(c);
     return f ? Value(f->*M) : Value();
 }
-template <double TextFieldObject::*M>
-Value setColor(Call& c) {
+template <double TextFieldObject::*M> Value setColor(Call& c) {
     if (TextFieldObject* f = field(c)) {
         f->*M = static_cast<double>(static_cast<std::uint32_t>(c.vm.toInt32(c.arg(0))) & 0xFFFFFF);
     }
@@ -440,8 +472,8 @@ const Setting kSettings[] = {
      setBool<&swf::TextFormat::italic>},
     {"kerning", false, true, getBool<&swf::TextFormat::kerning>, same<&swf::TextFormat::kerning>,
      setBool<&swf::TextFormat::kerning>},
-    {"leading", true, false, getPixels<&swf::TextFormat::leading>,
-     same<&swf::TextFormat::leading>, setPixels<&swf::TextFormat::leading>},
+    {"leading", true, false, getPixels<&swf::TextFormat::leading>, same<&swf::TextFormat::leading>,
+     setPixels<&swf::TextFormat::leading>},
     {"leftMargin", true, false, getPixels<&swf::TextFormat::leftMargin>,
      same<&swf::TextFormat::leftMargin>, setPixels<&swf::TextFormat::leftMargin>},
     {"letterSpacing", false, true,
@@ -495,8 +527,9 @@ Value formatObject(Vm& vm, std::span<const swf::TextFormat> formats) {
         if (!settingExists(vm, s)) {
             continue;
         }
-        const bool shared = std::all_of(formats.begin() + 1, formats.end(),
-                                        [&](const swf::TextFormat& f) { return s.same(f, formats[0]); });
+        const bool shared =
+            std::all_of(formats.begin() + 1, formats.end(),
+                        [&](const swf::TextFormat& f) { return s.same(f, formats[0]); });
         vm.set(t, QString::fromLatin1(s.name), shared ? s.get(vm, formats[0]) : Value::null());
     }
     return t;
@@ -542,8 +575,9 @@ Value getTextFormat(Call& c) {
         }
         return formatObject(c.vm, none);
     }
-    return formatObject(c.vm, std::span<const swf::TextFormat>(formats).subspan(
-                                  static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    return formatObject(
+        c.vm, std::span<const swf::TextFormat>(formats).subspan(
+                  static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 Value getNewTextFormat(Call& c) {
@@ -633,28 +667,38 @@ Value construct(Call&) {
     return {};
 }
 
+// A setter that then writes the field's record.
+template <NativeFn Set> Value updating(Call& c) {
+    const Value r = Set(c);
+    if (TextFieldObject* f = field(c)) {
+        f->changed();
+    }
+    return r;
+}
+
 } // namespace
 
 void registerTextField(Vm& vm, Object* global) {
     Object* p = vm.newObject();
     vm.defineClass(global, "TextField", construct, p);
     vm.textFieldProto = p;
-    nativeProperty(vm, p, "text", getText, setText);
-    nativeProperty(vm, p, "htmlText", getHtmlText, setHtmlText);
+    nativeProperty(vm, p, "text", getText, updating<setText>);
+    nativeProperty(vm, p, "htmlText", getHtmlText, updating<setHtmlText>);
     nativeProperty(vm, p, "length", getLength, nullptr);
-    nativeProperty(vm, p, "html", getFlag<&TextFieldObject::html>, setFlag<&TextFieldObject::html>);
+    nativeProperty(vm, p, "html", getFlag<&TextFieldObject::html>,
+                   updating<setFlag<&TextFieldObject::html>>);
     nativeProperty(vm, p, "multiline", getFlag<&TextFieldObject::multiline>,
-                   setFlag<&TextFieldObject::multiline>);
+                   updating<setFlag<&TextFieldObject::multiline>>);
     nativeProperty(vm, p, "wordWrap", getFlag<&TextFieldObject::wordWrap>,
-                   setFlag<&TextFieldObject::wordWrap>);
+                   updating<setFlag<&TextFieldObject::wordWrap>>);
     nativeProperty(vm, p, "border", getFlag<&TextFieldObject::border>,
-                   setFlag<&TextFieldObject::border>);
+                   updating<setFlag<&TextFieldObject::border>>);
     nativeProperty(vm, p, "background", getFlag<&TextFieldObject::background>,
-                   setFlag<&TextFieldObject::background>);
+                   updating<setFlag<&TextFieldObject::background>>);
     nativeProperty(vm, p, "selectable", getFlag<&TextFieldObject::selectable>,
                    setFlag<&TextFieldObject::selectable>);
     nativeProperty(vm, p, "password", getFlag<&TextFieldObject::password>,
-                   setFlag<&TextFieldObject::password>);
+                   updating<setFlag<&TextFieldObject::password>>);
     nativeProperty(vm, p, "embedFonts", getFlag<&TextFieldObject::embedFonts>,
                    setFlag<&TextFieldObject::embedFonts>);
     nativeProperty(vm, p, "condenseWhite", getFlag<&TextFieldObject::condenseWhite>,
@@ -663,21 +707,22 @@ void registerTextField(Vm& vm, Object* global) {
                    setFlag<&TextFieldObject::mouseWheelEnabled>);
     nativeProperty(vm, p, "restrict", getRestrict, setRestrict);
     nativeProperty(vm, p, "styleSheet", getStyleSheet, setStyleSheet);
-    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>, setTextColor);
+    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>,
+                   updating<setTextColor>);
     nativeProperty(vm, p, "borderColor", getColor<&TextFieldObject::borderColor>,
                    setColor<&TextFieldObject::borderColor>);
     nativeProperty(vm, p, "backgroundColor", getColor<&TextFieldObject::backgroundColor>,
                    setColor<&TextFieldObject::backgroundColor>);
-    nativeProperty(vm, p, "autoSize", getAutoSize, setAutoSize);
+    nativeProperty(vm, p, "autoSize", getAutoSize, updating<setAutoSize>);
     nativeProperty(vm, p, "type", getType, setType);
     nativeProperty(vm, p, "maxChars", getMaxChars, setMaxChars);
     nativeProperty(vm, p, "variable", getVariable, setVariable);
     vm.method(p, "removeTextField", removeTextField);
     vm.method(p, "getTextFormat", getTextFormat);
     vm.method(p, "getNewTextFormat", getNewTextFormat);
-    vm.method(p, "setTextFormat", setTextFormat);
+    vm.method(p, "setTextFormat", updating<setTextFormat>);
     vm.method(p, "setNewTextFormat", setNewTextFormat);
-    vm.method(p, "replaceText", replaceText);
+    vm.method(p, "replaceText", updating<replaceText>);
     // Text fields became objects with members in SWF 6: a SWF 5 movie sees none of them.
     for (Property& property : p->properties()) {
         property.flags |= DontEnum | DontDelete | Version6Up;
