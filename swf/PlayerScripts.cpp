@@ -978,6 +978,7 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f->width = t.bounds.width() / 20.0;
             f->height = t.bounds.height() / 20.0;
             f->record = std::make_shared<EditText>(t);
+            f->depth = depth - kDepthOffset;
             object.field = f->record;
         }
         return f;
@@ -1002,6 +1003,7 @@ avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int dept
         old->second->removed = true;
     }
     scriptTexts[depth] = f;
+    f->depth = depth;
     // The field takes its depth on the display list, drawn from a record of its own.
     f->record = std::make_shared<EditText>();
     f->ownBounds = true;

@@ -50,9 +50,14 @@ public:
     bool condenseWhite = false, mouseWheelEnabled = true;
     QString restrict; // null: any character may be typed
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
-    double scroll = 1, hscroll = 0;
+    double hscroll = 0;
+    Value tabIndex;
+    int depth = 0; // on its timeline's display list
     double maxChars = 0; // 0: no limit (answered as null)
     Object* styleSheet = nullptr;
+    // The width and height of its laid-out text, in pixels.
+    double textWidth();
+    double textHeight();
     void mark(Marker& marker) override;
     double x = 0, y = 0, width = 0, height = 0, alpha = 100;
     bool visible = true;

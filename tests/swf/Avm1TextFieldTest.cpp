@@ -156,15 +156,25 @@ TEST(Avm1TextField, RemoveTextFieldAndReplacement) {
     EXPECT_EQ(run(act(replaced)), "undefined\nother");
 }
 
-// The members live on TextField.prototype, hidden from for-in.
-TEST(Avm1TextField, PrototypeMembersAreHidden) {
-    const std::string script = kCreate +
-                               "push 'n', 0; setvariable; push 'tf'; getvariable; enumerate2; "
-                               "L: push null; equals2; if done; push 'n', 'n'; getvariable; "
-                               "increment; setvariable; jump L; done: push 'n'; getvariable; "
-                               "trace; push 'TextField'; getvariable; push 'prototype'; "
-                               "getmember; push 'text'; getmember; typeof; trace";
-    EXPECT_EQ(run(act(script)), "0\nundefined");
+// The properties of TextField.prototype enumerate, in the order Flash lists them; its
+// methods do not. A field itself has no enumerable property of its own.
+TEST(Avm1TextField, PrototypePropertiesEnumerateAndMethodsDoNot) {
+    const std::string list = "push 's', ''; setvariable; push 'TextField'; getvariable; "
+                             "push 'prototype'; getmember; enumerate2; "
+                             "L: storeRegister 0; push null; equals2; if done; push 's', 's'; "
+                             "getvariable; push r:0; add2; push ' '; add2; setvariable; jump L; "
+                             "done: push 's'; getvariable; trace";
+    EXPECT_EQ(run(act(list)),
+              "styleSheet mouseWheelEnabled condenseWhite restrict textHeight textWidth "
+              "bottomScroll length selectable multiline password wordWrap background border "
+              "html embedFonts maxChars maxhscroll hscroll variable htmlText type text autoSize "
+              "tabIndex textColor backgroundColor borderColor maxscroll scroll filters "
+              "sharpness thickness antiAliasType gridFitType ");
+    const std::string own = kCreate + "push 'n', 0; setvariable; push 'tf'; getvariable; "
+                                      "push 'hasOwnProperty'; getmember; typeof; trace; "
+                                      "push 'text', 1; push 'tf'; getvariable; "
+                                      "push 'hasOwnProperty'; callmethod; trace";
+    EXPECT_EQ(run(act(own)), "function\nfalse");
 }
 
 // An HTML field's text is the characters its HTML shows; a plain field's htmlText is its text.
@@ -306,7 +316,7 @@ TEST(Avm1TextField, Swf5FieldsHaveNoMembers) {
                                setMember("htmlText", "'<b>x</b>'") + traceMember("text") +
                                traceMember("length") + traceMember("replaceText");
     EXPECT_EQ(run(act(script), 5), "undefined\nundefined\nundefined");
-    EXPECT_EQ(run(act(script), 6), "x\n1\n[type Function]");
+    EXPECT_EQ(run(act(script), 7), "x\n1\n[type Function]");
 }
 
 // A field converts to a string as its path, as a clip does.

@@ -9,6 +9,7 @@
 #include "Builtins.h"
 
 #include "../../HtmlText.h"
+#include "../../TextLayout.h"
 #include "../Clip.h"
 #include "../TextField.h"
 #include "../Vm.h"
@@ -81,6 +82,31 @@ void TextFieldObject::changed() {
 void TextFieldObject::mark(Marker& marker) {
     Object::mark(marker);
     marker.mark(styleSheet);
+    marker.mark(tabIndex);
+}
+
+namespace {
+
+// The field's text laid out in device faces, as a field of the width it has.
+swf::TextLayout layOut(TextFieldObject& f) {
+    static const swf::Movie kNoFonts;
+    f.syncRuns();
+    swf::EditText e;
+    e.bounds = QRectF(0, 0, f.width * 20, f.height * 20);
+    e.wordWrap = f.wordWrap;
+    e.multiline = f.multiline;
+    swf::MovieTextFaces faces(kNoFonts, 0, false, false);
+    return swf::layOutField(e, f.runs, faces).text;
+}
+
+} // namespace
+
+double TextFieldObject::textWidth() {
+    return std::round(layOut(*this).textWidth) / 20.0;
+}
+
+double TextFieldObject::textHeight() {
+    return std::round(layOut(*this).textHeight) / 20.0;
 }
 
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
@@ -359,6 +385,91 @@ Value setStyleSheet(Call& c) {
         Object* o = c.arg(0).object();
         f->styleSheet = o && !o->isClip ? o : nullptr;
     }
+    return {};
+}
+
+// A number the field answers (text metrics, scroll positions), undefined on other objects.
+template <double (*Get)(TextFieldObject&)> Value fieldNumber(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? Value(Get(*f)) : Value();
+}
+
+// A field shows all its lines: scroll and maxscroll stay at the first line, bottomScroll is
+// the last, and nothing scrolls sideways.
+double lineCount(TextFieldObject& f) {
+    return std::max<double>(1, static_cast<double>(f.text.count(u'\r') + f.text.count(u'\n')) + 1);
+}
+
+double zero(TextFieldObject&) {
+    return 0;
+}
+double one(TextFieldObject&) {
+    return 1;
+}
+double horizontalScroll(TextFieldObject& f) {
+    return f.hscroll;
+}
+double widthOfText(TextFieldObject& f) {
+    return f.textWidth();
+}
+double heightOfText(TextFieldObject& f) {
+    return f.textHeight();
+}
+
+Value getTabIndex(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? f->tabIndex : Value();
+}
+
+Value setTabIndex(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        f->tabIndex = c.arg(0);
+    }
+    return {};
+}
+
+// A fixed answer of a field: the rendering settings the player does not vary.
+template <const char* Text> Value fieldText(Call& c) {
+    return field(c) ? Value(QString::fromLatin1(Text)) : Value();
+}
+constexpr char kNormal[] = "normal";
+constexpr char kPixel[] = "pixel";
+
+Value getFilters(Call& c) {
+    return field(c) ? Value(c.vm.newArray()) : Value();
+}
+
+Value ignore(Call&) {
+    return {};
+}
+
+// The rendering settings of SWF 8 (filters, sharpness, thickness, antiAliasType,
+// gridFitType): before SWF 8 the player keeps nothing of them, and what a script writes stays
+// on the object as a plain property; from SWF 8 the field ignores it.
+template <const char* Name> Value setRendering(Call& c) {
+    Object* o = c.self.object();
+    if (c.vm.version() < 8 && o) {
+        const QString n = QString::fromLatin1(Name);
+        o->put(c.vm.key(n), n, c.arg(0), 0);
+    }
+    return {};
+}
+template <NativeFn Get> Value renderingSetting(Call& c) {
+    return c.vm.version() >= 8 ? Get(c) : Value();
+}
+constexpr char kFilters[] = "filters";
+constexpr char kSharpness[] = "sharpness";
+constexpr char kThickness[] = "thickness";
+constexpr char kAntiAlias[] = "antiAliasType";
+constexpr char kGridFit[] = "gridFitType";
+
+Value getDepth(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? Value(static_cast<double>(f->depth)) : Value();
+}
+
+// replaceSel replaces the selection; the preview never selects text, so there is none.
+Value replaceSel(Call&) {
     return {};
 }
 
@@ -682,50 +793,71 @@ void registerTextField(Vm& vm, Object* global) {
     Object* p = vm.newObject();
     vm.defineClass(global, "TextField", construct, p);
     vm.textFieldProto = p;
-    nativeProperty(vm, p, "text", getText, updating<setText>);
-    nativeProperty(vm, p, "htmlText", getHtmlText, updating<setHtmlText>);
-    nativeProperty(vm, p, "length", getLength, nullptr);
-    nativeProperty(vm, p, "html", getFlag<&TextFieldObject::html>,
-                   updating<setFlag<&TextFieldObject::html>>);
-    nativeProperty(vm, p, "multiline", getFlag<&TextFieldObject::multiline>,
-                   updating<setFlag<&TextFieldObject::multiline>>);
-    nativeProperty(vm, p, "wordWrap", getFlag<&TextFieldObject::wordWrap>,
-                   updating<setFlag<&TextFieldObject::wordWrap>>);
-    nativeProperty(vm, p, "border", getFlag<&TextFieldObject::border>,
-                   updating<setFlag<&TextFieldObject::border>>);
-    nativeProperty(vm, p, "background", getFlag<&TextFieldObject::background>,
-                   updating<setFlag<&TextFieldObject::background>>);
-    nativeProperty(vm, p, "selectable", getFlag<&TextFieldObject::selectable>,
-                   setFlag<&TextFieldObject::selectable>);
-    nativeProperty(vm, p, "password", getFlag<&TextFieldObject::password>,
-                   updating<setFlag<&TextFieldObject::password>>);
-    nativeProperty(vm, p, "embedFonts", getFlag<&TextFieldObject::embedFonts>,
-                   setFlag<&TextFieldObject::embedFonts>);
-    nativeProperty(vm, p, "condenseWhite", getFlag<&TextFieldObject::condenseWhite>,
-                   setFlag<&TextFieldObject::condenseWhite>);
-    nativeProperty(vm, p, "mouseWheelEnabled", getFlag<&TextFieldObject::mouseWheelEnabled>,
-                   setFlag<&TextFieldObject::mouseWheelEnabled>);
-    nativeProperty(vm, p, "restrict", getRestrict, setRestrict);
-    nativeProperty(vm, p, "styleSheet", getStyleSheet, setStyleSheet);
-    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>,
-                   updating<setTextColor>);
+    // The properties enumerate, last made first, in the order Flash lists them.
+    nativeProperty(vm, p, "gridFitType", renderingSetting<fieldText<kPixel>>,
+                   setRendering<kGridFit>, DontDelete);
+    nativeProperty(vm, p, "antiAliasType", renderingSetting<fieldText<kNormal>>,
+                   setRendering<kAntiAlias>, DontDelete);
+    nativeProperty(vm, p, "thickness", renderingSetting<fieldNumber<zero>>,
+                   setRendering<kThickness>, DontDelete);
+    nativeProperty(vm, p, "sharpness", renderingSetting<fieldNumber<zero>>,
+                   setRendering<kSharpness>, DontDelete);
+    nativeProperty(vm, p, "filters", renderingSetting<getFilters>, setRendering<kFilters>,
+                   DontDelete);
+    nativeProperty(vm, p, "scroll", fieldNumber<one>, ignore, DontDelete);
+    nativeProperty(vm, p, "maxscroll", fieldNumber<one>, nullptr, DontDelete);
     nativeProperty(vm, p, "borderColor", getColor<&TextFieldObject::borderColor>,
-                   setColor<&TextFieldObject::borderColor>);
+                   setColor<&TextFieldObject::borderColor>, DontDelete);
     nativeProperty(vm, p, "backgroundColor", getColor<&TextFieldObject::backgroundColor>,
-                   setColor<&TextFieldObject::backgroundColor>);
-    nativeProperty(vm, p, "autoSize", getAutoSize, updating<setAutoSize>);
-    nativeProperty(vm, p, "type", getType, setType);
-    nativeProperty(vm, p, "maxChars", getMaxChars, setMaxChars);
-    nativeProperty(vm, p, "variable", getVariable, setVariable);
-    vm.method(p, "removeTextField", removeTextField);
+                   setColor<&TextFieldObject::backgroundColor>, DontDelete);
+    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>,
+                   updating<setTextColor>, DontDelete);
+    nativeProperty(vm, p, "tabIndex", getTabIndex, setTabIndex, DontDelete);
+    nativeProperty(vm, p, "autoSize", getAutoSize, updating<setAutoSize>, DontDelete);
+    nativeProperty(vm, p, "text", getText, updating<setText>, DontDelete);
+    nativeProperty(vm, p, "type", getType, setType, DontDelete);
+    nativeProperty(vm, p, "htmlText", getHtmlText, updating<setHtmlText>, DontDelete);
+    nativeProperty(vm, p, "variable", getVariable, setVariable, DontDelete);
+    nativeProperty(vm, p, "hscroll", fieldNumber<horizontalScroll>, ignore, DontDelete);
+    nativeProperty(vm, p, "maxhscroll", fieldNumber<zero>, nullptr, DontDelete);
+    nativeProperty(vm, p, "maxChars", getMaxChars, setMaxChars, DontDelete);
+    nativeProperty(vm, p, "embedFonts", getFlag<&TextFieldObject::embedFonts>,
+                   setFlag<&TextFieldObject::embedFonts>, DontDelete);
+    nativeProperty(vm, p, "html", getFlag<&TextFieldObject::html>,
+                   updating<setFlag<&TextFieldObject::html>>, DontDelete);
+    nativeProperty(vm, p, "border", getFlag<&TextFieldObject::border>,
+                   updating<setFlag<&TextFieldObject::border>>, DontDelete);
+    nativeProperty(vm, p, "background", getFlag<&TextFieldObject::background>,
+                   updating<setFlag<&TextFieldObject::background>>, DontDelete);
+    nativeProperty(vm, p, "wordWrap", getFlag<&TextFieldObject::wordWrap>,
+                   updating<setFlag<&TextFieldObject::wordWrap>>, DontDelete);
+    nativeProperty(vm, p, "password", getFlag<&TextFieldObject::password>,
+                   updating<setFlag<&TextFieldObject::password>>, DontDelete);
+    nativeProperty(vm, p, "multiline", getFlag<&TextFieldObject::multiline>,
+                   updating<setFlag<&TextFieldObject::multiline>>, DontDelete);
+    nativeProperty(vm, p, "selectable", getFlag<&TextFieldObject::selectable>,
+                   setFlag<&TextFieldObject::selectable>, DontDelete);
+    nativeProperty(vm, p, "length", getLength, nullptr, DontDelete);
+    nativeProperty(vm, p, "bottomScroll", fieldNumber<lineCount>, nullptr, DontDelete);
+    nativeProperty(vm, p, "textWidth", fieldNumber<widthOfText>, nullptr, DontDelete);
+    nativeProperty(vm, p, "textHeight", fieldNumber<heightOfText>, nullptr, DontDelete);
+    nativeProperty(vm, p, "restrict", getRestrict, setRestrict, DontDelete);
+    nativeProperty(vm, p, "condenseWhite", getFlag<&TextFieldObject::condenseWhite>,
+                   setFlag<&TextFieldObject::condenseWhite>, DontDelete);
+    nativeProperty(vm, p, "mouseWheelEnabled", getFlag<&TextFieldObject::mouseWheelEnabled>,
+                   setFlag<&TextFieldObject::mouseWheelEnabled>, DontDelete);
+    nativeProperty(vm, p, "styleSheet", getStyleSheet, setStyleSheet, DontDelete);
+    vm.method(p, "replaceSel", replaceSel);
     vm.method(p, "getTextFormat", getTextFormat);
-    vm.method(p, "getNewTextFormat", getNewTextFormat);
     vm.method(p, "setTextFormat", updating<setTextFormat>);
+    vm.method(p, "removeTextField", removeTextField);
+    vm.method(p, "getNewTextFormat", getNewTextFormat);
     vm.method(p, "setNewTextFormat", setNewTextFormat);
-    vm.method(p, "replaceText", updating<replaceText>);
+    vm.method(p, "getDepth", getDepth);
+    vm.method(p, "replaceText", updating<replaceText>, DontEnum | Version7Up);
     // Text fields became objects with members in SWF 6: a SWF 5 movie sees none of them.
     for (Property& property : p->properties()) {
-        property.flags |= DontEnum | DontDelete | Version6Up;
+        property.flags |= DontDelete | Version6Up;
     }
 }
 
