@@ -47,6 +47,7 @@ public:
     QString autoSize = QStringLiteral("none");
     QString type = QStringLiteral("dynamic");
     QString variable; // empty: bound to no variable
+    QString initialText; // the text its record starts with
     bool condenseWhite = false, mouseWheelEnabled = true;
     QString restrict; // null: any character may be typed
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;

@@ -215,6 +215,11 @@ TEST(Avm1TextField, VariableBinding) {
                                "push 'v'; getvariable; trace; " + traceMember("variable");
     EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(script)),
               "start\nset\ntyped\nv");
+    // Bound again to a variable not set, the field gives it its first text.
+    const std::string rebound = setMember("text", "'typed'") + setMember("variable", "'w'") +
+                                "push 'w'; getvariable; trace; " + traceMember("text");
+    EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(rebound)),
+              "start\nstart");
     // A variable already set keeps its value.
     EXPECT_EQ(run(act("push 'v', 'before'; setvariable") + boundField(3, "v", "start") +
                   placeNamed(3, 1, "tf") + act("push 'v'; getvariable; trace")),

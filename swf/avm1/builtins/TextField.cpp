@@ -31,6 +31,7 @@ void TextFieldObject::start(const swf::TextFormat& format, const QString& initia
                             int version) {
     newFormat = startFormat = format;
     html = isHtml;
+    initialText = initial;
     if (isHtml) {
         setHtml(initial, version);
         newFormat = format;
@@ -348,6 +349,10 @@ Value setVariable(Call& c) {
     if (TextFieldObject* f = field(c)) {
         const Value v = c.arg(0);
         f->variable = v.isUndefined() || v.isNull() ? QString() : c.vm.toString(v);
+        // A variable not set yet starts with the field's first text, as when the field is placed.
+        if (boundName(f) && c.vm.get(f->owner, f->variable).isUndefined()) {
+            c.vm.set(f->owner, f->variable, f->initialText);
+        }
     }
     return {};
 }
