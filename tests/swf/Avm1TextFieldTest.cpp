@@ -340,3 +340,15 @@ TEST(Avm1TextField, TextFormatSettingsAskValueOfOnce) {
                                         "push 'size'; getmember; trace";
     EXPECT_EQ(run(act(script)), "valueOf\n14");
 }
+
+// A face name keeps its first 64 characters, given to the constructor or to the setting.
+TEST(Avm1TextField, FontNamesAreCutTo64Characters) {
+    const std::string name(70, 'f');
+    const std::string script = "push '" + name +
+                               "', 1; push 'TextFormat'; new; push 'font'; getmember; "
+                               "push 'length'; getmember; trace; " +
+                               format("font", "'" + name + "'") +
+                               "push 'fmt'; getvariable; push 'font'; getmember; push 'length'; "
+                               "getmember; trace";
+    EXPECT_EQ(run(act(script)), "64\n64");
+}

@@ -1,7 +1,7 @@
 // TextFormat: a set of character and paragraph settings, each null until given. The settings
 // are properties of TextFormat.prototype that convert what is written to them:
 //   bold, bullet, italic, underline (kerning from SWF 8): a boolean
-//   font, target, url: a string
+//   font, target, url: a string (font cut to its first 64 characters)
 //   color: a 32-bit unsigned number (-1 -> 4294967295, NaN -> 0)
 //   size, indent, blockIndent, leading: an integer, the fraction dropped; NaN and numbers past
 //   32 bits give -2147483648; before SWF 8 a negative result is 0 (indent -1 -> 0)
@@ -28,7 +28,10 @@ namespace swf::avm1 {
 
 namespace {
 
-enum class Kind { Boolean, String, Color, Integer, Margin, Number, Align, Display, TabStops };
+// A face name keeps its first 64 characters.
+constexpr qsizetype kMaxFontName = 64;
+
+enum class Kind { Boolean, String, Font, Color, Integer, Margin, Number, Align, Display, TabStops };
 
 struct Setting {
     const char* name;
@@ -44,7 +47,7 @@ constexpr std::array<Setting, 19> kSettings = {{
     {"bullet", Kind::Boolean},
     {"color", Kind::Color},
     {"display", Kind::Display},
-    {"font", Kind::String},
+    {"font", Kind::Font},
     {"indent", Kind::Integer},
     {"italic", Kind::Boolean},
     {"kerning", Kind::Boolean, true},
@@ -106,6 +109,8 @@ Value convert(Vm& vm, Kind kind, const Value& given, const Value& old) {
         return vm.toBoolean(v);
     case Kind::String:
         return vm.toString(v);
+    case Kind::Font:
+        return vm.toString(v).left(kMaxFontName);
     case Kind::Color:
         return static_cast<double>(toUint32(vm.toNumber(v)));
     case Kind::Integer:
