@@ -352,3 +352,40 @@ TEST(Avm1TextField, FontNamesAreCutTo64Characters) {
                                "getmember; trace";
     EXPECT_EQ(run(act(script)), "64\n64");
 }
+
+// TextFormat's integer settings: the nearest integer, halves to the even one; past 32 bits
+// -2147483648; negatives refused before SWF 8, and always for margins, where NaN is 0 too.
+TEST(Avm1TextField, TextFormatIntegerSettings) {
+    struct Case {
+        const char* setting;
+        const char* value;
+        int version;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"size", "2.5", 8, "2"},
+        {"size", "3.5", 8, "4"},
+        {"size", "-3.5", 8, "-4"},
+        {"size", "-3.5", 7, "0"},
+        {"size", "4294967295", 8, "-2147483648"},
+        {"indent", "'x'", 8, "-2147483648"},
+        {"leftMargin", "-3", 8, "0"},
+        {"leftMargin", "'x'", 8, "0"},
+        {"rightMargin", "4294967295", 8, "-2147483648"},
+        {"color", "-3.5", 8, "4294967293"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = format(c.setting, c.value) + "push 'fmt'; getvariable; push '" +
+                                   c.setting + "'; getmember; trace";
+        EXPECT_EQ(run(act(script), c.version), c.expected)
+            << c.setting << " = " << c.value << " in SWF " << c.version;
+    }
+    // A boolean setting asks nothing of the object it is given.
+    const std::string boolean =
+        "push 'o', 0; push 'Object'; new; setvariable; push 'o'; getvariable; push 'valueOf'; "
+        "function () push 'asked'; trace; push false; return; end; setmember; " +
+        format("bold", "0") +
+        "push 'fmt'; getvariable; push 'bold'; push 'o'; getvariable; "
+        "setmember; push 'fmt'; getvariable; push 'bold'; getmember; trace";
+    EXPECT_EQ(run(act(boolean)), "true");
+}

@@ -3,9 +3,10 @@
 //   bold, bullet, italic, underline (kerning from SWF 8): a boolean
 //   font, target, url: a string (font cut to its first 64 characters)
 //   color: a 32-bit unsigned number (-1 -> 4294967295, NaN -> 0)
-//   size, indent, blockIndent, leading: an integer, the fraction dropped; NaN and numbers past
-//   32 bits give -2147483648; before SWF 8 a negative result is 0 (indent -1 -> 0)
-//   leftMargin, rightMargin: the same, never negative
+//   size, indent, blockIndent, leading: the nearest integer, halves to the even one (2.5 -> 2,
+//   3.5 -> 4); NaN and numbers past 32 bits give -2147483648; before SWF 8 a negative result
+//   is 0 (indent -1 -> 0)
+//   leftMargin, rightMargin: the same, but a negative number or NaN gives 0
 //   letterSpacing (SWF 8): a number
 //   align: "left", "center", "right" or "justify" in any letter case, else unchanged
 //   display: "inline", "block" (the start) or "none", else unchanged; never null
@@ -87,19 +88,22 @@ public:
 };
 
 double integer(Vm& vm, const Value& v, bool neverNegative) {
-    const double n = std::trunc(vm.toNumber(v));
-    double out = std::isnan(n) || n < -2147483648.0 || n > 2147483647.0 ? -2147483648.0 : n;
-    if ((neverNegative || vm.version() < 8) && out < 0) {
-        out = 0;
+    const double n = std::nearbyint(vm.toNumber(v)); // halves to the even integer
+    if (neverNegative && !(n >= 0)) {
+        return 0; // negatives and NaN
     }
-    return out;
+    if (std::isnan(n) || n < -2147483648.0 || n > 2147483647.0) {
+        return -2147483648.0; // what falls outside 32 bits
+    }
+    return vm.version() < 8 && n < 0 ? 0 : n;
 }
 
-// A setting asks an object its valueOf once, to tell a null from a value, and converts what
-// that answers; an object answering with an object is converted itself. display converts the
-// object given by its toString.
+// A setting other than a boolean asks an object its valueOf once, to tell a null from a value,
+// and converts what that answers; an object answering with an object is converted itself.
+// display converts the object given by its toString.
 Value convert(Vm& vm, Kind kind, const Value& given, const Value& old) {
-    const Value primitive = given.isObject() ? vm.toPrimitive(given, Vm::Hint::Number) : given;
+    const bool asks = given.isObject() && kind != Kind::Boolean;
+    const Value primitive = asks ? vm.toPrimitive(given, Vm::Hint::Number) : given;
     if (primitive.isNullish() && kind != Kind::Display) {
         return Value::null();
     }
