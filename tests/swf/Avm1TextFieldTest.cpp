@@ -353,7 +353,7 @@ TEST(Avm1TextField, FontNamesAreCutTo64Characters) {
     EXPECT_EQ(run(act(script)), "64\n64");
 }
 
-// TextFormat's integer settings: the nearest integer, halves to the even one; past 32 bits
+// TextFormat's integer settings, and display: the nearest integer, halves to the even one; past 32 bits
 // -2147483648; negatives refused before SWF 8, and always for margins, where NaN is 0 too.
 TEST(Avm1TextField, TextFormatIntegerSettings) {
     struct Case {
@@ -373,6 +373,9 @@ TEST(Avm1TextField, TextFormatIntegerSettings) {
         {"leftMargin", "'x'", 8, "0"},
         {"rightMargin", "4294967295", 8, "-2147483648"},
         {"color", "-3.5", 8, "4294967293"},
+        {"display", "'none'", 8, "none"},
+        {"display", "'Inline'", 8, "block"}, // only as written
+        {"display", "null", 8, "block"},
     };
     for (const Case& c : cases) {
         const std::string script = format(c.setting, c.value) + "push 'fmt'; getvariable; push '" +

@@ -9,9 +9,9 @@
 //   leftMargin, rightMargin: the same, but a negative number or NaN gives 0
 //   letterSpacing (SWF 8): a number
 //   align: "left", "center", "right" or "justify" in any letter case, else unchanged
-//   display: "inline", "block" (the start) or "none", else unchanged; never null
+//   display: "inline" or "none" as written, anything else (null too) "block", the start
 //   tabStops: an array of integers from anything with a length (a number makes [])
-// Writing undefined or null makes a setting null again (display keeps its value).
+// Writing undefined or null makes a setting null again.
 //   new TextFormat(font, size, color, bold, italic, underline, url, target, align,
 //                  leftMargin, rightMargin, indent, leading)
 // getTextExtent(text) measures with an average glyph of 0.6 em (the player has no font
@@ -123,15 +123,14 @@ Value convert(Vm& vm, Kind kind, const Value& given, const Value& old) {
         return integer(vm, v, true);
     case Kind::Number:
         return vm.toNumber(v);
-    case Kind::Align:
     case Kind::Display: {
+        const QString s = vm.toString(v);
+        return s == u"inline" || s == u"none" ? s : QStringLiteral("block");
+    }
+    case Kind::Align: {
         const QString s = vm.toString(v).toLower();
         static constexpr const char* kAligns[] = {"left", "center", "right", "justify"};
-        static constexpr const char* kDisplays[] = {"inline", "block", "none"};
-        const std::span<const char* const> allowed = kind == Kind::Align
-                                                         ? std::span<const char* const>(kAligns)
-                                                         : std::span<const char* const>(kDisplays);
-        for (const char* a : allowed) {
+        for (const char* a : kAligns) {
             if (s == QLatin1String(a)) {
                 return s;
             }
