@@ -955,9 +955,7 @@ avm1::Object* ScriptClip::textField(const QString& name) {
         avm1::TextFieldObject*& f = stageTexts[object.instance];
         if (!f) {
             const EditText& t = *e->second;
-            f = player->vm_->make<avm1::TextFieldObject>(player->vm_->textFieldProto);
-            f->owner = this;
-            f->name = object.name;
+            f = avm1::TextFieldObject::make(*player->vm_, this, object.name);
             swf::TextFormat format = swf::fieldFormat(t, *player->movie_);
             if (format.font.isEmpty()) {
                 format.font = avm1::TextFieldObject::defaultFormat().font;
@@ -992,9 +990,7 @@ avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int dept
     if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
         return nullptr;
     }
-    auto* f = vm.make<avm1::TextFieldObject>(vm.textFieldProto);
-    f->owner = this;
-    f->name = name;
+    auto* f = avm1::TextFieldObject::make(vm, this, name);
     f->x = rect[0];
     f->y = rect[1];
     f->width = std::max(rect[2], 0.0);

@@ -18,6 +18,9 @@ class TextFieldObject final : public Object {
 public:
     using Object::Object;
 
+    // A new field of `owner`: a broadcaster of its own events, its first listener itself.
+    static TextFieldObject* make(Vm& vm, Clip* owner, const QString& name);
+
     // _name, _x, _y, _width, _height, _visible, _alpha, in any letter case.
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;

@@ -392,3 +392,15 @@ TEST(Avm1TextField, TextFormatIntegerSettings) {
         "setmember; push 'fmt'; getvariable; push 'bold'; getmember; trace";
     EXPECT_EQ(run(act(boolean)), "true");
 }
+
+// A field broadcasts its own events, with itself as its first listener.
+TEST(Avm1TextField, FieldsAreTheirOwnFirstListener) {
+    const std::string script =
+        kCreate + "push 'tf'; getvariable; push '_listeners'; getmember; push 'length'; "
+                  "getmember; trace; push 'tf'; getvariable; push '_listeners'; getmember; "
+                  "push 0; getmember; push 'tf'; getvariable; strictEquals; trace; "
+                  "push 'tf'; getvariable; push 'onChanged'; function () push 'changed'; trace; "
+                  "end; setmember; push 'onChanged', 1; push 'tf'; getvariable; "
+                  "push 'broadcastMessage'; callmethod; pop";
+    EXPECT_EQ(run(act(script)), "1\ntrue\nchanged");
+}

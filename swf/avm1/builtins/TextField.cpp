@@ -20,6 +20,16 @@
 
 namespace swf::avm1 {
 
+TextFieldObject* TextFieldObject::make(Vm& vm, Clip* owner, const QString& name) {
+    auto* f = vm.make<TextFieldObject>(vm.textFieldProto);
+    f->owner = owner;
+    f->name = name;
+    initializeBroadcaster(vm, f);
+    const Value self = f;
+    vm.callMethod(f, QStringLiteral("addListener"), std::span<const Value>(&self, 1));
+    return f;
+}
+
 swf::TextFormat TextFieldObject::defaultFormat() {
     swf::TextFormat f;
     f.font = QStringLiteral("Times New Roman");
