@@ -1052,8 +1052,9 @@ void Player::bindField(TimelineState& state, const DisplayObject& object) {
         return;
     }
     const QString& name = e->second->variableName;
-    if (name.isEmpty() || name.contains(u'.') || name.contains(u'/') || name.contains(u':')) {
-        return;
+    if (name.isEmpty() || name.contains(u'.') || name.contains(u'/') || name.contains(u':') ||
+        e->second->initialText.isEmpty()) {
+        return; // an empty field sets no variable
     }
     ScriptClip* clip = clipOf(state);
     if (vm_->get(clip, name).isUndefined()) {

@@ -220,6 +220,21 @@ TEST(Avm1TextField, VariableBinding) {
                                 "push 'w'; getvariable; trace; " + traceMember("text");
     EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(rebound)),
               "start\nstart");
+    // A path names a variable of another timeline or object; an empty field sets none.
+    const std::string paths =
+        "push 'o', 0; push 'Object'; new; setvariable; " + setMember("variable", "'/o:x'") +
+        setMember("text", "'one'") + "push 'o'; getvariable; push 'x'; getmember; trace; " +
+        setMember("variable", "'_root.o.y'") +
+        "push 'o'; getvariable; push 'y'; getmember; "
+        "trace; " +
+        setMember("variable", "'o.z'") + "push 'o'; getvariable; push 'z', 'three'; setmember; " +
+        traceMember("text") + setMember("variable", "'nowhere.z'") + setMember("text", "'four'") +
+        traceMember("text");
+    EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(paths)),
+              "one\nstart\nthree\nfour");
+    EXPECT_EQ(run(boundField(3, "v", "") + placeNamed(3, 1, "tf") +
+                  act("push 'v'; getvariable; typeof; trace")),
+              "undefined");
     // A variable already set keeps its value.
     EXPECT_EQ(run(act("push 'v', 'before'; setvariable") + boundField(3, "v", "start") +
                   placeNamed(3, 1, "tf") + act("push 'v'; getvariable; trace")),
@@ -353,8 +368,8 @@ TEST(Avm1TextField, FontNamesAreCutTo64Characters) {
     EXPECT_EQ(run(act(script)), "64\n64");
 }
 
-// TextFormat's integer settings, and display: the nearest integer, halves to the even one; past 32 bits
-// -2147483648; negatives refused before SWF 8, and always for margins, where NaN is 0 too.
+// TextFormat's integer settings, and display: the nearest integer, halves to the even one; past 32
+// bits -2147483648; negatives refused before SWF 8, and always for margins, where NaN is 0 too.
 TEST(Avm1TextField, TextFormatIntegerSettings) {
     struct Case {
         const char* setting;

@@ -14,6 +14,8 @@
 #include "../TextField.h"
 #include "../Vm.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -215,11 +217,43 @@ template <double TextFieldObject::*M> Value setColor(Call& c) {
     return {};
 }
 
-// A field bound to a variable (a plain name of its timeline; paths are not followed) shows
-// the variable's value while it is set, and setting its text sets the variable.
-bool boundName(const TextFieldObject* f) {
-    return f->owner && !f->variable.isEmpty() && !f->variable.contains(u'.') &&
-           !f->variable.contains(u'/') && !f->variable.contains(u':');
+// A field bound to a variable shows the variable's value while it is set, and setting its
+// text sets the variable. The variable is a name on the field's timeline or a path to one:
+// "v", "a.b.v", "_parent.v", "_root.a.v", "/a/b:v", "a:v"; the objects on the way may be
+// clips or plain objects. False when the path leads nowhere.
+bool boundVariable(Vm& vm, const TextFieldObject* f, Object*& on, QString& name) {
+    if (!f->owner || f->variable.isEmpty()) {
+        return false;
+    }
+    const QString& path = f->variable;
+    qsizetype cut = path.lastIndexOf(u':');
+    if (cut < 0) {
+        cut = path.lastIndexOf(u'.');
+    }
+    name = path.mid(cut + 1);
+    QString target = cut < 0 ? QString() : path.left(cut);
+    Object* o = f->owner;
+    if (target.startsWith(u'/')) {
+        o = f->owner->rootClip();
+    }
+    static const QRegularExpression kSeparators(QStringLiteral("[./]"));
+    for (const QString& part : target.split(kSeparators, Qt::SkipEmptyParts)) {
+        if (!o) {
+            return false;
+        }
+        vm.countAction();
+        const QString lower = part.toLower();
+        Clip* clip = asClip(o);
+        if (lower == u"_root" || lower == u"_level0") {
+            o = f->owner->rootClip();
+        } else if (lower == u"_parent") {
+            o = clip ? clip->parentClip() : nullptr;
+        } else {
+            o = vm.get(o, part).object();
+        }
+    }
+    on = o;
+    return o && !name.isEmpty();
 }
 
 // textColor colours the whole text and the new-text format.
@@ -241,8 +275,10 @@ Value getText(Call& c) {
     if (!f) {
         return {};
     }
-    if (boundName(f)) {
-        const Value v = c.vm.get(f->owner, f->variable);
+    Object* on = nullptr;
+    QString name;
+    if (boundVariable(c.vm, f, on, name)) {
+        const Value v = c.vm.get(on, name);
         if (!v.isUndefined()) {
             f->text = c.vm.toString(v);
         }
@@ -253,8 +289,10 @@ Value getText(Call& c) {
 Value setText(Call& c) {
     if (TextFieldObject* f = field(c)) {
         f->setPlain(c.vm.toString(c.arg(0)));
-        if (boundName(f)) {
-            c.vm.set(f->owner, f->variable, f->text);
+        Object* on = nullptr;
+        QString name;
+        if (boundVariable(c.vm, f, on, name)) {
+            c.vm.set(on, name, f->text);
         }
     }
     return {};
@@ -359,9 +397,13 @@ Value setVariable(Call& c) {
     if (TextFieldObject* f = field(c)) {
         const Value v = c.arg(0);
         f->variable = v.isUndefined() || v.isNull() ? QString() : c.vm.toString(v);
-        // A variable not set yet starts with the field's first text, as when the field is placed.
-        if (boundName(f) && c.vm.get(f->owner, f->variable).isUndefined()) {
-            c.vm.set(f->owner, f->variable, f->initialText);
+        // A variable not set yet starts with the field's first text, as when the field is
+        // placed; an empty text sets nothing.
+        Object* on = nullptr;
+        QString name;
+        if (!f->initialText.isEmpty() && boundVariable(c.vm, f, on, name) &&
+            c.vm.get(on, name).isUndefined()) {
+            c.vm.set(on, name, f->initialText);
         }
     }
     return {};
