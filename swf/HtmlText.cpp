@@ -186,6 +186,7 @@ public:
             f.underline = true;
         } else if (t.name == u"a") {
             f.url = t.attribute(u"href");
+            f.target = t.attribute(u"target");
         } else if (t.name == u"font") {
             if (t.has(u"face")) {
                 f.font = t.attribute(u"face");
@@ -384,6 +385,180 @@ QString plainText(const std::vector<StyledRun>& runs) {
     for (const StyledRun& r : runs) {
         out += r.text;
     }
+    return out;
+}
+
+namespace {
+
+QString px(double twips) {
+    return QString::number(twips / 20.0);
+}
+
+bool sameFont(const TextFormat& a, const TextFormat& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color &&
+           a.letterSpacing == b.letterSpacing && a.kerning == b.kerning;
+}
+
+QString colorText(const QColor& c) {
+    return QStringLiteral("#%1").arg(c.rgb() & 0xFFFFFF, 6, 16, QChar(u'0')).toUpper();
+}
+
+// The attributes of a <FONT> for `f`, all of them or those that differ from `from`.
+QString fontAttributes(const TextFormat& f, const TextFormat* from) {
+    QString out;
+    if (!from || from->font != f.font)
+        out += QStringLiteral(" FACE=\"%1\"").arg(f.font);
+    if (!from || from->size != f.size)
+        out += QStringLiteral(" SIZE=\"%1\"").arg(px(f.size));
+    if (!from || from->color != f.color)
+        out += QStringLiteral(" COLOR=\"%1\"").arg(colorText(f.color));
+    if (!from || from->letterSpacing != f.letterSpacing) {
+        out += QStringLiteral(" LETTERSPACING=\"%1\"").arg(px(f.letterSpacing));
+    }
+    if (!from || from->kerning != f.kerning) {
+        out += QStringLiteral(" KERNING=\"%1\"").arg(f.kerning ? 1 : 0);
+    }
+    return out;
+}
+
+QString escaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += QStringLiteral("&amp;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+const char* alignName(TextAlign a) {
+    switch (a) {
+    case TextAlign::Right:
+        return "RIGHT";
+    case TextAlign::Center:
+        return "CENTER";
+    case TextAlign::Justify:
+        return "JUSTIFY";
+    case TextAlign::Left:
+        break;
+    }
+    return "LEFT";
+}
+
+struct Piece {
+    QString text;
+    const TextFormat* format;
+};
+
+void writeParagraph(QString& out, const std::vector<Piece>& pieces, const TextFormat& first) {
+    QString block;
+    if (first.leftMargin)
+        block += QStringLiteral(" LEFTMARGIN=\"%1\"").arg(px(first.leftMargin));
+    if (first.rightMargin)
+        block += QStringLiteral(" RIGHTMARGIN=\"%1\"").arg(px(first.rightMargin));
+    if (first.indent)
+        block += QStringLiteral(" INDENT=\"%1\"").arg(px(first.indent));
+    if (first.blockIndent)
+        block += QStringLiteral(" BLOCKINDENT=\"%1\"").arg(px(first.blockIndent));
+    if (first.leading)
+        block += QStringLiteral(" LEADING=\"%1\"").arg(px(first.leading));
+    if (!first.tabStops.empty()) {
+        QStringList stops;
+        for (int t : first.tabStops) {
+            stops << px(t);
+        }
+        block += QStringLiteral(" TABSTOPS=\"%1\"").arg(stops.join(u','));
+    }
+    if (!block.isEmpty()) {
+        out += QStringLiteral("<TEXTFORMAT") + block + u'>';
+    }
+    out += first.bullet
+               ? QStringLiteral("<LI>")
+               : QStringLiteral("<P ALIGN=\"%1\">").arg(QLatin1String(alignName(first.align)));
+    std::vector<const TextFormat*> fonts{&first};
+    out += QStringLiteral("<FONT") + fontAttributes(first, nullptr) + u'>';
+    for (const Piece& piece : pieces) {
+        const TextFormat& f = *piece.format;
+        if (!sameFont(f, *fonts.back())) {
+            auto match = std::find_if(fonts.begin(), fonts.end(),
+                                      [&](const TextFormat* e) { return sameFont(*e, f); });
+            if (match != fonts.end()) {
+                while (fonts.end() - 1 != match) {
+                    fonts.pop_back();
+                    out += QStringLiteral("</FONT>");
+                }
+            } else {
+                out += QStringLiteral("<FONT") + fontAttributes(f, fonts.back()) + u'>';
+                fonts.push_back(&f);
+            }
+        }
+        QString open, close;
+        if (!f.url.isEmpty()) {
+            open += QStringLiteral("<A HREF=\"%1\" TARGET=\"%2\">").arg(f.url, f.target);
+            close.prepend(QStringLiteral("</A>"));
+        }
+        const auto tag = [&](bool on, const char* name) {
+            if (on) {
+                open += QStringLiteral("<%1>").arg(QLatin1String(name));
+                close.prepend(QStringLiteral("</%1>").arg(QLatin1String(name)));
+            }
+        };
+        tag(f.bold, "B");
+        tag(f.italic, "I");
+        tag(f.underline, "U");
+        out += open + escaped(piece.text) + close;
+    }
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        out += QStringLiteral("</FONT>");
+    }
+    out += first.bullet ? QStringLiteral("</LI>") : QStringLiteral("</P>");
+    if (!block.isEmpty()) {
+        out += QStringLiteral("</TEXTFORMAT>");
+    }
+}
+
+} // namespace
+
+QString writeHtml(const std::vector<StyledRun>& runs, const TextFormat& empty) {
+    QString out;
+    std::vector<Piece> pieces;
+    const TextFormat* first = nullptr; // the paragraph's first character's format
+    const TextFormat* last = &empty;   // the format before the paragraph
+    const auto add = [&](const QString& text, const TextFormat* f) {
+        if (text.isEmpty()) {
+            return;
+        }
+        if (!first) {
+            first = f;
+        }
+        if (!pieces.empty() && *pieces.back().format == *f) {
+            pieces.back().text += text;
+        } else {
+            pieces.push_back({text, f});
+        }
+    };
+    for (const StyledRun& r : runs) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < r.text.size(); ++i) {
+            if (r.text[i] != u'\r') {
+                continue;
+            }
+            add(r.text.mid(start, i - start), &r.format);
+            writeParagraph(out, pieces, first ? *first : r.format);
+            pieces.clear();
+            first = nullptr;
+            start = i + 1;
+        }
+        add(r.text.mid(start), &r.format);
+        last = &r.format;
+    }
+    writeParagraph(out, pieces, first ? *first : *last);
     return out;
 }
 

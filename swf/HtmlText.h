@@ -19,7 +19,7 @@ struct TextFormat {
     bool bold = false, italic = false, underline = false;
     double letterSpacing = 0; // added after every character
     bool kerning = false;     // the font's pair adjustments applied (embedded fonts only)
-    QString url;
+    QString url, target;      // a link and the window it opens in
     // Paragraph formats: a paragraph takes those of its first character.
     TextAlign align = TextAlign::Left;
     int leftMargin = 0, rightMargin = 0, indent = 0, blockIndent = 0;
@@ -77,5 +77,17 @@ std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base);
 
 // The characters of the runs, one after another.
 QString plainText(const std::vector<StyledRun>& runs);
+
+// The HTML of styled runs as a text field writes it back for htmlText: each paragraph a
+// <P ALIGN="..."> (<LI> when bulleted), inside a <TEXTFORMAT> naming the paragraph formats that
+// differ from none (LEFTMARGIN RIGHTMARGIN INDENT BLOCKINDENT LEADING TABSTOPS) when any does;
+// its first run opens a <FONT> with every character format, FACE SIZE COLOR LETTERSPACING
+// KERNING, and a later run either closes back to the enclosing <FONT> it matches or opens a
+// nested one naming only what differs from the run before; each run's text sits in
+// <A HREF TARGET>, <B>, <I>, <U> as it has them, with &, < and > escaped. An empty text is one
+// empty paragraph in `empty`'s format.
+//   "a" plain           -> <P ALIGN="LEFT"><FONT FACE="Times New Roman" SIZE="12" COLOR="#000000"
+//                          LETTERSPACING="0" KERNING="0">a</FONT></P>
+QString writeHtml(const std::vector<StyledRun>& runs, const TextFormat& empty);
 
 } // namespace swf

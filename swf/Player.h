@@ -44,6 +44,8 @@ struct DisplayObject {
     bool cacheAsBitmap = false;
     QString name;
     std::unique_ptr<TimelineState> sprite; // when the character is a sprite
+    // A text field scripts made or changed: drawn from this record instead of the character.
+    std::shared_ptr<const EditText> field;
 
     int placedAt = 0; // the frame of its timeline that placed it
     int instance = 0; // unique within the player

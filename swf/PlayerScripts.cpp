@@ -1185,15 +1185,12 @@ avm1::Object* ScriptClip::textField(const QString& name) {
         avm1::TextFieldObject*& f = stageTexts[object.instance];
         if (!f) {
             const EditText& t = *e->second;
-            f = player->vm_->make<avm1::TextFieldObject>(player->vm_->textFieldProto);
-            f->owner = this;
-            f->name = object.name;
-            f->html = t.html;
-            if (t.html) {
-                f->setHtml(t.initialText);
-            } else {
-                f->text = t.initialText;
+            f = avm1::TextFieldObject::make(*player->vm_, this, object.name);
+            swf::TextFormat format = swf::fieldFormat(t, *player->movie_);
+            if (format.font.isEmpty()) {
+                format.font = avm1::TextFieldObject::defaultFormat().font;
             }
+            f->start(format, t.initialText, t.html, version);
             f->multiline = t.multiline;
             f->wordWrap = t.wordWrap;
             f->border = t.border;
@@ -1204,11 +1201,13 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f->autoSize = t.autoSize ? QStringLiteral("left") : QStringLiteral("none");
             f->variable = t.variableName;
             f->textColor = t.color.rgb() & 0xFFFFFF;
-            f->formatColor = f->newFormatColor = f->textColor;
             f->x = object.matrix.dx() / 20.0;
             f->y = object.matrix.dy() / 20.0;
             f->width = t.bounds.width() / 20.0;
             f->height = t.bounds.height() / 20.0;
+            f->record = std::make_shared<EditText>(t);
+            f->depth = depth - kDepthOffset;
+            object.field = f->record;
         }
         return f;
     }
@@ -1221,9 +1220,7 @@ avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int dept
     if (!state || depth < -kDepthOffset || depth > kMaxScriptDepth) {
         return nullptr;
     }
-    auto* f = vm.make<avm1::TextFieldObject>(vm.textFieldProto);
-    f->owner = this;
-    f->name = name;
+    auto* f = avm1::TextFieldObject::make(vm, this, name);
     f->x = rect[0];
     f->y = rect[1];
     f->width = std::max(rect[2], 0.0);
@@ -1232,6 +1229,19 @@ avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int dept
         old->second->removed = true;
     }
     scriptTexts[depth] = f;
+    f->depth = depth;
+    // The field takes its depth on the display list, drawn from a record of its own.
+    f->record = std::make_shared<EditText>();
+    f->ownBounds = true;
+    f->changed();
+    const int key = depth + kDepthOffset;
+    player->removeObject(*state, key);
+    DisplayObject object;
+    object.name = name;
+    object.dynamic = true;
+    object.instance = ++player->instances_;
+    object.field = f->record;
+    state->displayList.emplace(key, std::move(object));
     return f;
 }
 
@@ -1239,6 +1249,13 @@ void ScriptClip::removeText(avm1::Object* field) {
     for (auto it = scriptTexts.begin(); it != scriptTexts.end(); ++it) {
         if (it->second == field) {
             it->second->removed = true;
+            if (state) {
+                const auto placed = state->displayList.find(it->first + kDepthOffset);
+                if (placed != state->displayList.end() && placed->second.field &&
+                    placed->second.field == it->second->record) {
+                    player->removeObject(*state, placed->first);
+                }
+            }
             scriptTexts.erase(it);
             return;
         }
@@ -1267,8 +1284,9 @@ void Player::bindField(TimelineState& state, const DisplayObject& object) {
         return;
     }
     const QString& name = e->second->variableName;
-    if (name.isEmpty() || name.contains(u'.') || name.contains(u'/') || name.contains(u':')) {
-        return;
+    if (name.isEmpty() || name.contains(u'.') || name.contains(u'/') || name.contains(u':') ||
+        e->second->initialText.isEmpty()) {
+        return; // an empty field sets no variable
     }
     ScriptClip* clip = clipOf(state);
     if (vm_->get(clip, name).isUndefined()) {

@@ -718,14 +718,28 @@ void drawEditTextBorder(QPainter& p, const QRectF& bounds, const QTransform& wor
 
 } // namespace
 
+constexpr std::size_t kMaxFieldTexts = 512;
+
 const Renderer::FieldText& Renderer::fieldText(const EditText& e) {
     const bool aliased = quality_ == Quality::Low;
     const auto key = std::make_pair(&e, aliased);
     auto it = fieldTexts_.find(key);
-    if (it != fieldTexts_.end()) {
+    if (it != fieldTexts_.end() && it->second.source == e.initialText && it->second.box == e.bounds &&
+        it->second.wordWrap == e.wordWrap && it->second.multiline == e.multiline &&
+        it->second.border == e.border && it->second.password == e.password) {
         return it->second;
     }
+    if (it == fieldTexts_.end() && fieldTexts_.size() >= kMaxFieldTexts) {
+        fieldTexts_.clear(); // fields come and go by script: keep the cache bounded
+    }
     FieldText& f = fieldTexts_[key];
+    f = FieldText{};
+    f.source = e.initialText;
+    f.box = e.bounds;
+    f.wordWrap = e.wordWrap;
+    f.multiline = e.multiline;
+    f.border = e.border;
+    f.password = e.password;
     f.runs = fieldRuns(e, *movie_, e.initialText);
     f.faces = std::make_unique<MovieTextFaces>(*movie_, e.fontId, e.useOutlines, aliased);
     for (const StyledRun& r : f.runs) {
@@ -1070,9 +1084,14 @@ void Renderer::drawLayered(QPainter& p, const DisplayObject& object, const QTran
     {
         QPainter lp(&layer);
         lp.setRenderHints(p.renderHints());
-        drawObject(lp, object.characterId, object.sprite.get(), object.ratio,
-                   placed * QTransform::fromTranslate(-area.x(), -area.y()),
-                   cxOnLayer ? ColorTransform{} : objectCx, true, object.buttonState);
+        const QTransform layerWorld = placed * QTransform::fromTranslate(-area.x(), -area.y());
+        const ColorTransform layerCx = cxOnLayer ? ColorTransform{} : objectCx;
+        if (object.field) {
+            drawEditText(lp, *object.field, layerWorld, layerCx);
+        } else {
+            drawObject(lp, object.characterId, object.sprite.get(), object.ratio, layerWorld,
+                       layerCx, true, object.buttonState);
+        }
     }
     if (!object.filters.empty()) {
         applyFilters(layer, object.filters, stageScale_, &filterBudget_);
@@ -1156,6 +1175,8 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             composedMode(object.blendMode) || !object.filters.empty() || object.cacheAsBitmap;
         if (layered && p.device()) {
             drawLayered(p, object, objectWorld, objectCx);
+        } else if (object.field) {
+            drawEditText(p, *object.field, objectWorld, objectCx);
         } else {
             drawObject(p, object.characterId, object.sprite.get(), object.ratio, objectWorld,
                        objectCx, inLayer, object.buttonState);

@@ -73,6 +73,10 @@ private:
                       const ColorTransform& cx);
     // An edit field's runs, faces and lines, laid out once for each quality.
     struct FieldText {
+        // What it was laid out from: a record that scripts change is laid out again.
+        QString source;
+        QRectF box;
+        bool wordWrap = false, multiline = false, border = false, password = false;
         std::vector<StyledRun> runs;
         std::unique_ptr<MovieTextFaces> faces;
         std::vector<const MovieTextFaces::Face*> runFaces; // of each run

@@ -2,6 +2,11 @@
 
 #include "Object.h"
 
+#include "../HtmlText.h"
+
+#include <memory>
+#include <vector>
+
 namespace swf::avm1 {
 
 class Clip;
@@ -13,29 +18,60 @@ class TextFieldObject final : public Object {
 public:
     using Object::Object;
 
+    // A new field of `owner`: a broadcaster of its own events, its first listener itself.
+    static TextFieldObject* make(Vm& vm, Clip* owner, const QString& name);
+
     // _name, _x, _y, _width, _height, _visible, _alpha, in any letter case.
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
 
     QString name;
+    // The characters the field holds and their formats, in runs that together hold the same
+    // characters ('\r' ends a paragraph). Code that sets text alone leaves the runs behind;
+    // syncRuns then gives the whole text the new-text format.
     QString text;
-    // What htmlText was last given while html is on: text is then its characters.
-    QString htmlSource;
-    // Sets the field's HTML: text becomes the characters it shows.
-    void setHtml(const QString& source);
+    std::vector<swf::StyledRun> runs;
+    // The format typed or assigned text takes (setNewTextFormat, and the format the HTML last
+    // given ends in), and the format the field started with.
+    swf::TextFormat newFormat = defaultFormat(), startFormat = defaultFormat();
+    static swf::TextFormat defaultFormat();
+    // A field's start: its format, and its text, HTML when `html`. HTML given so leaves the
+    // new-text format as it is.
+    void start(const swf::TextFormat& format, const QString& initial, bool html, int version);
+    void syncRuns();
+    // Sets the text plainly, all of it in the new-text format.
+    void setPlain(const QString& text);
+    // Sets the field's HTML: the runs become what it shows, read from the new-text format
+    // (before SWF 8 from the format the field started with); the new-text format becomes the
+    // format the HTML ends in.
+    void setHtml(const QString& source, int version);
     bool html = false, multiline = false, wordWrap = false, border = false, background = false;
     bool selectable = true, password = false, embedFonts = false;
     QString autoSize = QStringLiteral("none");
     QString type = QStringLiteral("dynamic");
     QString variable; // empty: bound to no variable
+    QString initialText; // the text its record starts with
+    bool condenseWhite = false, mouseWheelEnabled = true;
+    QString restrict; // null: any character may be typed
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
-    // The colour of the text's format and of the format new text takes: textColor sets both,
-    // setTextFormat and setNewTextFormat one each, and textColor keeps its own value.
-    double formatColor = 0, newFormatColor = 0;
+    double hscroll = 0;
+    Value tabIndex;
+    int depth = 0; // on its timeline's display list
     double maxChars = 0; // 0: no limit (answered as null)
+    Object* styleSheet = nullptr;
+    // The width and height of its laid-out text, in pixels.
+    double textWidth();
+    double textHeight();
+    void mark(Marker& marker) override;
     double x = 0, y = 0, width = 0, height = 0, alpha = 100;
     bool visible = true;
     Clip* owner = nullptr; // the timeline holding it
+    // The record the display list draws the field from, when it has one; a field made by
+    // script holds its own place (x, y, width, height) in its bounds.
+    std::shared_ptr<swf::EditText> record;
+    bool ownBounds = false;
+    // Writes what the field shows into its record; the setters call it.
+    void changed();
     bool removed = false;
 };
 

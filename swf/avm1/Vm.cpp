@@ -1,5 +1,7 @@
 #include "Vm.h"
 
+#include "TextField.h"
+
 #include "Interpreter.h"
 #include "builtins/Builtins.h"
 
@@ -572,6 +574,14 @@ QString Vm::toString(const Value& v) {
             if (!(fn.object() && fn.object()->isFunction()) || clipProto == nullptr ||
                 fn.object() == get(objectProto, QStringLiteral("toString")).object()) {
                 return clip->dotPath();
+            }
+        }
+        if (auto* field = asTextField(o); field && field->owner && !field->removed) {
+            // A text field prints as its path too, under the same condition.
+            const Value fn = get(o, QStringLiteral("toString"));
+            if (!(fn.object() && fn.object()->isFunction()) ||
+                fn.object() == get(objectProto, QStringLiteral("toString")).object()) {
+                return field->owner->dotPath() + u'.' + field->name;
             }
         }
         // What toString answers counts only when it is a string; anything else (a number,

@@ -45,6 +45,31 @@ std::string setMember(const std::string& m, const std::string& v) {
     return "push 'tf'; getvariable; push '" + m + "', " + v + "; setmember; ";
 }
 
+const std::string kFont = "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" "
+                          "LETTERSPACING=\"0\" KERNING=\"0\">";
+
+// Calls the method `m` of `tf` with the pushed arguments `args` (in order) and traces the
+// member `member` of what it answers, or the answer itself when `member` is empty.
+std::string callTf(const std::string& m, const std::vector<std::string>& args,
+                   const std::string& member = "") {
+    std::string s;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) {
+        s += "push " + *a + "; ";
+    }
+    s += "push " + std::to_string(args.size()) + "; push 'tf'; getvariable; push '" + m +
+         "'; callmethod; ";
+    if (!member.empty()) {
+        s += "push '" + member + "'; getmember; ";
+    }
+    return s + "trace; ";
+}
+
+// A TextFormat in the variable `fmt` with one setting.
+std::string format(const std::string& setting, const std::string& value) {
+    return "push 'fmt', 0; push 'TextFormat'; new; setvariable; push 'fmt'; getvariable; push '" +
+           setting + "', " + value + "; setmember; ";
+}
+
 const std::string kCreate =
     "push 40, 30, 20, 10, 5, 'tf', 6, 'createTextField'; callfunction; pop; ";
 
@@ -60,11 +85,10 @@ TEST(Avm1TextField, StageFieldStartsFromItsRecord) {
     f.text = "Hello";
     const std::string script = traceMember("text") + traceMember("length") +
                                traceMember("wordWrap") + traceMember("multiline") +
-                               traceMember("border") + traceMember("html") +
-                               traceMember("_name") + traceMember("_width") +
-                               traceMember("variable") + traceMember("type") +
-                               setMember("text", "'Bye'") + traceMember("text") +
-                               traceMember("length");
+                               traceMember("border") + traceMember("html") + traceMember("_name") +
+                               traceMember("_width") + traceMember("variable") +
+                               traceMember("type") + setMember("text", "'Bye'") +
+                               traceMember("text") + traceMember("length");
     EXPECT_EQ(run(editText(3, f) + placeNamed(3, 1, "tf") + act(script)),
               "Hello\n5\ntrue\ntrue\ntrue\nfalse\ntf\n100\nnull\ndynamic\nBye\n3");
 }
@@ -82,11 +106,17 @@ TEST(Avm1TextField, SettersNormaliseTheirValues) {
         {"autoSize", "'CENTER'", "center"},
         {"autoSize", "'middle'", "none"},
         {"type", "'INPUT'", "input"},
-        {"type", "'static'", "dynamic"}, // refused: it keeps "dynamic"
+        {"type", "'static'", "dynamic"},        // refused: it keeps "dynamic"
         {"textColor", "0x12345678", "3430008"}, // the low 24 bits
         {"textColor", "-1", "16777215"},
         {"maxChars", "0", "null"},
         {"maxChars", "12", "12"},
+        {"maxChars", "-1", "-1"},
+        {"restrict", "undefined", "null"},
+        {"restrict", "12", "12"},
+        {"condenseWhite", "1", "true"},
+        {"mouseWheelEnabled", "0", "false"},
+        {"styleSheet", "'sheet'", "undefined"}, // only objects are kept
         {"variable", "null", "null"},
         {"variable", "'v'", "v"},
         {"text", "12", "12"},
@@ -116,9 +146,8 @@ TEST(Avm1TextField, CreateTextFieldPlacesAnEmptyField) {
 // removeTextField takes the field off its timeline: its name then answers undefined. A field
 // of a later createTextField at the same depth replaces the one there.
 TEST(Avm1TextField, RemoveTextFieldAndReplacement) {
-    const std::string removed = kCreate +
-                                "push 0; push 'tf'; getvariable; push 'removeTextField'; "
-                                "callmethod; pop; push 'tf'; getvariable; trace";
+    const std::string removed = kCreate + "push 0; push 'tf'; getvariable; push 'removeTextField'; "
+                                          "callmethod; pop; push 'tf'; getvariable; trace";
     EXPECT_EQ(run(act(removed)), "undefined");
     const std::string replaced =
         kCreate + "push 1, 1, 1, 1, 5, 'other', 6, 'createTextField'; callfunction; pop; "
@@ -127,15 +156,25 @@ TEST(Avm1TextField, RemoveTextFieldAndReplacement) {
     EXPECT_EQ(run(act(replaced)), "undefined\nother");
 }
 
-// The members live on TextField.prototype, hidden from for-in.
-TEST(Avm1TextField, PrototypeMembersAreHidden) {
-    const std::string script = kCreate +
-                               "push 'n', 0; setvariable; push 'tf'; getvariable; enumerate2; "
-                               "L: push null; equals2; if done; push 'n', 'n'; getvariable; "
-                               "increment; setvariable; jump L; done: push 'n'; getvariable; "
-                               "trace; push 'TextField'; getvariable; push 'prototype'; "
-                               "getmember; push 'text'; getmember; typeof; trace";
-    EXPECT_EQ(run(act(script)), "0\nundefined");
+// The properties of TextField.prototype enumerate, in the order Flash lists them; its
+// methods do not. A field itself has no enumerable property of its own.
+TEST(Avm1TextField, PrototypePropertiesEnumerateAndMethodsDoNot) {
+    const std::string list = "push 's', ''; setvariable; push 'TextField'; getvariable; "
+                             "push 'prototype'; getmember; enumerate2; "
+                             "L: storeRegister 0; push null; equals2; if done; push 's', 's'; "
+                             "getvariable; push r:0; add2; push ' '; add2; setvariable; jump L; "
+                             "done: push 's'; getvariable; trace";
+    EXPECT_EQ(run(act(list)),
+              "styleSheet mouseWheelEnabled condenseWhite restrict textHeight textWidth "
+              "bottomScroll length selectable multiline password wordWrap background border "
+              "html embedFonts maxChars maxhscroll hscroll variable htmlText type text autoSize "
+              "tabIndex textColor backgroundColor borderColor maxscroll scroll filters "
+              "sharpness thickness antiAliasType gridFitType ");
+    const std::string own = kCreate + "push 'n', 0; setvariable; push 'tf'; getvariable; "
+                                      "push 'hasOwnProperty'; getmember; typeof; trace; "
+                                      "push 'text', 1; push 'tf'; getvariable; "
+                                      "push 'hasOwnProperty'; callmethod; trace";
+    EXPECT_EQ(run(act(own)), "function\nfalse");
 }
 
 // An HTML field's text is the characters its HTML shows; a plain field's htmlText is its text.
@@ -149,9 +188,10 @@ TEST(Avm1TextField, HtmlFieldsAnswerTheirCharactersAsText) {
     const std::string html = kCreate + setMember("html", "true") +
                              setMember("htmlText", "'x<br>&lt;y'") + traceMember("text") +
                              traceMember("htmlText");
-    EXPECT_EQ(run(act(html)), "x\r<y\nx<br>&lt;y");
-    const std::string plain = kCreate + setMember("htmlText", "'<b>z</b>'") +
-                              traceMember("text") + traceMember("htmlText");
+    EXPECT_EQ(run(act(html)), "x\r<y\n<P ALIGN=\"LEFT\">" + kFont +
+                                  "x</FONT></P><P ALIGN=\"LEFT\">" + kFont + "&lt;y</FONT></P>");
+    const std::string plain = kCreate + setMember("htmlText", "'<b>z</b>'") + traceMember("text") +
+                              traceMember("htmlText");
     EXPECT_EQ(run(act(plain)), "<b>z</b>\n<b>z</b>");
 }
 
@@ -170,33 +210,212 @@ QByteArray boundField(int id, const QByteArray& variable, const QByteArray& text
 // A bound field gives an unset variable its text, shows the variable once a script sets it,
 // and sets the variable when its text is set.
 TEST(Avm1TextField, VariableBinding) {
-    const std::string script =
-        "push 'v'; getvariable; trace; push 'v', 'set'; setvariable; " + traceMember("text") +
-        setMember("text", "'typed'") + "push 'v'; getvariable; trace; " + traceMember("variable");
+    const std::string script = "push 'v'; getvariable; trace; push 'v', 'set'; setvariable; " +
+                               traceMember("text") + setMember("text", "'typed'") +
+                               "push 'v'; getvariable; trace; " + traceMember("variable");
     EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(script)),
               "start\nset\ntyped\nv");
+    // Bound again to a variable not set, the field gives it its first text.
+    const std::string rebound = setMember("text", "'typed'") + setMember("variable", "'w'") +
+                                "push 'w'; getvariable; trace; " + traceMember("text");
+    EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(rebound)),
+              "start\nstart");
+    // A path names a variable of another timeline or object; an empty field sets none.
+    const std::string paths =
+        "push 'o', 0; push 'Object'; new; setvariable; " + setMember("variable", "'/o:x'") +
+        setMember("text", "'one'") + "push 'o'; getvariable; push 'x'; getmember; trace; " +
+        setMember("variable", "'_root.o.y'") +
+        "push 'o'; getvariable; push 'y'; getmember; "
+        "trace; " +
+        setMember("variable", "'o.z'") + "push 'o'; getvariable; push 'z', 'three'; setmember; " +
+        traceMember("text") + setMember("variable", "'nowhere.z'") + setMember("text", "'four'") +
+        traceMember("text");
+    EXPECT_EQ(run(boundField(3, "v", "start") + placeNamed(3, 1, "tf") + act(paths)),
+              "one\nstart\nthree\nfour");
+    EXPECT_EQ(run(boundField(3, "v", "") + placeNamed(3, 1, "tf") +
+                  act("push 'v'; getvariable; typeof; trace")),
+              "undefined");
     // A variable already set keeps its value.
     EXPECT_EQ(run(act("push 'v', 'before'; setvariable") + boundField(3, "v", "start") +
                   placeNamed(3, 1, "tf") + act("push 'v'; getvariable; trace")),
               "before");
 }
 
-// textColor sets the colour of the text's format and of new text; setTextFormat and
-// setNewTextFormat each change only their own format, and textColor keeps its value.
+// textColor colours the text there is and new text; setTextFormat changes the characters of
+// its range, setNewTextFormat the format later text takes, and textColor keeps its own value.
 TEST(Avm1TextField, FormatsFollowTextColor) {
-    const std::string getColor = "push 0; push 'tf'; getvariable; push 'getTextFormat'; "
-                                 "callmethod; push 'color'; getmember; trace; "
-                                 "push 0; push 'tf'; getvariable; push 'getNewTextFormat'; "
-                                 "callmethod; push 'color'; getmember; trace; ";
-    const std::string gray = "push 'fmt', 0; push 'TextFormat'; new; setvariable; push 'fmt'; "
-                             "getvariable; push 'color', 0x808080; setmember; ";
     const std::string script =
-        kCreate + setMember("textColor", "0x404040") + getColor + gray +
-        "push 'fmt'; getvariable; push 1; push 'tf'; getvariable; push 'setTextFormat'; "
-        "callmethod; pop; " +
-        traceMember("textColor") + getColor +
-        "push 0; push 'tf'; getvariable; push 'getTextFormat'; callmethod; push 'font'; "
-        "getmember; trace";
+        kCreate + setMember("text", "'abc'") + setMember("textColor", "0x404040") +
+        callTf("getTextFormat", {}, "color") + callTf("getNewTextFormat", {}, "color") +
+        format("color", "0x808080") +
+        "push 'fmt'; getvariable; push 2, 1, 3; push 'tf'; "
+        "getvariable; push 'setTextFormat'; callmethod; pop; " +
+        traceMember("textColor") + callTf("getTextFormat", {"1"}, "color") +
+        callTf("getTextFormat", {}, "color") + callTf("getNewTextFormat", {}, "color") +
+        callTf("getTextFormat", {"0"}, "font");
     EXPECT_EQ(run(act(script)),
-              "4210752\n4210752\n4210752\n8421504\n4210752\nTimes New Roman");
+              "4210752\n4210752\n4210752\n8421504\nnull\n4210752\nTimes New Roman");
+}
+
+// getTextFormat's ranges: an index names one character and answers every setting null outside
+// the text; a range is cut to the text and answers all null when nothing is left; settings the
+// characters of the range do not share are null. "ab" is 12 pixels, "cd" 20.
+TEST(Avm1TextField, GetTextFormatAnswersWhatTheRangeShares) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* size;
+    };
+    const Case cases[] = {
+        {{}, "null"},         {{"0"}, "12"},
+        {{"3"}, "20"},        {{"-1"}, "null"},
+        {{"4"}, "null"},      {{"-5", "2"}, "12"},
+        {{"1", "3"}, "null"}, {{"2", "99"}, "20"},
+        {{"3", "2"}, "null"}, {{"2", "2"}, "null"},
+        {{"5", "9"}, "null"}, {{"2", "4", "0"}, "20"}, // a third argument is not a range
+    };
+    const std::string setup = kCreate + setMember("text", "'abcd'") + format("size", "20") +
+                              "push 'fmt'; getvariable; push 4, 2, 3; push 'tf'; getvariable; "
+                              "push 'setTextFormat'; callmethod; pop; ";
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(act(setup + callTf("getTextFormat", c.args, "size"))), c.size)
+            << testing::PrintToString(c.args);
+    }
+    // Paragraph settings go to every paragraph the range touches.
+    const std::string paragraphs =
+        kCreate + setMember("text", "'ab\rcd\ref'") + format("align", "'right'") +
+        "push 'fmt'; getvariable; push 4, 1, 3; push 'tf'; "
+        "getvariable; push 'setTextFormat'; callmethod; pop; " +
+        callTf("getTextFormat", {"0"}, "align") + callTf("getTextFormat", {"5"}, "align") +
+        callTf("getTextFormat", {"6"}, "align") + callTf("getTextFormat", {"0", "2"}, "bold");
+    EXPECT_EQ(run(act(paragraphs)), "right\nright\nleft\nfalse");
+}
+
+// replaceText(begin, end, text) puts text in the new-text format in place of [begin, end);
+// fewer than three arguments, a range turned round or starting past the text change nothing.
+TEST(Avm1TextField, ReplaceTextKeepsTheFormatsAroundIt) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"1", "3", "'XY'"}, "aXYd"}, {{"0", "0", "'>'"}, ">abcd"}, {{"4", "9", "'!'"}, "abcd!"},
+        {{"2", "1", "'X'"}, "abcd"},  {{"5", "6", "'X'"}, "abcd"},  {{"1", "'X'"}, "abcd"},
+        {{"-1", "2", "'X'"}, "abcd"},
+    };
+    const std::string setup = kCreate + setMember("text", "'abcd'") + format("size", "30") +
+                              "push 'fmt'; getvariable; push 1; push 'tf'; getvariable; "
+                              "push 'setNewTextFormat'; callmethod; pop; ";
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(act(setup + "push 'r', 0; setvariable; " + callTf("replaceText", c.args) +
+                          traceMember("text"))),
+                  std::string("undefined\n") + c.text)
+            << testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(
+        run(act(setup + callTf("replaceText", {"1", "3", "'XY'"}) +
+                callTf("getTextFormat", {"0"}, "size") + callTf("getTextFormat", {"1"}, "size") +
+                callTf("getTextFormat", {"3"}, "size"))),
+        "undefined\n12\n30\n12");
+}
+
+// HTML given to a field leaves the new-text format at the format the HTML ends in; from SWF 8
+// the next HTML is read from that format, before SWF 8 from the field's first format.
+TEST(Avm1TextField, HtmlEndsInTheNewTextFormat) {
+    const std::string html = setMember("htmlText", "'a<font size=\"30\">b'");
+    const std::string script = kCreate + setMember("html", "true") + html +
+                               setMember("text", "'c'") + callTf("getTextFormat", {"0"}, "size") +
+                               html + callTf("getTextFormat", {"0"}, "size");
+    EXPECT_EQ(run(act(script), 8), "30\n30");
+    EXPECT_EQ(run(act(script), 7), "30\n12");
+}
+
+// In a SWF 5 movie a text field has none of the members: what a script sets on it is a plain
+// property, and it has no methods.
+TEST(Avm1TextField, Swf5FieldsHaveNoMembers) {
+    const std::string script = kCreate + setMember("html", "true") +
+                               setMember("htmlText", "'<b>x</b>'") + traceMember("text") +
+                               traceMember("length") + traceMember("replaceText");
+    EXPECT_EQ(run(act(script), 5), "undefined\nundefined\nundefined");
+    EXPECT_EQ(run(act(script), 7), "x\n1\n[type Function]");
+}
+
+// A field converts to a string as its path, as a clip does.
+TEST(Avm1TextField, PrintsAsItsPath) {
+    EXPECT_EQ(run(act(kCreate + "push 'tf'; getvariable; trace")), "_level0.tf");
+}
+
+// A TextFormat setting asks an object given to it its valueOf once and keeps what that answers.
+TEST(Avm1TextField, TextFormatSettingsAskValueOfOnce) {
+    const std::string valued =
+        "push 'o', 0; push 'Object'; new; setvariable; push 'o'; getvariable; push 'valueOf'; "
+        "function () push 'valueOf'; trace; push 14; return; end; setmember; ";
+    const std::string script = valued + "push 'fmt', 0; push 'TextFormat'; new; setvariable; "
+                                        "push 'fmt'; getvariable; push 'size'; push 'o'; "
+                                        "getvariable; setmember; push 'fmt'; getvariable; "
+                                        "push 'size'; getmember; trace";
+    EXPECT_EQ(run(act(script)), "valueOf\n14");
+}
+
+// A face name keeps its first 64 characters, given to the constructor or to the setting.
+TEST(Avm1TextField, FontNamesAreCutTo64Characters) {
+    const std::string name(70, 'f');
+    const std::string script = "push '" + name +
+                               "', 1; push 'TextFormat'; new; push 'font'; getmember; "
+                               "push 'length'; getmember; trace; " +
+                               format("font", "'" + name + "'") +
+                               "push 'fmt'; getvariable; push 'font'; getmember; push 'length'; "
+                               "getmember; trace";
+    EXPECT_EQ(run(act(script)), "64\n64");
+}
+
+// TextFormat's integer settings, and display: the nearest integer, halves to the even one; past 32
+// bits -2147483648; negatives refused before SWF 8, and always for margins, where NaN is 0 too.
+TEST(Avm1TextField, TextFormatIntegerSettings) {
+    struct Case {
+        const char* setting;
+        const char* value;
+        int version;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"size", "2.5", 8, "2"},
+        {"size", "3.5", 8, "4"},
+        {"size", "-3.5", 8, "-4"},
+        {"size", "-3.5", 7, "0"},
+        {"size", "4294967295", 8, "-2147483648"},
+        {"indent", "'x'", 8, "-2147483648"},
+        {"leftMargin", "-3", 8, "0"},
+        {"leftMargin", "'x'", 8, "0"},
+        {"rightMargin", "4294967295", 8, "-2147483648"},
+        {"color", "-3.5", 8, "4294967293"},
+        {"display", "'none'", 8, "none"},
+        {"display", "'Inline'", 8, "block"}, // only as written
+        {"display", "null", 8, "block"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = format(c.setting, c.value) + "push 'fmt'; getvariable; push '" +
+                                   c.setting + "'; getmember; trace";
+        EXPECT_EQ(run(act(script), c.version), c.expected)
+            << c.setting << " = " << c.value << " in SWF " << c.version;
+    }
+    // A boolean setting asks nothing of the object it is given.
+    const std::string boolean =
+        "push 'o', 0; push 'Object'; new; setvariable; push 'o'; getvariable; push 'valueOf'; "
+        "function () push 'asked'; trace; push false; return; end; setmember; " +
+        format("bold", "0") +
+        "push 'fmt'; getvariable; push 'bold'; push 'o'; getvariable; "
+        "setmember; push 'fmt'; getvariable; push 'bold'; getmember; trace";
+    EXPECT_EQ(run(act(boolean)), "true");
+}
+
+// A field broadcasts its own events, with itself as its first listener.
+TEST(Avm1TextField, FieldsAreTheirOwnFirstListener) {
+    const std::string script =
+        kCreate + "push 'tf'; getvariable; push '_listeners'; getmember; push 'length'; "
+                  "getmember; trace; push 'tf'; getvariable; push '_listeners'; getmember; "
+                  "push 0; getmember; push 'tf'; getvariable; strictEquals; trace; "
+                  "push 'tf'; getvariable; push 'onChanged'; function () push 'changed'; trace; "
+                  "end; setmember; push 'onChanged', 1; push 'tf'; getvariable; "
+                  "push 'broadcastMessage'; callmethod; pop";
+    EXPECT_EQ(run(act(script)), "1\ntrue\nchanged");
 }

@@ -1,5 +1,6 @@
 // Edit fields: their HTML read into styled runs, the runs laid out into lines, and the lines
 // drawn from a movie's fonts or from device faces.
+#include "ActionAssembler.h"
 #include "HtmlText.h"
 #include "MovieReader.h"
 #include "Player.h"
@@ -177,6 +178,45 @@ TEST(SwfHtmlText, PlainTextEndsParagraphsAtEveryKindOfNewline) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].text, u"a\r\rb\rc\rd"_qs);
     EXPECT_TRUE(swf::plainRuns(QString(), f).empty());
+}
+
+// A field writes its runs back as the HTML htmlText answers: each paragraph whole, its first
+// run's <FONT> complete, later runs' only where they differ, closing back to an enclosing one
+// that matches.
+TEST(SwfHtmlText, WritesRunsBackAsFieldHtml) {
+    swf::TextFormat base;
+    base.font = u"Times New Roman"_qs;
+    base.size = 240;
+    const QString font =
+        uR"(<FONT FACE="Times New Roman" SIZE="12" COLOR="#000000" LETTERSPACING="0" KERNING="0">)"_qs;
+    struct Case {
+        const char16_t* html;
+        QString written;
+    };
+    const Case cases[] = {
+        {u"", u"<P ALIGN=\"LEFT\">"_qs + font + u"</FONT></P>"_qs},
+        {u"a<b>b</b><i><u>c</u></i>",
+         u"<P ALIGN=\"LEFT\">"_qs + font + u"a<B>b</B><I><U>c</U></I></FONT></P>"_qs},
+        // Nested sizes, then back to the size of the start.
+        {u"a<font size='20'>b<font color='#ff0000'>c</font></font>d",
+         u"<P ALIGN=\"LEFT\">"_qs + font +
+             u"a<FONT SIZE=\"20\">b<FONT COLOR=\"#FF0000\">c</FONT></FONT>d</FONT></P>"_qs},
+        {u"<p align='right'>x</p>y&lt;&amp;", u"<P ALIGN=\"RIGHT\">"_qs + font +
+                                                  u"x</FONT></P><P ALIGN=\"LEFT\">"_qs + font +
+                                                  u"y&lt;&amp;</FONT></P>"_qs},
+        {u"<li>x</li>", u"<LI>"_qs + font + u"x</FONT></LI>"_qs},
+        {u"<textformat leftmargin='1' leading='2' tabstops='3,4'>x</textformat>",
+         u"<TEXTFORMAT LEFTMARGIN=\"1\" LEADING=\"2\" TABSTOPS=\"3,4\"><P ALIGN=\"LEFT\">"_qs +
+             font + u"x</FONT></P></TEXTFORMAT>"_qs},
+        {u"<a href='u' target='t'><b>x</b></a>",
+         u"<P ALIGN=\"LEFT\">"_qs + font +
+             u"<A HREF=\"u\" TARGET=\"t\"><B>x</B></A></FONT></P>"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString html = QString::fromUtf16(c.html);
+        EXPECT_EQ(swf::writeHtml(swf::parseHtml(html, base), base), c.written)
+            << html.toStdString();
+    }
 }
 
 // ---- Layout -----------------------------------------------------------------------------------
@@ -702,6 +742,48 @@ TEST(SwfEditTextDrawing, ADeviceFontFieldDrawsInsideItsLine) {
         EXPECT_GT(dark, 100);
         EXPECT_NEAR(lowest + 1, baseline, 1) << "the capitals' foot";
     }
+}
+
+// Fields scripts make are drawn at their depth from what the script gave them, and fields of
+// the timeline show the text a script sets; a removed field draws nothing.
+TEST(SwfEditTextDrawing, ScriptFieldsDrawTheirText) {
+    const auto script = [](const std::string& source) {
+        return tag(12, ActionAssembler::assemble(source));
+    };
+    const std::string create =
+        "push 60, 80, 10, 10, 1, 'tf', 6, 'createTextField'; callfunction; pop; "
+        "push 'tf'; getvariable; push 'text', 'MMMM'; setmember; ";
+    const auto dark = [](const QImage& image, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const QImage made = renderFields(script(create));
+    EXPECT_GT(dark(made, QRect(10, 10, 80, 30)), 20) << "the text inside the field";
+    EXPECT_EQ(dark(made, QRect(0, 0, 100, 9)) + dark(made, QRect(0, 0, 9, 100)), 0)
+        << "nothing above or left of it";
+    const QImage bordered = renderFields(script(create + "push 'tf'; getvariable; push 'border', "
+                                                         "true; setmember; "));
+    EXPECT_LT(qGray(bordered.pixel(50, 10)), 128) << "the border's top edge";
+    const QImage removed = renderFields(
+        script(create + "push 0; push 'tf'; getvariable; push 'removeTextField'; callmethod"));
+    EXPECT_EQ(dark(removed, QRect(0, 0, 100, 100)), 0);
+
+    Field f;
+    f.fontId = 3;
+    f.useOutlines = false;
+    f.text = "";
+    const QByteArray stage = deviceFont(3, "_sans") + editText(10, f) +
+                             tag(26, u8(0x22) + u16(1) + u16(10) + QByteArray("tf") + u8(0));
+    EXPECT_EQ(dark(renderFields(stage), QRect(0, 0, 100, 100)), 0);
+    EXPECT_GT(dark(renderFields(stage + script("push 'tf'; getvariable; push 'text', 'MMMM'; "
+                                               "setmember")),
+                   QRect(0, 0, 100, 100)),
+              20);
 }
 
 TEST(SwfEditTextDrawing, LowQualityLeavesDeviceTextAliased) {

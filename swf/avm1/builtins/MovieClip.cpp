@@ -237,7 +237,7 @@ void registerMovieClip(Vm& vm, Object* global) {
     vm.method(p, "duplicateMovieClip", duplicate);
     vm.method(p, "attachMovie", attach);
     vm.method(p, "createEmptyMovieClip", createEmpty, DontEnum | Version6Up);
-    vm.method(p, "createTextField", createText, DontEnum | Version6Up);
+    vm.method(p, "createTextField", createText, DontEnum);
     vm.method(p, "removeMovieClip", removeClip);
     vm.method(p, "swapDepths", swapDepths);
     vm.method(p, "getNextHighestDepth", nextHighestDepth, DontEnum | Version7Up);

@@ -8,16 +8,118 @@
 // new TextField() makes a plain object: fields come only from the stage or createTextField.
 #include "Builtins.h"
 
+#include "../../HtmlText.h"
+#include "../../TextLayout.h"
 #include "../Clip.h"
 #include "../TextField.h"
 #include "../Vm.h"
-#include "../../HtmlText.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+#include <span>
 
 namespace swf::avm1 {
 
-void TextFieldObject::setHtml(const QString& source) {
-    htmlSource = source;
-    text = plainText(parseHtml(source, swf::TextFormat{}));
+TextFieldObject* TextFieldObject::make(Vm& vm, Clip* owner, const QString& name) {
+    auto* f = vm.make<TextFieldObject>(vm.textFieldProto);
+    f->owner = owner;
+    f->name = name;
+    initializeBroadcaster(vm, f);
+    const Value self = f;
+    vm.callMethod(f, QStringLiteral("addListener"), std::span<const Value>(&self, 1));
+    return f;
+}
+
+swf::TextFormat TextFieldObject::defaultFormat() {
+    swf::TextFormat f;
+    f.font = QStringLiteral("Times New Roman");
+    f.size = 240;
+    return f;
+}
+
+void TextFieldObject::start(const swf::TextFormat& format, const QString& initial, bool isHtml,
+                            int version) {
+    newFormat = startFormat = format;
+    html = isHtml;
+    initialText = initial;
+    if (isHtml) {
+        setHtml(initial, version);
+        newFormat = format;
+    } else {
+        setPlain(initial);
+    }
+}
+
+void TextFieldObject::syncRuns() {
+    qsizetype held = 0;
+    for (const swf::StyledRun& r : runs) {
+        held += r.text.size();
+    }
+    if (held != text.size() || plainText(runs) != text) {
+        runs = {{text, newFormat}};
+    }
+}
+
+void TextFieldObject::setPlain(const QString& t) {
+    text = t;
+    runs = {{text, newFormat}};
+}
+
+void TextFieldObject::setHtml(const QString& source, int version) {
+    runs = parseHtml(source, version >= 8 ? newFormat : startFormat);
+    text = plainText(runs);
+    if (!runs.empty()) {
+        newFormat = runs.back().format;
+    }
+}
+
+void TextFieldObject::changed() {
+    if (!record) {
+        return;
+    }
+    syncRuns();
+    record->html = true;
+    record->initialText = swf::writeHtml(runs, newFormat);
+    record->wordWrap = wordWrap;
+    record->multiline = multiline;
+    record->border = border || background;
+    record->password = password;
+    record->autoSize = autoSize != u"none";
+    if (ownBounds) {
+        record->bounds = QRectF(x * 20, y * 20, width * 20, height * 20);
+    }
+}
+
+void TextFieldObject::mark(Marker& marker) {
+    Object::mark(marker);
+    marker.mark(styleSheet);
+    marker.mark(tabIndex);
+}
+
+namespace {
+
+// The field's text laid out in device faces, as a field of the width it has.
+swf::TextLayout layOut(TextFieldObject& f) {
+    static const swf::Movie kNoFonts;
+    f.syncRuns();
+    swf::EditText e;
+    e.bounds = QRectF(0, 0, f.width * 20, f.height * 20);
+    e.wordWrap = f.wordWrap;
+    e.multiline = f.multiline;
+    swf::MovieTextFaces faces(kNoFonts, 0, false, false);
+    return swf::layOutField(e, f.runs, faces).text;
+}
+
+} // namespace
+
+double TextFieldObject::textWidth() {
+    return std::round(layOut(*this).textWidth) / 20.0;
+}
+
+double TextFieldObject::textHeight() {
+    return std::round(layOut(*this).textHeight) / 20.0;
 }
 
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
@@ -28,15 +130,24 @@ bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
     if (vm.version() >= 7 && l != n) {
         return false; // from SWF 7 names keep their case
     }
-    if (l == u"_name") out = name;
-    else if (l == u"_x") out = x;
-    else if (l == u"_y") out = y;
-    else if (l == u"_width") out = width;
-    else if (l == u"_height") out = height;
-    else if (l == u"_alpha") out = alpha;
-    else if (l == u"_visible") out = visible;
-    else if (l == u"_parent") out = owner ? Value(owner) : Value();
-    else return false;
+    if (l == u"_name")
+        out = name;
+    else if (l == u"_x")
+        out = x;
+    else if (l == u"_y")
+        out = y;
+    else if (l == u"_width")
+        out = width;
+    else if (l == u"_height")
+        out = height;
+    else if (l == u"_alpha")
+        out = alpha;
+    else if (l == u"_visible")
+        out = visible;
+    else if (l == u"_parent")
+        out = owner ? Value(owner) : Value();
+    else
+        return false;
     return true;
 }
 
@@ -54,15 +165,25 @@ bool TextFieldObject::setSpecial(Vm& vm, const QString& n, const Value& v) {
             to = d;
         }
     };
-    if (l == u"_name") name = vm.toString(v);
-    else if (l == u"_x") number(x);
-    else if (l == u"_y") number(y);
-    else if (l == u"_width") { number(width); width = std::max(width, 0.0); }
-    else if (l == u"_height") { number(height); height = std::max(height, 0.0); }
-    else if (l == u"_alpha") number(alpha);
-    else if (l == u"_visible") visible = vm.toBoolean(v);
-    else if (l == u"_parent") return false;
-    else return false;
+    if (l == u"_name")
+        name = vm.toString(v);
+    else if (l == u"_x")
+        number(x);
+    else if (l == u"_y")
+        number(y);
+    else if (l == u"_width") {
+        number(width);
+        width = std::max(width, 0.0);
+    } else if (l == u"_height") {
+        number(height);
+        height = std::max(height, 0.0);
+    } else if (l == u"_alpha")
+        number(alpha);
+    else if (l == u"_visible")
+        visible = vm.toBoolean(v);
+    else
+        return false;
+    changed();
     return true;
 }
 
@@ -73,13 +194,11 @@ TextFieldObject* field(Call& c) {
 }
 
 // A getter and setter pair for one boolean member.
-template <bool TextFieldObject::*M>
-Value getFlag(Call& c) {
+template <bool TextFieldObject::*M> Value getFlag(Call& c) {
     TextFieldObject* f = field(c);
     return f ? Value(f->*M) : Value();
 }
-template <bool TextFieldObject::*M>
-Value setFlag(Call& c) {
+template <bool TextFieldObject::*M> Value setFlag(Call& c) {
     if (TextFieldObject* f = field(c)) {
         f->*M = c.vm.toBoolean(c.arg(0));
     }
@@ -87,30 +206,66 @@ Value setFlag(Call& c) {
 }
 
 // Colours keep the low 24 bits of the number given.
-template <double TextFieldObject::*M>
-Value getColor(Call& c) {
+template <double TextFieldObject::*M> Value getColor(Call& c) {
     TextFieldObject* f = field(c);
     return f ? Value(f->*M) : Value();
 }
-template <double TextFieldObject::*M>
-Value setColor(Call& c) {
+template <double TextFieldObject::*M> Value setColor(Call& c) {
     if (TextFieldObject* f = field(c)) {
         f->*M = static_cast<double>(static_cast<std::uint32_t>(c.vm.toInt32(c.arg(0))) & 0xFFFFFF);
     }
     return {};
 }
 
-// A field bound to a variable (a plain name of its timeline; paths are not followed) shows
-// the variable's value while it is set, and setting its text sets the variable.
-bool boundName(const TextFieldObject* f) {
-    return f->owner && !f->variable.isEmpty() && !f->variable.contains(u'.') &&
-           !f->variable.contains(u'/') && !f->variable.contains(u':');
+// A field bound to a variable shows the variable's value while it is set, and setting its
+// text sets the variable. The variable is a name on the field's timeline or a path to one:
+// "v", "a.b.v", "_parent.v", "_root.a.v", "/a/b:v", "a:v"; the objects on the way may be
+// clips or plain objects. False when the path leads nowhere.
+bool boundVariable(Vm& vm, const TextFieldObject* f, Object*& on, QString& name) {
+    if (!f->owner || f->variable.isEmpty()) {
+        return false;
+    }
+    const QString& path = f->variable;
+    qsizetype cut = path.lastIndexOf(u':');
+    if (cut < 0) {
+        cut = path.lastIndexOf(u'.');
+    }
+    name = path.mid(cut + 1);
+    QString target = cut < 0 ? QString() : path.left(cut);
+    Object* o = f->owner;
+    if (target.startsWith(u'/')) {
+        o = f->owner->rootClip();
+    }
+    static const QRegularExpression kSeparators(QStringLiteral("[./]"));
+    for (const QString& part : target.split(kSeparators, Qt::SkipEmptyParts)) {
+        if (!o) {
+            return false;
+        }
+        vm.countAction();
+        const QString lower = part.toLower();
+        Clip* clip = asClip(o);
+        if (lower == u"_root" || lower == u"_level0") {
+            o = f->owner->rootClip();
+        } else if (lower == u"_parent") {
+            o = clip ? clip->parentClip() : nullptr;
+        } else {
+            o = vm.get(o, part).object();
+        }
+    }
+    on = o;
+    return o && !name.isEmpty();
 }
 
+// textColor colours the whole text and the new-text format.
 Value setTextColor(Call& c) {
     setColor<&TextFieldObject::textColor>(c);
     if (TextFieldObject* f = field(c)) {
-        f->formatColor = f->newFormatColor = f->textColor;
+        const QColor color = QColor::fromRgb(static_cast<QRgb>(f->textColor));
+        f->syncRuns();
+        for (swf::StyledRun& r : f->runs) {
+            r.format.color = color;
+        }
+        f->newFormat.color = color;
     }
     return {};
 }
@@ -120,8 +275,10 @@ Value getText(Call& c) {
     if (!f) {
         return {};
     }
-    if (boundName(f)) {
-        const Value v = c.vm.get(f->owner, f->variable);
+    Object* on = nullptr;
+    QString name;
+    if (boundVariable(c.vm, f, on, name)) {
+        const Value v = c.vm.get(on, name);
         if (!v.isUndefined()) {
             f->text = c.vm.toString(v);
         }
@@ -131,32 +288,37 @@ Value getText(Call& c) {
 
 Value setText(Call& c) {
     if (TextFieldObject* f = field(c)) {
-        f->text = c.vm.toString(c.arg(0));
-        f->htmlSource = QString();
-        if (boundName(f)) {
-            c.vm.set(f->owner, f->variable, f->text);
+        f->setPlain(c.vm.toString(c.arg(0)));
+        Object* on = nullptr;
+        QString name;
+        if (boundVariable(c.vm, f, on, name)) {
+            c.vm.set(on, name, f->text);
         }
     }
     return {};
 }
 
-// htmlText is the text itself while html is off; while on, it is the HTML last given and
-// setting it sets text to the characters the HTML shows.
+// htmlText is the text itself while html is off; while on, it is the field's runs written as
+// HTML (writeHtml), and setting it reads the HTML into runs.
 Value getHtmlText(Call& c) {
     TextFieldObject* f = field(c);
     if (!f) {
         return {};
     }
-    return f->html && !f->htmlSource.isNull() ? Value(f->htmlSource) : Value(f->text);
+    if (!f->html) {
+        return f->text;
+    }
+    f->syncRuns();
+    return swf::writeHtml(f->runs, f->newFormat);
 }
 
 Value setHtmlText(Call& c) {
     if (TextFieldObject* f = field(c)) {
         const QString v = c.vm.toString(c.arg(0));
         if (f->html) {
-            f->setHtml(v);
+            f->setHtml(v, c.vm.version());
         } else {
-            f->text = v;
+            f->setPlain(v);
         }
     }
     return {};
@@ -213,12 +375,12 @@ Value getMaxChars(Call& c) {
     if (!f) {
         return {};
     }
-    return f->maxChars > 0 ? Value(f->maxChars) : Value::null();
+    return f->maxChars != 0 ? Value(f->maxChars) : Value::null();
 }
 
 Value setMaxChars(Call& c) {
     if (TextFieldObject* f = field(c)) {
-        f->maxChars = std::max(0, c.vm.toInt32(c.arg(0)));
+        f->maxChars = c.vm.toInt32(c.arg(0));
     }
     return {};
 }
@@ -235,7 +397,136 @@ Value setVariable(Call& c) {
     if (TextFieldObject* f = field(c)) {
         const Value v = c.arg(0);
         f->variable = v.isUndefined() || v.isNull() ? QString() : c.vm.toString(v);
+        // A variable not set yet starts with the field's first text, as when the field is
+        // placed; an empty text sets nothing.
+        Object* on = nullptr;
+        QString name;
+        if (!f->initialText.isEmpty() && boundVariable(c.vm, f, on, name) &&
+            c.vm.get(on, name).isUndefined()) {
+            c.vm.set(on, name, f->initialText);
+        }
     }
+    return {};
+}
+
+Value getRestrict(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f) {
+        return {};
+    }
+    return f->restrict.isNull() ? Value::null() : Value(f->restrict);
+}
+
+// restrict: null (undefined and null given) lets any character be typed.
+Value setRestrict(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        const Value v = c.arg(0);
+        if (v.isNullish()) {
+            f->restrict = QString();
+        } else {
+            const QString s = c.vm.toString(v);
+            f->restrict = s.isNull() ? QStringLiteral("") : s;
+        }
+    }
+    return {};
+}
+
+Value getStyleSheet(Call& c) {
+    TextFieldObject* f = field(c);
+    return f && f->styleSheet ? Value(f->styleSheet) : Value();
+}
+
+// styleSheet keeps any object but a clip; anything else clears it.
+Value setStyleSheet(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        Object* o = c.arg(0).object();
+        f->styleSheet = o && !o->isClip ? o : nullptr;
+    }
+    return {};
+}
+
+// A number the field answers (text metrics, scroll positions), undefined on other objects.
+template <double (*Get)(TextFieldObject&)> Value fieldNumber(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? Value(Get(*f)) : Value();
+}
+
+// A field shows all its lines: scroll and maxscroll stay at the first line, bottomScroll is
+// the last, and nothing scrolls sideways.
+double lineCount(TextFieldObject& f) {
+    return std::max<double>(1, static_cast<double>(f.text.count(u'\r') + f.text.count(u'\n')) + 1);
+}
+
+double zero(TextFieldObject&) {
+    return 0;
+}
+double one(TextFieldObject&) {
+    return 1;
+}
+double horizontalScroll(TextFieldObject& f) {
+    return f.hscroll;
+}
+double widthOfText(TextFieldObject& f) {
+    return f.textWidth();
+}
+double heightOfText(TextFieldObject& f) {
+    return f.textHeight();
+}
+
+Value getTabIndex(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? f->tabIndex : Value();
+}
+
+Value setTabIndex(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        f->tabIndex = c.arg(0);
+    }
+    return {};
+}
+
+// A fixed answer of a field: the rendering settings the player does not vary.
+template <const char* Text> Value fieldText(Call& c) {
+    return field(c) ? Value(QString::fromLatin1(Text)) : Value();
+}
+constexpr char kNormal[] = "normal";
+constexpr char kPixel[] = "pixel";
+
+Value getFilters(Call& c) {
+    return field(c) ? Value(c.vm.newArray()) : Value();
+}
+
+Value ignore(Call&) {
+    return {};
+}
+
+// The rendering settings of SWF 8 (filters, sharpness, thickness, antiAliasType,
+// gridFitType): before SWF 8 the player keeps nothing of them, and what a script writes stays
+// on the object as a plain property; from SWF 8 the field ignores it.
+template <const char* Name> Value setRendering(Call& c) {
+    Object* o = c.self.object();
+    if (c.vm.version() < 8 && o) {
+        const QString n = QString::fromLatin1(Name);
+        o->put(c.vm.key(n), n, c.arg(0), 0);
+    }
+    return {};
+}
+template <NativeFn Get> Value renderingSetting(Call& c) {
+    return c.vm.version() >= 8 ? Get(c) : Value();
+}
+constexpr char kFilters[] = "filters";
+constexpr char kSharpness[] = "sharpness";
+constexpr char kThickness[] = "thickness";
+constexpr char kAntiAlias[] = "antiAliasType";
+constexpr char kGridFit[] = "gridFitType";
+
+Value getDepth(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? Value(static_cast<double>(f->depth)) : Value();
+}
+
+// replaceSel replaces the selection; the preview never selects text, so there is none.
+Value replaceSel(Call&) {
     return {};
 }
 
@@ -247,69 +538,310 @@ Value removeTextField(Call& c) {
     return {};
 }
 
-// The field has one format for all its text, as a field whose text was never styled in parts:
-// getTextFormat (with or without a range) and getNewTextFormat answer it with every setting
-// given, the player's default face at 12 pixels in the format's colour. setTextFormat and
-// setNewTextFormat take the colour of a format that gives one.
-template <double TextFieldObject::*Color>
-Value getFormat(Call& c) {
-    TextFieldObject* f = field(c);
-    Object* ctor = c.vm.get(c.vm.global(), QStringLiteral("TextFormat")).object();
-    if (!f || !ctor) {
-        return {};
+// The formats of the text, one per character while a script reads or changes a range.
+std::vector<swf::TextFormat> characterFormats(TextFieldObject& f) {
+    f.syncRuns();
+    std::vector<swf::TextFormat> out;
+    out.reserve(static_cast<std::size_t>(f.text.size()));
+    for (const swf::StyledRun& r : f.runs) {
+        out.insert(out.end(), static_cast<std::size_t>(r.text.size()), r.format);
     }
-    Value made = c.vm.construct(ctor, {});
-    Object* t = made.object();
-    if (!t) {
-        return {};
+    return out;
+}
+
+void setCharacterFormats(TextFieldObject& f, const std::vector<swf::TextFormat>& formats) {
+    f.runs.clear();
+    for (qsizetype i = 0; i < f.text.size(); ++i) {
+        const swf::TextFormat& format = formats[static_cast<std::size_t>(i)];
+        if (f.runs.empty() || !(f.runs.back().format == format)) {
+            f.runs.push_back({QString(), format});
+        }
+        f.runs.back().text += f.text[i];
     }
-    const auto set = [&](const char* name, const Value& v) {
-        c.vm.set(t, QString::fromLatin1(name), v);
-    };
-    set("font", QStringLiteral("Times New Roman"));
-    set("size", 12.0);
-    set("color", f->*Color);
-    set("bold", false);
-    set("italic", false);
-    set("underline", false);
-    set("url", QString());
-    set("target", QString());
-    set("align", QStringLiteral("left"));
-    set("leftMargin", 0.0);
-    set("rightMargin", 0.0);
-    set("indent", 0.0);
-    set("leading", 0.0);
-    set("blockIndent", 0.0);
-    set("bullet", false);
-    set("tabStops", c.vm.newArray());
-    if (c.vm.version() >= 8) {
-        set("kerning", false);
-        set("letterSpacing", 0.0);
+}
+
+double pixels(int twips) {
+    return twips / 20.0;
+}
+
+int twips(Vm& vm, const Value& v) {
+    const double n = vm.toNumber(v);
+    return std::isfinite(n) ? static_cast<int>(std::clamp(std::round(n * 20), -2e9, 2e9)) : 0;
+}
+
+// One setting of a TextFormat object as the field keeps it: what reading it answers, whether
+// two characters agree on it, and how a given value sets it. Paragraph settings apply to
+// whole paragraphs; the SWF 8 settings exist only from SWF 8.
+struct Setting {
+    const char* name;
+    bool paragraph, version8;
+    Value (*get)(Vm&, const swf::TextFormat&);
+    bool (*same)(const swf::TextFormat&, const swf::TextFormat&);
+    void (*set)(Vm&, swf::TextFormat&, const Value&);
+};
+
+template <auto M> bool same(const swf::TextFormat& a, const swf::TextFormat& b) {
+    return a.*M == b.*M;
+}
+template <bool swf::TextFormat::*M> Value getBool(Vm&, const swf::TextFormat& f) {
+    return f.*M;
+}
+template <bool swf::TextFormat::*M> void setBool(Vm& vm, swf::TextFormat& f, const Value& v) {
+    f.*M = vm.toBoolean(v);
+}
+template <QString swf::TextFormat::*M> Value getString(Vm&, const swf::TextFormat& f) {
+    return f.*M;
+}
+template <QString swf::TextFormat::*M> void setString(Vm& vm, swf::TextFormat& f, const Value& v) {
+    f.*M = vm.toString(v);
+}
+template <int swf::TextFormat::*M> Value getPixels(Vm&, const swf::TextFormat& f) {
+    return pixels(f.*M);
+}
+template <int swf::TextFormat::*M> void setPixels(Vm& vm, swf::TextFormat& f, const Value& v) {
+    f.*M = twips(vm, v);
+}
+
+constexpr const char* kAligns[] = {"left", "right", "center", "justify"};
+
+const Setting kSettings[] = {
+    {"align", true, false,
+     [](Vm&, const swf::TextFormat& f) -> Value {
+         return QString::fromLatin1(kAligns[static_cast<int>(f.align)]);
+     },
+     same<&swf::TextFormat::align>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         const QString s = vm.toString(v).toLower();
+         for (int i = 0; i < 4; ++i) {
+             if (s == QLatin1String(kAligns[i])) {
+                 f.align = static_cast<swf::TextAlign>(i);
+             }
+         }
+     }},
+    {"blockIndent", true, false, getPixels<&swf::TextFormat::blockIndent>,
+     same<&swf::TextFormat::blockIndent>, setPixels<&swf::TextFormat::blockIndent>},
+    {"bold", false, false, getBool<&swf::TextFormat::bold>, same<&swf::TextFormat::bold>,
+     setBool<&swf::TextFormat::bold>},
+    {"bullet", true, false, getBool<&swf::TextFormat::bullet>, same<&swf::TextFormat::bullet>,
+     setBool<&swf::TextFormat::bullet>},
+    {"color", false, false,
+     [](Vm&, const swf::TextFormat& f) -> Value {
+         return static_cast<double>(f.color.rgb() & 0xFFFFFF);
+     },
+     same<&swf::TextFormat::color>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         f.color = QColor::fromRgb(static_cast<QRgb>(vm.toInt32(v)) | 0xFF000000u);
+     }},
+    {"font", false, false, getString<&swf::TextFormat::font>, same<&swf::TextFormat::font>,
+     setString<&swf::TextFormat::font>},
+    {"indent", true, false, getPixels<&swf::TextFormat::indent>, same<&swf::TextFormat::indent>,
+     setPixels<&swf::TextFormat::indent>},
+    {"italic", false, false, getBool<&swf::TextFormat::italic>, same<&swf::TextFormat::italic>,
+     setBool<&swf::TextFormat::italic>},
+    {"kerning", false, true, getBool<&swf::TextFormat::kerning>, same<&swf::TextFormat::kerning>,
+     setBool<&swf::TextFormat::kerning>},
+    {"leading", true, false, getPixels<&swf::TextFormat::leading>, same<&swf::TextFormat::leading>,
+     setPixels<&swf::TextFormat::leading>},
+    {"leftMargin", true, false, getPixels<&swf::TextFormat::leftMargin>,
+     same<&swf::TextFormat::leftMargin>, setPixels<&swf::TextFormat::leftMargin>},
+    {"letterSpacing", false, true,
+     [](Vm&, const swf::TextFormat& f) -> Value { return f.letterSpacing / 20.0; },
+     same<&swf::TextFormat::letterSpacing>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         const double n = vm.toNumber(v);
+         f.letterSpacing = std::isfinite(n) ? n * 20 : 0;
+     }},
+    {"rightMargin", true, false, getPixels<&swf::TextFormat::rightMargin>,
+     same<&swf::TextFormat::rightMargin>, setPixels<&swf::TextFormat::rightMargin>},
+    {"size", false, false, getPixels<&swf::TextFormat::size>, same<&swf::TextFormat::size>,
+     setPixels<&swf::TextFormat::size>},
+    {"tabStops", true, false,
+     [](Vm& vm, const swf::TextFormat& f) -> Value {
+         ArrayObject* a = vm.newArray();
+         for (int t : f.tabStops) {
+             a->push(vm, pixels(t));
+         }
+         return a;
+     },
+     same<&swf::TextFormat::tabStops>,
+     [](Vm& vm, swf::TextFormat& f, const Value& v) {
+         f.tabStops.clear();
+         const double n = vm.toNumber(vm.getMember(v, QStringLiteral("length")));
+         for (std::uint32_t i = 0; std::isfinite(n) && i < n && i < 1024; ++i) {
+             f.tabStops.push_back(twips(vm, vm.getMember(v, QString::number(i))));
+         }
+     }},
+    {"target", false, false, getString<&swf::TextFormat::target>, same<&swf::TextFormat::target>,
+     setString<&swf::TextFormat::target>},
+    {"underline", false, false, getBool<&swf::TextFormat::underline>,
+     same<&swf::TextFormat::underline>, setBool<&swf::TextFormat::underline>},
+    {"url", false, false, getString<&swf::TextFormat::url>, same<&swf::TextFormat::url>,
+     setString<&swf::TextFormat::url>},
+};
+
+bool settingExists(Vm& vm, const Setting& s) {
+    return !s.version8 || vm.version() >= 8;
+}
+
+// A new TextFormat holding, for each setting, the value the formats share, null where they
+// differ.
+Value formatObject(Vm& vm, std::span<const swf::TextFormat> formats) {
+    Object* ctor = vm.get(vm.global(), QStringLiteral("TextFormat")).object();
+    Object* t = ctor ? vm.construct(ctor, {}).object() : nullptr;
+    if (!t || formats.empty()) {
+        return t ? Value(t) : Value();
+    }
+    for (const Setting& s : kSettings) {
+        if (!settingExists(vm, s)) {
+            continue;
+        }
+        const bool shared =
+            std::all_of(formats.begin() + 1, formats.end(),
+                        [&](const swf::TextFormat& f) { return s.same(f, formats[0]); });
+        vm.set(t, QString::fromLatin1(s.name), shared ? s.get(vm, formats[0]) : Value::null());
     }
     return t;
 }
 
-template <double TextFieldObject::*Color>
-Value setFormat(Call& c) {
+// The range of (), (index) or (begin, end) arguments before `count` of them: an index names
+// one character, and answers false outside the text; a range is cut to the text, and answers
+// false when nothing is left of it.
+bool textRange(Call& c, std::size_t count, qsizetype length, qsizetype& begin, qsizetype& end) {
+    begin = 0;
+    end = length;
+    const auto number = [&](std::size_t i) {
+        const double n = c.vm.toNumber(c.arg(i));
+        return std::isnan(n) ? 0.0 : n;
+    };
+    if (count == 1) {
+        const double i = number(0);
+        if (i < 0 || i >= double(length)) {
+            return false;
+        }
+        begin = static_cast<qsizetype>(i);
+        end = begin + 1;
+    } else if (count >= 2) {
+        begin = static_cast<qsizetype>(std::clamp(number(0), 0.0, double(length)));
+        end = static_cast<qsizetype>(std::clamp(number(1), 0.0, double(length)));
+    }
+    return begin < end;
+}
+
+// getTextFormat(), (index) or (begin, end): the settings the characters share.
+Value getTextFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f) {
+        return {};
+    }
+    const std::vector<swf::TextFormat> formats = characterFormats(*f);
+    qsizetype begin = 0, end = 0;
+    if (!textRange(c, std::min<std::size_t>(c.args.size(), 2), f->text.size(), begin, end)) {
+        // An empty range answers the format next to it, or the new-text format.
+        const std::span<const swf::TextFormat> none;
+        if (c.args.empty() && formats.empty()) {
+            return formatObject(c.vm, std::span<const swf::TextFormat>(&f->newFormat, 1));
+        }
+        return formatObject(c.vm, none);
+    }
+    return formatObject(
+        c.vm, std::span<const swf::TextFormat>(formats).subspan(
+                  static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+Value getNewTextFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    return f ? formatObject(c.vm, std::span<const swf::TextFormat>(&f->newFormat, 1)) : Value();
+}
+
+// Gives `to` each setting `from` holds (null and undefined settings are left alone); only
+// character settings when `paragraph` is false, only paragraph settings when true.
+void applyFormat(Vm& vm, Object* from, swf::TextFormat& to, std::optional<bool> paragraph) {
+    for (const Setting& s : kSettings) {
+        if (!settingExists(vm, s) || (paragraph && s.paragraph != *paragraph)) {
+            continue;
+        }
+        const Value v = vm.get(from, QString::fromLatin1(s.name));
+        if (!v.isNullish()) {
+            s.set(vm, to, v);
+        }
+    }
+}
+
+// setTextFormat(format), (index, format) or (begin, end, format): character settings change
+// the characters of the range, paragraph settings every paragraph the range touches.
+Value setTextFormat(Call& c) {
     TextFieldObject* f = field(c);
     if (!f || c.args.empty()) {
         return {};
     }
-    // The format is the last argument: (format), (index, format) or (begin, end, format).
-    Object* t = c.args.back().object();
-    if (!t) {
+    const std::size_t count = std::min<std::size_t>(c.args.size() - 1, 2);
+    Object* from = c.args[count].object();
+    qsizetype begin = 0, end = 0;
+    if (!from || !textRange(c, count, f->text.size(), begin, end)) {
         return {};
     }
-    const Value color = c.vm.get(t, QStringLiteral("color"));
-    if (!color.isNullish()) {
-        f->*Color =
-            static_cast<double>(static_cast<std::uint32_t>(c.vm.toInt32(color)) & 0xFFFFFF);
+    std::vector<swf::TextFormat> formats = characterFormats(*f);
+    for (qsizetype i = begin; i < end; ++i) {
+        applyFormat(c.vm, from, formats[static_cast<std::size_t>(i)], false);
+    }
+    qsizetype start = begin;
+    while (start > 0 && f->text[start - 1] != u'\r' && f->text[start - 1] != u'\n') {
+        --start;
+    }
+    qsizetype stop = end;
+    while (stop < f->text.size() && f->text[stop - 1] != u'\r' && f->text[stop - 1] != u'\n') {
+        ++stop;
+    }
+    for (qsizetype i = start; i < stop; ++i) {
+        applyFormat(c.vm, from, formats[static_cast<std::size_t>(i)], true);
+    }
+    setCharacterFormats(*f, formats);
+    return {};
+}
+
+Value setNewTextFormat(Call& c) {
+    TextFieldObject* f = field(c);
+    Object* from = c.args.empty() ? nullptr : c.args.back().object();
+    if (f && from) {
+        applyFormat(c.vm, from, f->newFormat, std::nullopt);
     }
     return {};
 }
 
+// replaceText(begin, end, text): the characters of [begin, end) become `text`, in the
+// new-text format; a range outside the text or turned round changes nothing.
+Value replaceText(Call& c) {
+    TextFieldObject* f = field(c);
+    if (!f || c.args.size() < 3) {
+        return {};
+    }
+    const double b = c.vm.toNumber(c.arg(0));
+    const double e = c.vm.toNumber(c.arg(1));
+    const QString with = c.vm.toString(c.arg(2));
+    const double length = static_cast<double>(f->text.size());
+    if (!(b >= 0) || !(e >= b) || b > length) {
+        return {};
+    }
+    const auto begin = static_cast<qsizetype>(b);
+    const auto end = static_cast<qsizetype>(std::min(e, length));
+    std::vector<swf::TextFormat> formats = characterFormats(*f);
+    formats.erase(formats.begin() + begin, formats.begin() + end);
+    formats.insert(formats.begin() + begin, static_cast<std::size_t>(with.size()), f->newFormat);
+    f->text.replace(begin, end - begin, with);
+    setCharacterFormats(*f, formats);
+    return {};
+}
 Value construct(Call&) {
     return {};
+}
+
+// A setter that then writes the field's record.
+template <NativeFn Set> Value updating(Call& c) {
+    const Value r = Set(c);
+    if (TextFieldObject* f = field(c)) {
+        f->changed();
+    }
+    return r;
 }
 
 } // namespace
@@ -318,38 +850,72 @@ void registerTextField(Vm& vm, Object* global) {
     Object* p = vm.newObject();
     vm.defineClass(global, "TextField", construct, p);
     vm.textFieldProto = p;
-    nativeProperty(vm, p, "text", getText, setText);
-    nativeProperty(vm, p, "htmlText", getHtmlText, setHtmlText);
-    nativeProperty(vm, p, "length", getLength, nullptr);
-    nativeProperty(vm, p, "html", getFlag<&TextFieldObject::html>, setFlag<&TextFieldObject::html>);
-    nativeProperty(vm, p, "multiline", getFlag<&TextFieldObject::multiline>,
-                   setFlag<&TextFieldObject::multiline>);
-    nativeProperty(vm, p, "wordWrap", getFlag<&TextFieldObject::wordWrap>,
-                   setFlag<&TextFieldObject::wordWrap>);
-    nativeProperty(vm, p, "border", getFlag<&TextFieldObject::border>,
-                   setFlag<&TextFieldObject::border>);
-    nativeProperty(vm, p, "background", getFlag<&TextFieldObject::background>,
-                   setFlag<&TextFieldObject::background>);
-    nativeProperty(vm, p, "selectable", getFlag<&TextFieldObject::selectable>,
-                   setFlag<&TextFieldObject::selectable>);
-    nativeProperty(vm, p, "password", getFlag<&TextFieldObject::password>,
-                   setFlag<&TextFieldObject::password>);
-    nativeProperty(vm, p, "embedFonts", getFlag<&TextFieldObject::embedFonts>,
-                   setFlag<&TextFieldObject::embedFonts>);
-    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>, setTextColor);
+    // The properties enumerate, last made first, in the order Flash lists them.
+    nativeProperty(vm, p, "gridFitType", renderingSetting<fieldText<kPixel>>,
+                   setRendering<kGridFit>, DontDelete);
+    nativeProperty(vm, p, "antiAliasType", renderingSetting<fieldText<kNormal>>,
+                   setRendering<kAntiAlias>, DontDelete);
+    nativeProperty(vm, p, "thickness", renderingSetting<fieldNumber<zero>>,
+                   setRendering<kThickness>, DontDelete);
+    nativeProperty(vm, p, "sharpness", renderingSetting<fieldNumber<zero>>,
+                   setRendering<kSharpness>, DontDelete);
+    nativeProperty(vm, p, "filters", renderingSetting<getFilters>, setRendering<kFilters>,
+                   DontDelete);
+    nativeProperty(vm, p, "scroll", fieldNumber<one>, ignore, DontDelete);
+    nativeProperty(vm, p, "maxscroll", fieldNumber<one>, nullptr, DontDelete);
     nativeProperty(vm, p, "borderColor", getColor<&TextFieldObject::borderColor>,
-                   setColor<&TextFieldObject::borderColor>);
+                   setColor<&TextFieldObject::borderColor>, DontDelete);
     nativeProperty(vm, p, "backgroundColor", getColor<&TextFieldObject::backgroundColor>,
-                   setColor<&TextFieldObject::backgroundColor>);
-    nativeProperty(vm, p, "autoSize", getAutoSize, setAutoSize);
-    nativeProperty(vm, p, "type", getType, setType);
-    nativeProperty(vm, p, "maxChars", getMaxChars, setMaxChars);
-    nativeProperty(vm, p, "variable", getVariable, setVariable);
+                   setColor<&TextFieldObject::backgroundColor>, DontDelete);
+    nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>,
+                   updating<setTextColor>, DontDelete);
+    nativeProperty(vm, p, "tabIndex", getTabIndex, setTabIndex, DontDelete);
+    nativeProperty(vm, p, "autoSize", getAutoSize, updating<setAutoSize>, DontDelete);
+    nativeProperty(vm, p, "text", getText, updating<setText>, DontDelete);
+    nativeProperty(vm, p, "type", getType, setType, DontDelete);
+    nativeProperty(vm, p, "htmlText", getHtmlText, updating<setHtmlText>, DontDelete);
+    nativeProperty(vm, p, "variable", getVariable, setVariable, DontDelete);
+    nativeProperty(vm, p, "hscroll", fieldNumber<horizontalScroll>, ignore, DontDelete);
+    nativeProperty(vm, p, "maxhscroll", fieldNumber<zero>, nullptr, DontDelete);
+    nativeProperty(vm, p, "maxChars", getMaxChars, setMaxChars, DontDelete);
+    nativeProperty(vm, p, "embedFonts", getFlag<&TextFieldObject::embedFonts>,
+                   setFlag<&TextFieldObject::embedFonts>, DontDelete);
+    nativeProperty(vm, p, "html", getFlag<&TextFieldObject::html>,
+                   updating<setFlag<&TextFieldObject::html>>, DontDelete);
+    nativeProperty(vm, p, "border", getFlag<&TextFieldObject::border>,
+                   updating<setFlag<&TextFieldObject::border>>, DontDelete);
+    nativeProperty(vm, p, "background", getFlag<&TextFieldObject::background>,
+                   updating<setFlag<&TextFieldObject::background>>, DontDelete);
+    nativeProperty(vm, p, "wordWrap", getFlag<&TextFieldObject::wordWrap>,
+                   updating<setFlag<&TextFieldObject::wordWrap>>, DontDelete);
+    nativeProperty(vm, p, "password", getFlag<&TextFieldObject::password>,
+                   updating<setFlag<&TextFieldObject::password>>, DontDelete);
+    nativeProperty(vm, p, "multiline", getFlag<&TextFieldObject::multiline>,
+                   updating<setFlag<&TextFieldObject::multiline>>, DontDelete);
+    nativeProperty(vm, p, "selectable", getFlag<&TextFieldObject::selectable>,
+                   setFlag<&TextFieldObject::selectable>, DontDelete);
+    nativeProperty(vm, p, "length", getLength, nullptr, DontDelete);
+    nativeProperty(vm, p, "bottomScroll", fieldNumber<lineCount>, nullptr, DontDelete);
+    nativeProperty(vm, p, "textWidth", fieldNumber<widthOfText>, nullptr, DontDelete);
+    nativeProperty(vm, p, "textHeight", fieldNumber<heightOfText>, nullptr, DontDelete);
+    nativeProperty(vm, p, "restrict", getRestrict, setRestrict, DontDelete);
+    nativeProperty(vm, p, "condenseWhite", getFlag<&TextFieldObject::condenseWhite>,
+                   setFlag<&TextFieldObject::condenseWhite>, DontDelete);
+    nativeProperty(vm, p, "mouseWheelEnabled", getFlag<&TextFieldObject::mouseWheelEnabled>,
+                   setFlag<&TextFieldObject::mouseWheelEnabled>, DontDelete);
+    nativeProperty(vm, p, "styleSheet", getStyleSheet, setStyleSheet, DontDelete);
+    vm.method(p, "replaceSel", replaceSel);
+    vm.method(p, "getTextFormat", getTextFormat);
+    vm.method(p, "setTextFormat", updating<setTextFormat>);
     vm.method(p, "removeTextField", removeTextField);
-    vm.method(p, "getTextFormat", getFormat<&TextFieldObject::formatColor>);
-    vm.method(p, "getNewTextFormat", getFormat<&TextFieldObject::newFormatColor>);
-    vm.method(p, "setTextFormat", setFormat<&TextFieldObject::formatColor>);
-    vm.method(p, "setNewTextFormat", setFormat<&TextFieldObject::newFormatColor>);
+    vm.method(p, "getNewTextFormat", getNewTextFormat);
+    vm.method(p, "setNewTextFormat", setNewTextFormat);
+    vm.method(p, "getDepth", getDepth);
+    vm.method(p, "replaceText", updating<replaceText>, DontEnum | Version7Up);
+    // Text fields became objects with members in SWF 6: a SWF 5 movie sees none of them.
+    for (Property& property : p->properties()) {
+        property.flags |= DontDelete | Version6Up;
+    }
 }
 
 } // namespace swf::avm1

@@ -1,16 +1,17 @@
 // TextFormat: a set of character and paragraph settings, each null until given. The settings
 // are properties of TextFormat.prototype that convert what is written to them:
 //   bold, bullet, italic, underline (kerning from SWF 8): a boolean
-//   font, target, url: a string
+//   font, target, url: a string (font cut to its first 64 characters)
 //   color: a 32-bit unsigned number (-1 -> 4294967295, NaN -> 0)
-//   size, indent, blockIndent, leading: an integer, the fraction dropped; NaN and numbers past
-//   32 bits give -2147483648; before SWF 8 a negative result is 0 (indent -1 -> 0)
-//   leftMargin, rightMargin: the same, never negative
+//   size, indent, blockIndent, leading: the nearest integer, halves to the even one (2.5 -> 2,
+//   3.5 -> 4); NaN and numbers past 32 bits give -2147483648; before SWF 8 a negative result
+//   is 0 (indent -1 -> 0)
+//   leftMargin, rightMargin: the same, but a negative number or NaN gives 0
 //   letterSpacing (SWF 8): a number
 //   align: "left", "center", "right" or "justify" in any letter case, else unchanged
-//   display: "inline", "block" (the start) or "none", else unchanged; never null
+//   display: "inline" or "none" as written, anything else (null too) "block", the start
 //   tabStops: an array of integers from anything with a length (a number makes [])
-// Writing undefined or null makes a setting null again (display keeps its value).
+// Writing undefined or null makes a setting null again.
 //   new TextFormat(font, size, color, bold, italic, underline, url, target, align,
 //                  leftMargin, rightMargin, indent, leading)
 // getTextExtent(text) measures with an average glyph of 0.6 em (the player has no font
@@ -28,7 +29,10 @@ namespace swf::avm1 {
 
 namespace {
 
-enum class Kind { Boolean, String, Color, Integer, Margin, Number, Align, Display, TabStops };
+// A face name keeps its first 64 characters.
+constexpr qsizetype kMaxFontName = 64;
+
+enum class Kind { Boolean, String, Font, Color, Integer, Margin, Number, Align, Display, TabStops };
 
 struct Setting {
     const char* name;
@@ -44,7 +48,7 @@ constexpr std::array<Setting, 19> kSettings = {{
     {"bullet", Kind::Boolean},
     {"color", Kind::Color},
     {"display", Kind::Display},
-    {"font", Kind::String},
+    {"font", Kind::Font},
     {"indent", Kind::Integer},
     {"italic", Kind::Boolean},
     {"kerning", Kind::Boolean, true},
@@ -84,23 +88,33 @@ public:
 };
 
 double integer(Vm& vm, const Value& v, bool neverNegative) {
-    const double n = std::trunc(vm.toNumber(v));
-    double out = std::isnan(n) || n < -2147483648.0 || n > 2147483647.0 ? -2147483648.0 : n;
-    if ((neverNegative || vm.version() < 8) && out < 0) {
-        out = 0;
+    const double n = std::nearbyint(vm.toNumber(v)); // halves to the even integer
+    if (neverNegative && !(n >= 0)) {
+        return 0; // negatives and NaN
     }
-    return out;
+    if (std::isnan(n) || n < -2147483648.0 || n > 2147483647.0) {
+        return -2147483648.0; // what falls outside 32 bits
+    }
+    return vm.version() < 8 && n < 0 ? 0 : n;
 }
 
-Value convert(Vm& vm, Kind kind, const Value& v, const Value& old) {
-    if (v.isNullish() && kind != Kind::Display) {
+// A setting other than a boolean asks an object its valueOf once, to tell a null from a value,
+// and converts what that answers; an object answering with an object is converted itself.
+// display converts the object given by its toString.
+Value convert(Vm& vm, Kind kind, const Value& given, const Value& old) {
+    const bool asks = given.isObject() && kind != Kind::Boolean;
+    const Value primitive = asks ? vm.toPrimitive(given, Vm::Hint::Number) : given;
+    if (primitive.isNullish() && kind != Kind::Display) {
         return Value::null();
     }
+    const Value& v = primitive.isObject() || kind == Kind::Display ? given : primitive;
     switch (kind) {
     case Kind::Boolean:
         return vm.toBoolean(v);
     case Kind::String:
         return vm.toString(v);
+    case Kind::Font:
+        return vm.toString(v).left(kMaxFontName);
     case Kind::Color:
         return static_cast<double>(toUint32(vm.toNumber(v)));
     case Kind::Integer:
@@ -109,15 +123,14 @@ Value convert(Vm& vm, Kind kind, const Value& v, const Value& old) {
         return integer(vm, v, true);
     case Kind::Number:
         return vm.toNumber(v);
-    case Kind::Align:
     case Kind::Display: {
+        const QString s = vm.toString(v);
+        return s == u"inline" || s == u"none" ? s : QStringLiteral("block");
+    }
+    case Kind::Align: {
         const QString s = vm.toString(v).toLower();
         static constexpr const char* kAligns[] = {"left", "center", "right", "justify"};
-        static constexpr const char* kDisplays[] = {"inline", "block", "none"};
-        const std::span<const char* const> allowed = kind == Kind::Align
-                                                         ? std::span<const char* const>(kAligns)
-                                                         : std::span<const char* const>(kDisplays);
-        for (const char* a : allowed) {
+        for (const char* a : kAligns) {
             if (s == QLatin1String(a)) {
                 return s;
             }
