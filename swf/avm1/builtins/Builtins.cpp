@@ -39,6 +39,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerSound(vm, global);
     registerSystem(vm, global);
     registerSelection(vm, global);
+    registerGeom(vm, global);
 }
 
 } // namespace swf::avm1
