@@ -40,6 +40,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerSystem(vm, global);
     registerSelection(vm, global);
     registerGeom(vm, global);
+    registerGeomTransform(vm, global);
 }
 
 } // namespace swf::avm1
