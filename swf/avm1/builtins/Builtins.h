@@ -48,6 +48,8 @@ Object* package(Vm& vm, Object* global, const QString& path);
 // prototype object.
 FunctionObject* scriptStyleMethod(Vm& vm, Object* on, const char* name, NativeFn fn,
                                   std::uint16_t flags);
+// flash.geom.<cls> as it is now, or null.
+Object* geomClass(Vm& vm, const char* cls);
 // new flash.geom.<cls>(args), with the class found at the time of the call; undefined when a
 // script removed it.
 Value geomConstruct(Vm& vm, const char* cls, std::span<const Value> args);

@@ -51,10 +51,14 @@ FunctionObject* scriptStyleMethod(Vm& vm, Object* on, const char* name, NativeFn
     return f;
 }
 
-Value geomConstruct(Vm& vm, const char* cls, std::span<const Value> args) {
+Object* geomClass(Vm& vm, const char* cls) {
     Object* flash = vm.get(vm.global(), QStringLiteral("flash")).object();
     Object* geom = flash ? vm.get(flash, QStringLiteral("geom")).object() : nullptr;
-    Object* ctor = geom ? vm.get(geom, QString::fromLatin1(cls)).object() : nullptr;
+    return geom ? vm.get(geom, QString::fromLatin1(cls)).object() : nullptr;
+}
+
+Value geomConstruct(Vm& vm, const char* cls, std::span<const Value> args) {
+    Object* ctor = geomClass(vm, cls);
     if (!ctor) {
         return {};
     }
@@ -87,9 +91,7 @@ Value describe(Call& c, std::initializer_list<std::pair<const char*, const char*
     return c.vm.add(text, QStringLiteral(")"));
 }
 bool instanceOfGeom(Call& c, const Value& v, const char* cls) {
-    Object* flash = c.vm.get(c.vm.global(), QStringLiteral("flash")).object();
-    Object* geom = flash ? c.vm.get(flash, QStringLiteral("geom")).object() : nullptr;
-    Object* ctor = geom ? c.vm.get(geom, QString::fromLatin1(cls)).object() : nullptr;
+    Object* ctor = geomClass(c.vm, cls);
     return ctor && c.vm.instanceOf(v, ctor);
 }
 Value newPoint(Call& c, const Value& x, const Value& y) {

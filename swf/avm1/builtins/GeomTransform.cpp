@@ -42,12 +42,6 @@ ColorTransformObject* colorTransformOf(const Value& v) {
     return dynamic_cast<ColorTransformObject*>(v.object());
 }
 
-Object* geomClass(Vm& vm, const char* name) {
-    Object* flash = vm.get(vm.global(), QStringLiteral("flash")).object();
-    Object* geom = flash ? vm.get(flash, QStringLiteral("geom")).object() : nullptr;
-    return geom ? vm.get(geom, QString::fromLatin1(name)).object() : nullptr;
-}
-
 Value constructColorTransform(Call& c) {
     auto* ct =
         c.vm.make<ColorTransformObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object());
