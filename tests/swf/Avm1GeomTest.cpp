@@ -69,9 +69,15 @@ const Case kCases[] = {
     {"new Point(5) keeps y undefined", [](Geom& g) { return g.make("Point", {5}); },
      "(x=5, y=undefined)"},
     {"Point.add uses the movie's addition",
-     [](Geom& g) { return g.call(g.make("Point", {1, 2}), "add", {g.make("Point", {"a", 3})}); },
+     [](Geom& g) {
+         return g.call(g.make("Point", {1, 2}), "add", {g.make("Point", {"a", 3})});
+     },
      "(x=1a, y=5)"},
-    {"Point.length", [](Geom& g) { return g.get(g.make("Point", {3, 4}), "length"); }, "5"},
+    {"Point.length",
+     [](Geom& g) {
+         return g.get(g.make("Point", {3, 4}), "length");
+     },
+     "5"},
     {"Point.interpolate(p1, p2, 0.25)",
      [](Geom& g) {
          return g.call(g.cls("Point"), "interpolate",
@@ -96,7 +102,9 @@ const Case kCases[] = {
     {"new Rectangle() calls setEmpty", [](Geom& g) { return g.make("Rectangle"); },
      "(x=0, y=0, w=0, h=0)"},
     {"Rectangle.bottomRight",
-     [](Geom& g) { return g.get(g.make("Rectangle", {1, 2, 3, 4}), "bottomRight"); },
+     [](Geom& g) {
+         return g.get(g.make("Rectangle", {1, 2, 3, 4}), "bottomRight");
+     },
      "(x=4, y=6)"},
     {"Rectangle.intersection of overlapping",
      [](Geom& g) {
@@ -117,7 +125,9 @@ const Case kCases[] = {
      },
      "(x=5, y=5, w=1, h=2)"},
     {"Rectangle.contains excludes the right edge",
-     [](Geom& g) { return g.call(g.make("Rectangle", {0, 0, 10, 10}), "contains", {10, 5}); },
+     [](Geom& g) {
+         return g.call(g.make("Rectangle", {0, 0, 10, 10}), "contains", {10, 5});
+     },
      "false"},
     {"Rectangle.inflate",
      [](Geom& g) {
@@ -163,15 +173,21 @@ const Case kCases[] = {
      },
      "(x=18, y=23)"},
     {"ColorTransform with fewer than eight arguments is the identity",
-     [](Geom& g) { return g.make("ColorTransform", {0.5, 2}); },
+     [](Geom& g) {
+         return g.make("ColorTransform", {0.5, 2});
+     },
      "(redMultiplier=1, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, redOffset=0, "
      "greenOffset=0, blueOffset=0, alphaOffset=0)"},
     {"ColorTransform keeps values unclamped",
-     [](Geom& g) { return g.make("ColorTransform", {-500.5, 1, 1, 1, 400.5, "x", 0, 0}); },
+     [](Geom& g) {
+         return g.make("ColorTransform", {-500.5, 1, 1, 1, 400.5, "x", 0, 0});
+     },
      "(redMultiplier=-500.5, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, "
      "redOffset=400.5, greenOffset=NaN, blueOffset=0, alphaOffset=0)"},
     {"ColorTransform.rgb from the offsets",
-     [](Geom& g) { return g.get(g.make("ColorTransform", {1, 1, 1, 1, 255, 25, 0, 0}), "rgb"); },
+     [](Geom& g) {
+         return g.get(g.make("ColorTransform", {1, 1, 1, 1, 255, 25, 0, 0}), "rgb");
+     },
      "16718080"},
     {"ColorTransform.concat",
      [](Geom& g) {

@@ -10,9 +10,9 @@
 //   Rectangle: right = x + width, bottom = y + height; topLeft, bottomRight and size answer new
 //   Points; isEmpty() is width <= 0 or height <= 0
 //   Matrix: a point (x, y) maps to (a x + c y + tx, b x + d y + ty); m.concat(n) applies n after
-//   m; createBox(sx, sy, r, tx, ty) (tx and ty 0 when missing, r not) scales, then rotates by r radians, then moves;
-//   createGradientBox(w, h, r, x, y) is createBox(w / 1638.4, h / 1638.4, r, x + w / 2, y + h / 2)
-//   (a gradient's square is 1638.4 pixels wide)
+//   m; createBox(sx, sy, r, tx, ty) (tx and ty 0 when missing, r not) scales, then rotates by r
+//   radians, then moves; createGradientBox(w, h, r, x, y) is createBox(w / 1638.4, h / 1638.4, r, x
+//   + w / 2, y + h / 2) (a gradient's square is 1638.4 pixels wide)
 // The classes live in the `flash.geom` package, from SWF 6. Their methods are functions with a
 // prototype of their own, as script-defined functions are, and enumerable, as the player's
 // classes written in ActionScript leave them.
@@ -351,12 +351,12 @@ struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     // This followed by n.
     Affine then(const Affine& n) const {
-        return {a * n.a + b * n.c,        a * n.b + b * n.d,        c * n.a + d * n.c,
-                c * n.b + d * n.d,        tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
+        return {a * n.a + b * n.c, a * n.b + b * n.d,          c * n.a + d * n.c,
+                c * n.b + d * n.d, tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
     }
 };
 Affine affine(Call& c, const Value& v) {
-    return {number(c, v, "a"),  number(c, v, "b"),  number(c, v, "c"),
+    return {number(c, v, "a"), number(c, v, "b"),  number(c, v, "c"),
             number(c, v, "d"), number(c, v, "tx"), number(c, v, "ty")};
 }
 void setAffine(Call& c, const Affine& m) {
@@ -449,7 +449,8 @@ Value matrixTranslate(Call& c) {
     return {};
 }
 Value matrixToString(Call& c) {
-    return describe(c, {{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}, {"tx", "tx"}, {"ty", "ty"}});
+    return describe(c,
+                    {{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}, {"tx", "tx"}, {"ty", "ty"}});
 }
 
 FunctionObject* scriptClass(Vm& vm, Object* on, const char* name, NativeFn ctor, Object* proto) {
@@ -473,22 +474,33 @@ void registerGeom(Vm& vm, Object* global) {
         scriptStyleMethod(vm, pointClass, name, fn, 0);
     }
     nativeProperty(vm, point, "length", pointLength, nullptr, 0);
-    for (auto [name, fn] :
-         {NamedFn{"add", pointAdd}, {"subtract", pointSubtract}, {"equals", pointEquals},
-          {"normalize", pointNormalize}, {"offset", pointOffset}, {"clone", pointClone},
-          {"toString", pointToString}}) {
+    for (auto [name, fn] : {NamedFn{"add", pointAdd},
+                            {"subtract", pointSubtract},
+                            {"equals", pointEquals},
+                            {"normalize", pointNormalize},
+                            {"offset", pointOffset},
+                            {"clone", pointClone},
+                            {"toString", pointToString}}) {
         scriptStyleMethod(vm, point, name, fn, 0);
     }
 
     Object* rect = vm.newObject();
     scriptClass(vm, geom, "Rectangle", rectCtor, rect);
-    for (auto [name, fn] :
-         {NamedFn{"clone", rectClone}, {"contains", rectContains},
-          {"containsPoint", rectContainsPoint}, {"containsRectangle", rectContainsRectangle},
-          {"equals", rectEquals}, {"inflate", rectInflate}, {"inflatePoint", rectInflatePoint},
-          {"intersection", rectIntersection}, {"intersects", rectIntersects},
-          {"isEmpty", rectIsEmpty}, {"offset", rectOffset}, {"offsetPoint", rectOffsetPoint},
-          {"setEmpty", rectSetEmpty}, {"toString", rectToString}, {"union", rectUnion}}) {
+    for (auto [name, fn] : {NamedFn{"clone", rectClone},
+                            {"contains", rectContains},
+                            {"containsPoint", rectContainsPoint},
+                            {"containsRectangle", rectContainsRectangle},
+                            {"equals", rectEquals},
+                            {"inflate", rectInflate},
+                            {"inflatePoint", rectInflatePoint},
+                            {"intersection", rectIntersection},
+                            {"intersects", rectIntersects},
+                            {"isEmpty", rectIsEmpty},
+                            {"offset", rectOffset},
+                            {"offsetPoint", rectOffsetPoint},
+                            {"setEmpty", rectSetEmpty},
+                            {"toString", rectToString},
+                            {"union", rectUnion}}) {
         scriptStyleMethod(vm, rect, name, fn, 0);
     }
     // left and top are plain, empty properties of the prototype: a rectangle's left edge is
@@ -503,13 +515,18 @@ void registerGeom(Vm& vm, Object* global) {
 
     Object* matrix = vm.newObject();
     scriptClass(vm, geom, "Matrix", matrixCtor, matrix);
-    for (auto [name, fn] :
-         {NamedFn{"clone", matrixClone}, {"concat", matrixConcat},
-          {"createBox", matrixCreateBox}, {"createGradientBox", matrixCreateGradientBox},
-          {"deltaTransformPoint", matrixDeltaTransformPoint}, {"identity", matrixIdentity},
-          {"invert", matrixInvert}, {"rotate", matrixRotate}, {"scale", matrixScale},
-          {"toString", matrixToString}, {"transformPoint", matrixTransformPoint},
-          {"translate", matrixTranslate}}) {
+    for (auto [name, fn] : {NamedFn{"clone", matrixClone},
+                            {"concat", matrixConcat},
+                            {"createBox", matrixCreateBox},
+                            {"createGradientBox", matrixCreateGradientBox},
+                            {"deltaTransformPoint", matrixDeltaTransformPoint},
+                            {"identity", matrixIdentity},
+                            {"invert", matrixInvert},
+                            {"rotate", matrixRotate},
+                            {"scale", matrixScale},
+                            {"toString", matrixToString},
+                            {"transformPoint", matrixTransformPoint},
+                            {"translate", matrixTranslate}}) {
         scriptStyleMethod(vm, matrix, name, fn, 0);
     }
 }

@@ -28,9 +28,9 @@ namespace swf::avm1 {
 namespace {
 
 // In the order of the constructor's arguments.
-constexpr const char* kFields[] = {"redMultiplier", "greenMultiplier", "blueMultiplier",
-                                   "alphaMultiplier", "redOffset", "greenOffset",
-                                   "blueOffset", "alphaOffset"};
+constexpr const char* kFields[] = {"redMultiplier",   "greenMultiplier", "blueMultiplier",
+                                   "alphaMultiplier", "redOffset",       "greenOffset",
+                                   "blueOffset",      "alphaOffset"};
 
 class ColorTransformObject : public Object {
 public:
@@ -61,13 +61,11 @@ ColorTransformObject* colorTransformOf(Call& c) {
     return c.vm.version() >= 8 ? colorTransformOf(c.self) : nullptr;
 }
 
-template <int I>
-Value getField(Call& c) {
+template <int I> Value getField(Call& c) {
     ColorTransformObject* ct = colorTransformOf(c);
     return ct ? Value(ct->v[I]) : Value();
 }
-template <int I>
-Value setField(Call& c) {
+template <int I> Value setField(Call& c) {
     if (ColorTransformObject* ct = colorTransformOf(c)) {
         ct->v[I] = c.vm.toNumber(c.arg(0));
     }
