@@ -6,6 +6,10 @@
 
 #include <vector>
 
+namespace swf {
+struct Filter;
+}
+
 namespace swf::avm1 {
 
 // The display properties by their getProperty/setProperty index.
@@ -84,6 +88,8 @@ public:
     };
     virtual bool placement(Placement& /*out*/) { return false; }
     virtual void setPlacement(const Placement& /*p*/) {}
+    // The filters the clip is drawn with, for clip.filters; null without a display object.
+    virtual std::vector<Filter>* filterList() { return nullptr; }
 
     // The display properties (_x ... _ymouse, in any letter case): before SWF 6 they come
     // before any property, from SWF 6 after the clip's own properties and children.

@@ -41,6 +41,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerSelection(vm, global);
     registerGeom(vm, global);
     registerGeomTransform(vm, global);
+    registerFilters(vm, global);
 }
 
 } // namespace swf::avm1
