@@ -28,10 +28,21 @@ struct NullHost : Host {
 
 struct Geom {
     explicit Geom(int version = 8) : vm(version, &host) {}
+    // A class of flash.geom, or of another package ("filters.BlurFilter").
     Object* cls(const char* name) {
-        Object* flash = vm.get(vm.global(), QStringLiteral("flash")).object();
-        Object* geom = flash ? vm.get(flash, QStringLiteral("geom")).object() : nullptr;
-        return geom ? vm.get(geom, QString::fromLatin1(name)).object() : nullptr;
+        QString path = QString::fromLatin1(name);
+        if (!path.contains(QLatin1Char('.'))) {
+            path.prepend(QStringLiteral("geom."));
+        }
+        Object* at = vm.get(vm.global(), QStringLiteral("flash")).object();
+        for (const QString& part : path.split(QLatin1Char('.'))) {
+            at = at ? vm.get(at, part).object() : nullptr;
+        }
+        return at;
+    }
+    Value set(const Value& on, const char* name, const Value& v) {
+        vm.set(on.object(), QString::fromLatin1(name), v);
+        return get(on, name);
     }
     Value make(const char* name, std::vector<Value> args = {}) {
         return vm.construct(cls(name), args);
@@ -196,6 +207,112 @@ const Case kCases[] = {
          return g.vm.add(g.get(a, "redMultiplier"), g.vm.add(" ", g.get(a, "redOffset")));
      },
      "0.375 37"},
+    {"BlurFilter defaults", [](Geom& g) { return g.get(g.make("filters.BlurFilter"), "blurX"); },
+     "4"},
+    {"blurX clamps to 255 and keeps fractions",
+     [](Geom& g) {
+         const Value f = g.make("filters.BlurFilter");
+         return g.vm.add(g.set(f, "blurX", 256), g.vm.add(" ", g.set(f, "blurY", 100.5)));
+     },
+     "255 100.5"},
+    {"quality is whole, within 0..15",
+     [](Geom& g) {
+         const Value f = g.make("filters.BlurFilter");
+         return g.vm.add(g.set(f, "quality", 2.5), g.vm.add(" ", g.set(f, "quality", 100)));
+     },
+     "2 15"},
+    {"alpha is kept as a byte",
+     [](Geom& g) { return g.set(g.make("filters.GlowFilter"), "alpha", 0.5); },
+     "0.498039215686275"},
+    {"color keeps 24 bits",
+     [](Geom& g) { return g.set(g.make("filters.GlowFilter"), "color", -305419896); }, "13347208"},
+    {"angle drops whole turns",
+     [](Geom& g) { return g.set(g.make("filters.DropShadowFilter"), "angle", 366); }, "6"},
+    {"an unknown type is full",
+     [](Geom& g) { return g.set(g.make("filters.BevelFilter"), "type", "INNER"); }, "full"},
+    {"a shorter ratios list ends the gradient",
+     [](Geom& g) {
+         const Value f = g.make("filters.GradientGlowFilter");
+         Geom* gp = &g;
+         const auto list = [gp](std::vector<Value> items) {
+             ArrayObject* a = gp->vm.newArray();
+             for (const Value& v : items) {
+                 a->push(gp->vm, v);
+             }
+             return Value(a);
+         };
+         g.set(f, "colors", list({1, 2, 3}));
+         g.set(f, "ratios", list({500, 50.5}));
+         return g.vm.add(g.get(f, "ratios"), g.vm.add(" ", g.get(f, "colors")));
+     },
+     "255,50 1,2"},
+    {"ColorMatrixFilter keeps single precision",
+     [](Geom& g) {
+         ArrayObject* a = g.vm.newArray();
+         a->push(g.vm, 0.2);
+         const Value args[] = {a};
+         const Value f = g.vm.construct(g.cls("filters.ColorMatrixFilter"), args);
+         return g.vm.getMember(g.get(f, "matrix"), QStringLiteral("0"));
+     },
+     "0.200000002980232"},
+    {"a clone is a copy",
+     [](Geom& g) {
+         const Value f = g.make("filters.BlurFilter", {7});
+         const Value copy = g.call(f, "clone");
+         g.set(f, "blurX", 1);
+         return g.vm.add(g.get(copy, "blurX"), g.vm.strictEquals(f, copy) ? " same" : " new");
+     },
+     "7 new"},
+    {"BitmapData keeps its colours premultiplied",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {5, 6, true, 2864434397.0});
+         return g.call(b, "getPixel32", {1, 2});
+     },
+     "-1430532900"},
+    {"an opaque BitmapData forces alpha",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 4, false, 305419896});
+         return g.call(b, "getPixel32", {0, 0});
+     },
+     "-13347208"},
+    {"BitmapData past 2880 pixels is refused",
+     [](Geom& g) {
+         return g.make("display.BitmapData", {2881, 1});
+     },
+     "undefined"},
+    {"a pixel off the bitmap is 0",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {3, 3}), "getPixel", {3, 0});
+     },
+     "0"},
+    {"a method missing arguments answers -1",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {3, 3}), "setPixel", {1, 2});
+     },
+     "-1"},
+    {"setPixel keeps the alpha",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 3, true, 2864434397.0});
+         g.call(b, "setPixel", {1, 2, 305419896});
+         return g.call(b, "getPixel32", {1, 2});
+     },
+     "-1439410824"},
+    {"a disposed bitmap answers -1",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 3});
+         g.call(b, "dispose");
+         return g.vm.add(g.get(b, "width"), g.vm.add(" ", g.call(b, "getPixel", {0, 0})));
+     },
+     "-1 -1"},
+    {"floodFill stops at other colours",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1, false, 0});
+         g.call(b, "setPixel", {1, 0, 0xFF});
+         g.call(b, "floodFill", {0, 0, 0xFF0000});
+         return g.vm.add(g.call(b, "getPixel", {0, 0}),
+                         g.vm.add(" ", g.call(b, "getPixel", {2, 0})));
+     },
+     "16711680 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, Avm1GeomRules, testing::ValuesIn(kCases),
@@ -207,13 +324,16 @@ INSTANTIATE_TEST_SUITE_P(Classes, Avm1GeomRules, testing::ValuesIn(kCases),
                              return n;
                          });
 
-TEST(Avm1Geom, ThePackageAndColorTransformsNativesFollowTheVersion) {
-    EXPECT_TRUE(Geom(5).vm.get(Geom(5).vm.global(), QStringLiteral("flash")).isUndefined());
+TEST(Avm1Geom, ThePackagesAndTheirNativesFollowTheVersion) {
+    Geom five(5);
+    EXPECT_TRUE(five.vm.get(five.vm.global(), QStringLiteral("flash")).isUndefined());
     Geom seven(7);
     ASSERT_NE(seven.cls("Point"), nullptr);
     const Value ct = seven.make("ColorTransform", {1, 1, 1, 1, 1, 1, 1, 1});
     EXPECT_EQ(seven.text(seven.get(ct, "redMultiplier")), "undefined");
     EXPECT_EQ(seven.text(seven.get(ct, "concat")), "undefined");
+    EXPECT_EQ(seven.text(seven.get(seven.make("filters.BlurFilter"), "blurX")), "undefined");
+    EXPECT_EQ(seven.text(seven.make("display.BitmapData", {2, 2})), "undefined");
 }
 
 // Stage 100 x 100 px, white; a sprite "a" holding a red square (10..50 px) on frame 1, whose

@@ -42,6 +42,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerGeom(vm, global);
     registerGeomTransform(vm, global);
     registerFilters(vm, global);
+    registerBitmapData(vm, global);
 }
 
 } // namespace swf::avm1

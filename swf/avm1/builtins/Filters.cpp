@@ -1,5 +1,6 @@
 // flash.filters: the bitmap filters a script builds and puts on a clip (clip.filters), from
-// SWF 8 (older movies see the classes, but not their fields). Each filter keeps its fields as the player stores them, so a value reads back changed:
+// SWF 8 (older movies see the classes, but not their fields). Each filter keeps its fields as the
+// player stores them, so a value reads back changed:
 //   blurX, blurY, strength: clamped to 0..255, fractions kept (NaN stays NaN)
 //   quality: a whole number in 0..15 (2.5 -> 2, -1 -> 0, 100 -> 15)
 //   alpha (and highlightAlpha, shadowAlpha): a byte, 0.5 -> 127 / 255 = 0.498039215686275
@@ -35,25 +36,64 @@ namespace swf::avm1 {
 namespace {
 
 enum class Kind {
-    Base, Blur, DropShadow, Glow, Bevel, GradientGlow, GradientBevel, Convolution, ColorMatrix,
+    Base,
+    Blur,
+    DropShadow,
+    Glow,
+    Bevel,
+    GradientGlow,
+    GradientBevel,
+    Convolution,
+    ColorMatrix,
     DisplacementMap
 };
 
 // The fields, by the name scripts use.
 enum class Field {
-    BlurX, BlurY, Quality, Strength, Distance, Angle, Color, Alpha, HighlightColor,
-    HighlightAlpha, ShadowColor, ShadowAlpha, Inner, Knockout, HideObject, Type, Colors, Alphas,
-    Ratios, MatrixX, MatrixY, Matrix, Divisor, Bias, PreserveAlpha, Clamp, MapBitmap, MapPoint,
-    ComponentX, ComponentY, ScaleX, ScaleY, Mode, Count
+    BlurX,
+    BlurY,
+    Quality,
+    Strength,
+    Distance,
+    Angle,
+    Color,
+    Alpha,
+    HighlightColor,
+    HighlightAlpha,
+    ShadowColor,
+    ShadowAlpha,
+    Inner,
+    Knockout,
+    HideObject,
+    Type,
+    Colors,
+    Alphas,
+    Ratios,
+    MatrixX,
+    MatrixY,
+    Matrix,
+    Divisor,
+    Bias,
+    PreserveAlpha,
+    Clamp,
+    MapBitmap,
+    MapPoint,
+    ComponentX,
+    ComponentY,
+    ScaleX,
+    ScaleY,
+    Mode,
+    Count
 };
 
 constexpr const char* kFieldNames[] = {
-    "blurX",   "blurY",      "quality",    "strength",      "distance", "angle",
-    "color",   "alpha",      "highlightColor", "highlightAlpha", "shadowColor", "shadowAlpha",
-    "inner",   "knockout",   "hideObject", "type",          "colors",   "alphas",
-    "ratios",  "matrixX",    "matrixY",    "matrix",        "divisor",  "bias",
-    "preserveAlpha", "clamp", "mapBitmap", "mapPoint",      "componentX", "componentY",
-    "scaleX",  "scaleY",     "mode"};
+    "blurX",       "blurY",       "quality",  "strength",       "distance",
+    "angle",       "color",       "alpha",    "highlightColor", "highlightAlpha",
+    "shadowColor", "shadowAlpha", "inner",    "knockout",       "hideObject",
+    "type",        "colors",      "alphas",   "ratios",         "matrixX",
+    "matrixY",     "matrix",      "divisor",  "bias",           "preserveAlpha",
+    "clamp",       "mapBitmap",   "mapPoint", "componentX",     "componentY",
+    "scaleX",      "scaleY",      "mode"};
 static_assert(std::size(kFieldNames) == static_cast<std::size_t>(Field::Count));
 
 constexpr double kDefaultAngle = 0.785398163; // radians
@@ -147,22 +187,36 @@ void fitConvolution(FilterObject* f) {
 
 Value getField(Vm& vm, FilterObject* f, Field field) {
     switch (field) {
-    case Field::BlurX: return f->blurX;
-    case Field::BlurY: return f->blurY;
-    case Field::Quality: return f->quality;
-    case Field::Strength: return f->strength;
-    case Field::Distance: return f->distance;
-    case Field::Angle: return f->angle * 180 / std::numbers::pi;
+    case Field::BlurX:
+        return f->blurX;
+    case Field::BlurY:
+        return f->blurY;
+    case Field::Quality:
+        return f->quality;
+    case Field::Strength:
+        return f->strength;
+    case Field::Distance:
+        return f->distance;
+    case Field::Angle:
+        return f->angle * 180 / std::numbers::pi;
     case Field::Color:
-    case Field::ShadowColor: return static_cast<double>(f->color);
+    case Field::ShadowColor:
+        return static_cast<double>(f->color);
     case Field::Alpha:
-    case Field::ShadowAlpha: return f->alpha / 255.0;
-    case Field::HighlightColor: return static_cast<double>(f->highlightColor);
-    case Field::HighlightAlpha: return f->highlightAlpha / 255.0;
-    case Field::Inner: return f->inner;
-    case Field::Knockout: return f->knockout;
-    case Field::HideObject: return f->hideObject;
-    case Field::Type: return f->type;
+    case Field::ShadowAlpha:
+        return f->alpha / 255.0;
+    case Field::HighlightColor:
+        return static_cast<double>(f->highlightColor);
+    case Field::HighlightAlpha:
+        return f->highlightAlpha / 255.0;
+    case Field::Inner:
+        return f->inner;
+    case Field::Knockout:
+        return f->knockout;
+    case Field::HideObject:
+        return f->hideObject;
+    case Field::Type:
+        return f->type;
     case Field::Colors:
     case Field::Alphas:
     case Field::Ratios: {
@@ -175,49 +229,89 @@ Value getField(Vm& vm, FilterObject* f, Field field) {
         }
         return arrayOf(vm, out);
     }
-    case Field::MatrixX: return f->matrixX;
-    case Field::MatrixY: return f->matrixY;
-    case Field::Matrix: return arrayOf(vm, std::vector<double>(f->matrix.begin(), f->matrix.end()));
-    case Field::Divisor: return f->divisor;
-    case Field::Bias: return f->bias;
-    case Field::PreserveAlpha: return f->preserveAlpha;
-    case Field::Clamp: return f->clamp;
-    case Field::MapBitmap: return f->mapBitmap;
+    case Field::MatrixX:
+        return f->matrixX;
+    case Field::MatrixY:
+        return f->matrixY;
+    case Field::Matrix:
+        return arrayOf(vm, std::vector<double>(f->matrix.begin(), f->matrix.end()));
+    case Field::Divisor:
+        return f->divisor;
+    case Field::Bias:
+        return f->bias;
+    case Field::PreserveAlpha:
+        return f->preserveAlpha;
+    case Field::Clamp:
+        return f->clamp;
+    case Field::MapBitmap:
+        return f->mapBitmap;
     case Field::MapPoint: {
         const Value args[] = {f->mapX, f->mapY};
         return geomConstruct(vm, "Point", args);
     }
-    case Field::ComponentX: return f->componentX;
-    case Field::ComponentY: return f->componentY;
-    case Field::ScaleX: return f->scaleX;
-    case Field::ScaleY: return f->scaleY;
-    case Field::Mode: return f->mode;
-    case Field::Count: break;
+    case Field::ComponentX:
+        return f->componentX;
+    case Field::ComponentY:
+        return f->componentY;
+    case Field::ScaleX:
+        return f->scaleX;
+    case Field::ScaleY:
+        return f->scaleY;
+    case Field::Mode:
+        return f->mode;
+    case Field::Count:
+        break;
     }
     return {};
 }
 
 void setField(Vm& vm, FilterObject* f, Field field, const Value& v) {
     switch (field) {
-    case Field::BlurX: f->blurX = clampNumber(vm.toNumber(v), 0, 255); break;
-    case Field::BlurY: f->blurY = clampNumber(vm.toNumber(v), 0, 255); break;
-    case Field::Quality: f->quality = quality(vm, v); break;
-    case Field::Strength: f->strength = clampNumber(vm.toNumber(v), 0, 255); break;
-    case Field::Distance: f->distance = vm.toNumber(v); break;
-    case Field::Angle: f->angle = radians(vm.toNumber(v)); break;
+    case Field::BlurX:
+        f->blurX = clampNumber(vm.toNumber(v), 0, 255);
+        break;
+    case Field::BlurY:
+        f->blurY = clampNumber(vm.toNumber(v), 0, 255);
+        break;
+    case Field::Quality:
+        f->quality = quality(vm, v);
+        break;
+    case Field::Strength:
+        f->strength = clampNumber(vm.toNumber(v), 0, 255);
+        break;
+    case Field::Distance:
+        f->distance = vm.toNumber(v);
+        break;
+    case Field::Angle:
+        f->angle = radians(vm.toNumber(v));
+        break;
     case Field::Color:
-    case Field::ShadowColor: f->color = rgb(vm, v); break;
+    case Field::ShadowColor:
+        f->color = rgb(vm, v);
+        break;
     case Field::Alpha:
-    case Field::ShadowAlpha: f->alpha = alphaByte(vm.toNumber(v)); break;
-    case Field::HighlightColor: f->highlightColor = rgb(vm, v); break;
-    case Field::HighlightAlpha: f->highlightAlpha = alphaByte(vm.toNumber(v)); break;
-    case Field::Inner: f->inner = vm.toBoolean(v); break;
-    case Field::Knockout: f->knockout = vm.toBoolean(v); break;
-    case Field::HideObject: f->hideObject = vm.toBoolean(v); break;
+    case Field::ShadowAlpha:
+        f->alpha = alphaByte(vm.toNumber(v));
+        break;
+    case Field::HighlightColor:
+        f->highlightColor = rgb(vm, v);
+        break;
+    case Field::HighlightAlpha:
+        f->highlightAlpha = alphaByte(vm.toNumber(v));
+        break;
+    case Field::Inner:
+        f->inner = vm.toBoolean(v);
+        break;
+    case Field::Knockout:
+        f->knockout = vm.toBoolean(v);
+        break;
+    case Field::HideObject:
+        f->hideObject = vm.toBoolean(v);
+        break;
     case Field::Type: {
         const QString t = vm.toString(v);
-        f->type = t == QLatin1String("inner") || t == QLatin1String("outer") ? t
-                                                                             : QStringLiteral("full");
+        f->type =
+            t == QLatin1String("inner") || t == QLatin1String("outer") ? t : QStringLiteral("full");
         break;
     }
     case Field::Colors: {
@@ -272,10 +366,18 @@ void setField(Vm& vm, FilterObject* f, Field field, const Value& v) {
             fitConvolution(f);
         }
         break;
-    case Field::Divisor: f->divisor = vm.toNumber(v); break;
-    case Field::Bias: f->bias = vm.toNumber(v); break;
-    case Field::PreserveAlpha: f->preserveAlpha = vm.toBoolean(v); break;
-    case Field::Clamp: f->clamp = vm.toBoolean(v); break;
+    case Field::Divisor:
+        f->divisor = vm.toNumber(v);
+        break;
+    case Field::Bias:
+        f->bias = vm.toNumber(v);
+        break;
+    case Field::PreserveAlpha:
+        f->preserveAlpha = vm.toBoolean(v);
+        break;
+    case Field::Clamp:
+        f->clamp = vm.toBoolean(v);
+        break;
     case Field::MapBitmap:
         if (v.isObject()) {
             f->mapBitmap = v;
@@ -297,10 +399,18 @@ void setField(Vm& vm, FilterObject* f, Field field, const Value& v) {
         f->mapY = coordinate("y");
         break;
     }
-    case Field::ComponentX: f->componentX = vm.toInt32(v); break;
-    case Field::ComponentY: f->componentY = vm.toInt32(v); break;
-    case Field::ScaleX: f->scaleX = clampNumber(vm.toNumber(v), -65535, 65535); break;
-    case Field::ScaleY: f->scaleY = clampNumber(vm.toNumber(v), -65535, 65535); break;
+    case Field::ComponentX:
+        f->componentX = vm.toInt32(v);
+        break;
+    case Field::ComponentY:
+        f->componentY = vm.toInt32(v);
+        break;
+    case Field::ScaleX:
+        f->scaleX = clampNumber(vm.toNumber(v), -65535, 65535);
+        break;
+    case Field::ScaleY:
+        f->scaleY = clampNumber(vm.toNumber(v), -65535, 65535);
+        break;
     case Field::Mode: {
         const QString m = vm.toString(v);
         f->mode = m == QLatin1String("clamp") || m == QLatin1String("ignore") ||
@@ -309,7 +419,8 @@ void setField(Vm& vm, FilterObject* f, Field field, const Value& v) {
                       : QStringLiteral("wrap");
         break;
     }
-    case Field::Count: break;
+    case Field::Count:
+        break;
     }
 }
 
@@ -319,26 +430,23 @@ FilterObject* filterOf(Call& c) {
     return c.vm.version() >= 8 ? filterOf(c.self) : nullptr;
 }
 
-template <Field F>
-Value getter(Call& c) {
+template <Field F> Value getter(Call& c) {
     FilterObject* f = filterOf(c);
     return f ? getField(c.vm, f, F) : Value();
 }
-template <Field F>
-Value setter(Call& c) {
+template <Field F> Value setter(Call& c) {
     if (FilterObject* f = filterOf(c)) {
         setField(c.vm, f, F, c.arg(0));
     }
     return {};
 }
 
-template <std::size_t... I>
-constexpr auto makeAccessors(std::index_sequence<I...>) {
+template <std::size_t... I> constexpr auto makeAccessors(std::index_sequence<I...>) {
     struct Pair {
         NativeFn get, set;
     };
-    return std::array<Pair, sizeof...(I)>{Pair{getter<static_cast<Field>(I)>,
-                                                setter<static_cast<Field>(I)>}...};
+    return std::array<Pair, sizeof...(I)>{
+        Pair{getter<static_cast<Field>(I)>, setter<static_cast<Field>(I)>}...};
 }
 constexpr auto kAccessors =
     makeAccessors(std::make_index_sequence<static_cast<std::size_t>(Field::Count)>());
@@ -353,39 +461,47 @@ struct ClassInfo {
 using F = Field;
 const std::vector<ClassInfo>& classes() {
     static const std::vector<ClassInfo> list = {
-        {Kind::Blur, "BlurFilter", {F::BlurX, F::BlurY, F::Quality},
+        {Kind::Blur,
+         "BlurFilter",
+         {F::BlurX, F::BlurY, F::Quality},
          {F::BlurX, F::BlurY, F::Quality}},
-        {Kind::DropShadow, "DropShadowFilter",
+        {Kind::DropShadow,
+         "DropShadowFilter",
          {F::Distance, F::Angle, F::Color, F::Alpha, F::BlurX, F::BlurY, F::Strength, F::Quality,
           F::Inner, F::Knockout, F::HideObject},
          {F::Distance, F::Angle, F::Color, F::Alpha, F::Quality, F::Inner, F::Knockout, F::BlurX,
           F::BlurY, F::Strength, F::HideObject}},
-        {Kind::Glow, "GlowFilter",
+        {Kind::Glow,
+         "GlowFilter",
          {F::Color, F::Alpha, F::BlurX, F::BlurY, F::Strength, F::Quality, F::Inner, F::Knockout},
-         {F::Color, F::Alpha, F::Quality, F::Inner, F::Knockout, F::BlurX, F::BlurY,
-          F::Strength}},
-        {Kind::Bevel, "BevelFilter",
+         {F::Color, F::Alpha, F::Quality, F::Inner, F::Knockout, F::BlurX, F::BlurY, F::Strength}},
+        {Kind::Bevel,
+         "BevelFilter",
          {F::Distance, F::Angle, F::HighlightColor, F::HighlightAlpha, F::ShadowColor,
           F::ShadowAlpha, F::BlurX, F::BlurY, F::Strength, F::Quality, F::Type, F::Knockout},
          {F::Distance, F::Angle, F::HighlightColor, F::HighlightAlpha, F::ShadowColor,
           F::ShadowAlpha, F::Quality, F::Strength, F::Knockout, F::BlurX, F::BlurY, F::Type}},
-        {Kind::GradientGlow, "GradientGlowFilter",
+        {Kind::GradientGlow,
+         "GradientGlowFilter",
          {F::Distance, F::Angle, F::Colors, F::Alphas, F::Ratios, F::BlurX, F::BlurY, F::Strength,
           F::Quality, F::Type, F::Knockout},
          {F::Distance, F::Angle, F::Colors, F::Alphas, F::Ratios, F::BlurX, F::BlurY, F::Quality,
           F::Strength, F::Knockout, F::Type}},
-        {Kind::GradientBevel, "GradientBevelFilter",
+        {Kind::GradientBevel,
+         "GradientBevelFilter",
          {F::Distance, F::Angle, F::Colors, F::Alphas, F::Ratios, F::BlurX, F::BlurY, F::Strength,
           F::Quality, F::Type, F::Knockout},
          {F::Distance, F::Angle, F::Colors, F::Alphas, F::Ratios, F::BlurX, F::BlurY, F::Quality,
           F::Strength, F::Knockout, F::Type}},
-        {Kind::Convolution, "ConvolutionFilter",
+        {Kind::Convolution,
+         "ConvolutionFilter",
          {F::MatrixX, F::MatrixY, F::Matrix, F::Divisor, F::Bias, F::PreserveAlpha, F::Clamp,
           F::Color, F::Alpha},
          {F::MatrixX, F::MatrixY, F::Matrix, F::Divisor, F::Bias, F::PreserveAlpha, F::Clamp,
           F::Color, F::Alpha}},
         {Kind::ColorMatrix, "ColorMatrixFilter", {F::Matrix}, {F::Matrix}},
-        {Kind::DisplacementMap, "DisplacementMapFilter",
+        {Kind::DisplacementMap,
+         "DisplacementMapFilter",
          {F::MapBitmap, F::MapPoint, F::ComponentX, F::ComponentY, F::ScaleX, F::ScaleY, F::Mode,
           F::Color, F::Alpha},
          {F::MapBitmap, F::MapPoint, F::ComponentX, F::ComponentY, F::ScaleX, F::ScaleY, F::Mode,
@@ -438,8 +554,7 @@ FilterObject* make(Vm& vm, Object* ctor, Kind kind) {
     return f;
 }
 
-template <Kind K>
-Value construct(Call& c) {
+template <Kind K> Value construct(Call& c) {
     if (!c.constructing) {
         return {};
     }
@@ -511,28 +626,45 @@ std::uint32_t rgbOf(const QColor& c) {
     return static_cast<std::uint32_t>(c.rgb()) & 0xFFFFFF;
 }
 QString typeOf(const Filter& f) {
-    return f.onTop ? QStringLiteral("full") : f.inner ? QStringLiteral("inner")
-                                                      : QStringLiteral("outer");
+    return f.onTop   ? QStringLiteral("full")
+           : f.inner ? QStringLiteral("inner")
+                     : QStringLiteral("outer");
 }
 
 // The script object of one of the player's filters; null for a kind scripts do not make.
 Value scriptFilter(Vm& vm, const Filter& in) {
     Kind kind = Kind::Base;
     switch (in.type) {
-    case FilterType::Blur: kind = Kind::Blur; break;
-    case FilterType::DropShadow: kind = Kind::DropShadow; break;
-    case FilterType::Glow: kind = Kind::Glow; break;
-    case FilterType::Bevel: kind = Kind::Bevel; break;
-    case FilterType::GradientGlow: kind = Kind::GradientGlow; break;
-    case FilterType::GradientBevel: kind = Kind::GradientBevel; break;
-    case FilterType::Convolution: kind = Kind::Convolution; break;
-    case FilterType::ColorMatrix: kind = Kind::ColorMatrix; break;
+    case FilterType::Blur:
+        kind = Kind::Blur;
+        break;
+    case FilterType::DropShadow:
+        kind = Kind::DropShadow;
+        break;
+    case FilterType::Glow:
+        kind = Kind::Glow;
+        break;
+    case FilterType::Bevel:
+        kind = Kind::Bevel;
+        break;
+    case FilterType::GradientGlow:
+        kind = Kind::GradientGlow;
+        break;
+    case FilterType::GradientBevel:
+        kind = Kind::GradientBevel;
+        break;
+    case FilterType::Convolution:
+        kind = Kind::Convolution;
+        break;
+    case FilterType::ColorMatrix:
+        kind = Kind::ColorMatrix;
+        break;
     }
     const ClassInfo* info = infoOf(kind);
     Object* flash = vm.get(vm.global(), QStringLiteral("flash")).object();
     Object* filters = flash ? vm.get(flash, QStringLiteral("filters")).object() : nullptr;
-    Object* ctor = filters && info ? vm.get(filters, QString::fromLatin1(info->name)).object()
-                                   : nullptr;
+    Object* ctor =
+        filters && info ? vm.get(filters, QString::fromLatin1(info->name)).object() : nullptr;
     if (!ctor) {
         return {};
     }
@@ -575,15 +707,32 @@ Value scriptFilter(Vm& vm, const Filter& in) {
 // The player's filter for a script's; false for one the renderer does not draw.
 bool playerFilter(const FilterObject& f, Filter& out) {
     switch (f.kind) {
-    case Kind::Blur: out.type = FilterType::Blur; break;
-    case Kind::DropShadow: out.type = FilterType::DropShadow; break;
-    case Kind::Glow: out.type = FilterType::Glow; break;
-    case Kind::Bevel: out.type = FilterType::Bevel; break;
-    case Kind::GradientGlow: out.type = FilterType::GradientGlow; break;
-    case Kind::GradientBevel: out.type = FilterType::GradientBevel; break;
-    case Kind::Convolution: out.type = FilterType::Convolution; break;
-    case Kind::ColorMatrix: out.type = FilterType::ColorMatrix; break;
-    default: return false;
+    case Kind::Blur:
+        out.type = FilterType::Blur;
+        break;
+    case Kind::DropShadow:
+        out.type = FilterType::DropShadow;
+        break;
+    case Kind::Glow:
+        out.type = FilterType::Glow;
+        break;
+    case Kind::Bevel:
+        out.type = FilterType::Bevel;
+        break;
+    case Kind::GradientGlow:
+        out.type = FilterType::GradientGlow;
+        break;
+    case Kind::GradientBevel:
+        out.type = FilterType::GradientBevel;
+        break;
+    case Kind::Convolution:
+        out.type = FilterType::Convolution;
+        break;
+    case Kind::ColorMatrix:
+        out.type = FilterType::ColorMatrix;
+        break;
+    default:
+        return false;
     }
     const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
     out.blurX = finite(f.blurX);
@@ -615,8 +764,8 @@ bool playerFilter(const FilterObject& f, Filter& out) {
         out.kernelX = f.matrixX;
         out.kernelY = f.matrixY;
         out.kernel.assign(f.matrix.begin(),
-                          f.matrix.begin() + static_cast<std::ptrdiff_t>(
-                                                 std::size_t(f.matrixX) * f.matrixY));
+                          f.matrix.begin() +
+                              static_cast<std::ptrdiff_t>(std::size_t(f.matrixX) * f.matrixY));
         out.divisor = static_cast<float>(finite(f.divisor));
         out.bias = static_cast<float>(finite(f.bias));
         out.clamp = f.clamp;
@@ -662,16 +811,26 @@ Value setClipFilters(Call& c) {
 
 NativeFn constructorFor(Kind kind) {
     switch (kind) {
-    case Kind::Blur: return construct<Kind::Blur>;
-    case Kind::DropShadow: return construct<Kind::DropShadow>;
-    case Kind::Glow: return construct<Kind::Glow>;
-    case Kind::Bevel: return construct<Kind::Bevel>;
-    case Kind::GradientGlow: return construct<Kind::GradientGlow>;
-    case Kind::GradientBevel: return construct<Kind::GradientBevel>;
-    case Kind::Convolution: return construct<Kind::Convolution>;
-    case Kind::ColorMatrix: return construct<Kind::ColorMatrix>;
-    case Kind::DisplacementMap: return construct<Kind::DisplacementMap>;
-    case Kind::Base: break;
+    case Kind::Blur:
+        return construct<Kind::Blur>;
+    case Kind::DropShadow:
+        return construct<Kind::DropShadow>;
+    case Kind::Glow:
+        return construct<Kind::Glow>;
+    case Kind::Bevel:
+        return construct<Kind::Bevel>;
+    case Kind::GradientGlow:
+        return construct<Kind::GradientGlow>;
+    case Kind::GradientBevel:
+        return construct<Kind::GradientBevel>;
+    case Kind::Convolution:
+        return construct<Kind::Convolution>;
+    case Kind::ColorMatrix:
+        return construct<Kind::ColorMatrix>;
+    case Kind::DisplacementMap:
+        return construct<Kind::DisplacementMap>;
+    case Kind::Base:
+        break;
     }
     return constructBase;
 }
