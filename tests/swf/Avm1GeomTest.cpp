@@ -304,6 +304,19 @@ const Case kCases[] = {
          return g.vm.add(g.get(b, "width"), g.vm.add(" ", g.call(b, "getPixel", {0, 0})));
      },
      "-1 -1"},
+    {"scroll moves the picture and leaves where it was",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1, false, 0});
+         g.call(b, "setPixel", {0, 0, 1});
+         g.call(b, "setPixel", {1, 0, 2});
+         g.call(b, "scroll", {1, 0});
+         std::string row;
+         for (int x = 0; x < 3; ++x) {
+             row += g.text(g.call(b, "getPixel", {x, 0}));
+         }
+         return Value(QString::fromStdString(row));
+     },
+     "112"},
     {"floodFill stops at other colours",
      [](Geom& g) {
          const Value b = g.make("display.BitmapData", {3, 1, false, 0});

@@ -166,7 +166,7 @@ Value setPixel(Call& c) {
         const std::uint32_t alpha = b->at(x, y) & 0xFF000000u;
         b->at(x, y) = stored(*b, alpha | (colorArg(c, 2) & 0xFFFFFF));
     }
-    return {};
+    return 0;
 }
 Value setPixel32(Call& c) {
     BitmapObject* b = live(c);
@@ -177,7 +177,7 @@ Value setPixel32(Call& c) {
     if (b->inside(x, y)) {
         b->at(x, y) = stored(*b, colorArg(c, 2));
     }
-    return {};
+    return 0;
 }
 
 // A Rectangle-like argument, cut to the bitmap: false when nothing of it is on the bitmap.
@@ -239,7 +239,8 @@ Value dispose(Call& c) {
 }
 
 // floodFill(x, y, color): the pixels of the same stored value as (x, y) that touch it, across
-// edges, become `color`.
+// edges, become `color`. It answers 1 when it painted, 0 when (x, y) is off the bitmap or already
+// that colour.
 Value floodFill(Call& c) {
     BitmapObject* b = live(c);
     if (!b || c.args.size() < 3) {
@@ -247,11 +248,11 @@ Value floodFill(Call& c) {
     }
     const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
     if (!b->inside(x, y)) {
-        return {};
+        return 0;
     }
     const std::uint32_t from = b->at(x, y), to = stored(*b, colorArg(c, 2));
     if (from == to) {
-        return {};
+        return 0;
     }
     std::vector<std::pair<int, int>> work{{x, y}};
     b->at(x, y) = to;
@@ -266,7 +267,7 @@ Value floodFill(Call& c) {
             }
         }
     }
-    return {};
+    return 1;
 }
 
 // copyPixels(source, rect, point): the source's pixels in rect, put at point; with
@@ -314,17 +315,48 @@ Value copyPixels(Call& c) {
     return {};
 }
 
+// scroll(dx, dy): the picture moves by whole pixels; where it moved from keeps its pixels.
+// It answers 0.
+Value scroll(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 2) {
+        return -1;
+    }
+    const int dx = c.vm.toInt32(c.arg(0)), dy = c.vm.toInt32(c.arg(1));
+    if (std::abs(static_cast<long long>(dx)) >= b->width ||
+        std::abs(static_cast<long long>(dy)) >= b->height || (dx == 0 && dy == 0)) {
+        return 0;
+    }
+    const std::vector<std::uint32_t> from(b->pixels);
+    for (int y = std::max(0, dy); y < std::min(b->height, b->height + dy); ++y) {
+        for (int x = std::max(0, dx); x < std::min(b->width, b->width + dx); ++x) {
+            b->at(x, y) = from[std::size_t(y - dy) * std::size_t(b->width) + (x - dx)];
+        }
+    }
+    return 0;
+}
+
 // colorTransform(rect, ct): each pixel's unpremultiplied channels times the multipliers plus
-// the offsets, clamped to a byte.
+// the offsets, clamped to a byte. It answers -1, or -2 for a rect without x, y, width and height,
+// -3 for a ct that is not a ColorTransform.
 Value colorTransform(Call& c) {
     BitmapObject* b = live(c);
-    Object* ct = c.arg(1).object();
-    if (!b || c.args.size() < 2 || !ct) {
+    if (!b || c.args.size() < 2) {
         return -1;
+    }
+    Object* r = c.arg(0).object();
+    for (const char* name : {"x", "y", "width", "height"}) {
+        if (!r || !c.vm.has(r, QString::fromLatin1(name))) {
+            return -2;
+        }
+    }
+    Object* ct = c.arg(1).object();
+    if (!ct || !c.vm.instanceOf(c.arg(1), geomClass(c.vm, "ColorTransform"))) {
+        return -3;
     }
     int x0, y0, x1, y1;
     if (!area(c, c.arg(0), *b, x0, y0, x1, y1)) {
-        return {};
+        return -1;
     }
     constexpr const char* names[] = {"alphaMultiplier", "redMultiplier", "greenMultiplier",
                                      "blueMultiplier",  "alphaOffset",   "redOffset",
@@ -346,7 +378,7 @@ Value colorTransform(Call& c) {
             b->at(x, y) = stored(*b, out);
         }
     }
-    return {};
+    return -1;
 }
 
 } // namespace
@@ -375,6 +407,7 @@ void registerBitmapData(Vm& vm, Object* global) {
                            {"dispose", dispose},
                            {"floodFill", floodFill},
                            {"copyPixels", copyPixels},
+                           {"scroll", scroll},
                            {"colorTransform", colorTransform}}) {
         vm.method(proto, m.name, m.fn, 0);
     }
