@@ -1262,6 +1262,33 @@ void ScriptClip::removeText(avm1::Object* field) {
     }
 }
 
+// The display object's matrix is in twips; scripts see its translation in pixels.
+bool ScriptClip::placement(Placement& out) {
+    if (!state) {
+        return false;
+    }
+    const DisplayObject& o = *state->object;
+    const QTransform& m = o.matrix;
+    const double values[] = {m.m11(), m.m12(), m.m21(), m.m22(), m.dx() / 20, m.dy() / 20};
+    std::copy(std::begin(values), std::end(values), out.matrix);
+    std::copy(std::begin(o.cxform.mul), std::end(o.cxform.mul), out.mul);
+    std::copy(std::begin(o.cxform.add), std::end(o.cxform.add), out.add);
+    return true;
+}
+
+void ScriptClip::setPlacement(const Placement& p) {
+    if (!state) {
+        return;
+    }
+    DisplayObject& o = *state->object;
+    const double* m = p.matrix;
+    if (std::all_of(m, m + 6, [](double v) { return std::isfinite(v); })) {
+        o.matrix = QTransform(m[0], m[1], m[2], m[3], m[4] * 20, m[5] * 20);
+    }
+    std::copy(std::begin(p.mul), std::end(p.mul), o.cxform.mul);
+    std::copy(std::begin(p.add), std::end(p.add), o.cxform.add);
+}
+
 void ScriptClip::mark(avm1::Marker& marker) {
     Clip::mark(marker);
     for (const auto& [key, f] : stageTexts) {

@@ -48,6 +48,9 @@ public:
     avm1::Object* createText(avm1::Vm& vm, const QString& name, int depth,
                              const double* rect) override;
     void removeText(avm1::Object* field) override;
+    bool placement(Placement& out) override;
+    void setPlacement(const Placement& p) override;
+    std::vector<Filter>* filterList() override { return state ? &state->object->filters : nullptr; }
     void mark(avm1::Marker& marker) override;
 
     // The text fields of its display list by the instance of their display object, and those

@@ -6,6 +6,10 @@
 
 #include <vector>
 
+namespace swf {
+struct Filter;
+}
+
 namespace swf::avm1 {
 
 // The display properties by their getProperty/setProperty index.
@@ -75,6 +79,18 @@ public:
         return nullptr;
     }
     virtual void removeText(Object* /*field*/) {}
+    // Where the clip stands in its parent, for Transform and Color: the matrix (a, b, c, d,
+    // then tx and ty in pixels) and the colour transform (multipliers in 256ths, offsets, in
+    // the order r, g, b, a). False for a clip without a display object.
+    struct Placement {
+        double matrix[6] = {1, 0, 0, 1, 0, 0};
+        int mul[4] = {256, 256, 256, 256};
+        int add[4] = {0, 0, 0, 0};
+    };
+    virtual bool placement(Placement& /*out*/) { return false; }
+    virtual void setPlacement(const Placement& /*p*/) {}
+    // The filters the clip is drawn with, for clip.filters; null without a display object.
+    virtual std::vector<Filter>* filterList() { return nullptr; }
 
     // The display properties (_x ... _ymouse, in any letter case): before SWF 6 they come
     // before any property, from SWF 6 after the clip's own properties and children.

@@ -245,6 +245,9 @@ public:
     std::uint64_t actionsRun() const { return actions_; }
     Interpreter& interpreter() { return *interpreter_; }
     int depth = 0; // nested calls now running
+    // The pixels BitmapData objects hold, in bytes, kept within kMaxBitmapBytes
+    // (builtins/BitmapData.cpp).
+    std::size_t bitmapBytes = 0;
 
     // One more nested call for the scope of this object: ScriptAbort past the recursion limit.
     class CallLevel {

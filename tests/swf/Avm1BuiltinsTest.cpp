@@ -25,11 +25,17 @@ struct QuietHost : Host {
     double clockMs() override { return 0; }
 };
 
-// A clip that only keeps its _alpha, for Color.
+// A clip that only keeps its _alpha and its colour transform, for Color.
 class AlphaClip : public Clip {
 public:
     using Clip::Clip;
     double alpha = 100;
+    Placement kept;
+    bool placement(Placement& out) override {
+        out = kept;
+        return true;
+    }
+    void setPlacement(const Placement& p) override { kept = p; }
     Clip* live() override { return this; }
     bool removed() const override { return false; }
     Clip* parentClip() override { return nullptr; }

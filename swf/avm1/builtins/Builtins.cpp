@@ -41,6 +41,10 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerSelection(vm, global);
     registerError(vm, global);
     registerNatives(vm, global);
+    registerGeom(vm, global);
+    registerGeomTransform(vm, global);
+    registerFilters(vm, global);
+    registerBitmapData(vm, global);
 }
 
 } // namespace swf::avm1

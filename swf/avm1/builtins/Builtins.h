@@ -42,6 +42,23 @@ void registerSystem(Vm& vm, Object* global);
 void registerSelection(Vm& vm, Object* global);
 void registerSound(Vm& vm, Object* global);
 void registerError(Vm& vm, Object* global);
+void registerGeom(Vm& vm, Object* global);
+void registerGeomTransform(Vm& vm, Object* global);
+void registerFilters(Vm& vm, Object* global);
+void registerBitmapData(Vm& vm, Object* global);
+
+// The package object at a dotted path under the global object ("flash.geom"), made where
+// missing; the first part is there from SWF 6.
+Object* package(Vm& vm, Object* global, const QString& path);
+// A method as the player's classes written in ActionScript have them: a function with its own
+// prototype object.
+FunctionObject* scriptStyleMethod(Vm& vm, Object* on, const char* name, NativeFn fn,
+                                  std::uint16_t flags);
+// flash.geom.<cls> as it is now, or null.
+Object* geomClass(Vm& vm, const char* cls);
+// new flash.geom.<cls>(args), with the class found at the time of the call; undefined when a
+// script removed it.
+Value geomConstruct(Vm& vm, const char* cls, std::span<const Value> args);
 
 // AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,
 // addListener, removeListener and broadcastMessage. Needs registerAsBroadcaster to have run.

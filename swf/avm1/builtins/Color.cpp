@@ -7,78 +7,51 @@
 //   getRGB() -> (rb << 16) | (gb << 8) | bb, as a signed 32-bit number (rb -1 -> -65536)
 //   setTransform({ra: 50}) changes only the fields the object has; getTransform() answers a
 //   fresh object with all eight
-// The alpha multiplier is the clip's _alpha. The other fields are kept per clip in a table of
-// the Color class (the clip interface gives scripts no other part of the display transform),
-// so that every Color object on one clip sees the same transform.
+// The transform is the clip's own, the one it is drawn with: every Color object on one clip
+// sees the same, and so does the clip's Transform. The alpha multiplier is the clip's _alpha.
 #include "Builtins.h"
 
 #include "../Clip.h"
 #include "../Vm.h"
 
 #include <cmath>
-#include <map>
 
 namespace swf::avm1 {
 
 namespace {
 
-// In the order r, g, b, a: multipliers in 256ths (but alpha's, which is the clip's), and
-// offsets.
-struct Transform {
-    int mul[3] = {256, 256, 256};
-    int add[4] = {0, 0, 0, 0};
-};
-
-// The transforms by clip. It keeps the clips it lists alive: only clips a script tinted.
-class TransformTable : public Object {
-public:
-    TransformTable() : Object(nullptr) {}
-    std::map<Clip*, Transform> byClip;
-    void mark(Marker& marker) override {
-        Object::mark(marker);
-        for (auto& [clip, t] : byClip) {
-            marker.mark(clip);
-        }
-    }
-};
-
 class ColorObject : public Object {
 public:
     using Object::Object;
     Value target;
-    TransformTable* table = nullptr;
     void mark(Marker& marker) override {
         Object::mark(marker);
         marker.mark(target);
-        marker.mark(table);
     }
 };
 
+// The clip a Color object colours, with its placement read; null clip when there is none.
 struct Target {
-    ColorObject* color = nullptr;
     Clip* clip = nullptr;
-    Transform* transform = nullptr;
+    Clip::Placement placement;
+    void commit() { clip->setPlacement(placement); }
 };
 
 Target target(Call& c) {
     Target t;
-    t.color = dynamic_cast<ColorObject*>(c.self.object());
-    if (!t.color) {
+    auto* color = dynamic_cast<ColorObject*>(c.self.object());
+    if (!color) {
         return t;
     }
-    const Value& v = t.color->target;
+    const Value& v = color->target;
+    Clip* clip = nullptr;
     if (v.object() && v.object()->isClip) {
-        t.clip = static_cast<Clip*>(v.object())->live();
+        clip = static_cast<Clip*>(v.object())->live();
     } else if (!v.isNullish()) {
-        t.clip = clipAtPath(c.vm, c.vm.toString(v));
+        clip = clipAtPath(c.vm, c.vm.toString(v));
     }
-    if (t.clip && t.clip->removed()) {
-        t.clip = nullptr;
-    }
-    if (t.clip && t.color->table) {
-        t.transform = &t.color->table->byClip[t.clip];
-    } else {
-        t.clip = nullptr;
+    if (clip && !clip->removed() && clip->placement(t.placement)) {
+        t.clip = clip;
     }
     return t;
 }
@@ -91,11 +64,6 @@ Value construct(Call& c) {
     auto* color = c.vm.make<ColorObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object());
     markConstructed(c.vm, color, c.callee);
     color->target = c.arg(0);
-    // The class keeps its table among the constructor's scope objects, which a native
-    // function has no other use for.
-    auto* ctor = dynamic_cast<FunctionObject*>(c.callee);
-    color->table =
-        ctor && !ctor->scope.empty() ? dynamic_cast<TransformTable*>(ctor->scope[0]) : nullptr;
     return color;
 }
 
@@ -106,9 +74,10 @@ Value setRgb(Call& c) {
     }
     const std::int32_t rgb = c.vm.toInt32(c.arg(0));
     for (int i = 0; i < 3; ++i) {
-        t.transform->mul[i] = 0;
-        t.transform->add[i] = (rgb >> (16 - 8 * i)) & 0xFF;
+        t.placement.mul[i] = 0;
+        t.placement.add[i] = (rgb >> (16 - 8 * i)) & 0xFF;
     }
+    t.commit();
     return {};
 }
 
@@ -117,7 +86,7 @@ Value getRgb(Call& c) {
     if (!t.clip) {
         return {};
     }
-    const auto* a = t.transform->add;
+    const auto* a = t.placement.add;
     return static_cast<double>(static_cast<std::int32_t>((static_cast<std::uint32_t>(a[0]) << 16) |
                                                          (static_cast<std::uint32_t>(a[1]) << 8) |
                                                          static_cast<std::uint32_t>(a[2])));
@@ -137,16 +106,19 @@ Value setTransform(Call& c) {
         if (c.vm.has(in, m)) {
             const Value v = c.vm.get(in, m);
             if (i < 3) {
-                t.transform->mul[i] = multiplier(c.vm, v);
+                t.placement.mul[i] = multiplier(c.vm, v);
             } else {
+                t.commit();
                 t.clip->setProperty(c.vm, ClipProperty::Alpha, c.vm.toNumber(v));
+                t.clip->placement(t.placement);
             }
         }
         const QString a = QString::fromLatin1(kAdd[i]);
         if (c.vm.has(in, a)) {
-            t.transform->add[i] = c.vm.toInt32(c.vm.get(in, a));
+            t.placement.add[i] = c.vm.toInt32(c.vm.get(in, a));
         }
     }
+    t.commit();
     return {};
 }
 
@@ -157,10 +129,10 @@ Value getTransform(Call& c) {
     }
     Object* out = c.vm.newObject();
     for (int i = 0; i < 4; ++i) {
-        const double percent = i < 3 ? t.transform->mul[i] * 100.0 / 256
+        const double percent = i < 3 ? t.placement.mul[i] * 100.0 / 256
                                      : c.vm.toNumber(t.clip->property(c.vm, ClipProperty::Alpha));
         c.vm.set(out, QString::fromLatin1(kMul[i]), percent);
-        c.vm.set(out, QString::fromLatin1(kAdd[i]), t.transform->add[i]);
+        c.vm.set(out, QString::fromLatin1(kAdd[i]), t.placement.add[i]);
     }
     return out;
 }
@@ -171,7 +143,6 @@ void registerColor(Vm& vm, Object* global) {
     Object* proto = vm.newObject();
     FunctionObject* ctor = vm.defineClass(global, "Color", construct, proto);
     ctor->makesOwnObject = true;
-    ctor->scope.push_back(vm.make<TransformTable>());
     vm.method(proto, "setRGB", setRgb);
     vm.method(proto, "getRGB", getRgb);
     vm.method(proto, "setTransform", setTransform);

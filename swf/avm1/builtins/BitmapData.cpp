@@ -1,0 +1,416 @@
+// flash.display.BitmapData: a picture of width x height pixels a script reads and
+// paints.
+//   new BitmapData(w, h, transparent, fill), in SWF 8 movies and later: w and h whole numbers from
+//   1 to 2880 each (SWF 9 and older), or up to 8191 each and 16777215 pixels in all (SWF 10 on);
+//   anything else makes undefined. transparent is true and fill 0xFFFFFFFF when not given; given,
+//   they are converted (undefined is false, and 0) Pixels are kept with their colour premultiplied
+//   by their alpha, as the player keeps them, so a colour reads back rounded: fill 0xAABBCCDD reads
+//   0xAABBCCDC. An opaque bitmap keeps every alpha at 0xFF. getPixel(x, y) -> 0xRRGGBB,
+//   getPixel32(x, y) -> 0xAARRGGBB as a signed 32-bit number; 0 off the bitmap. setPixel keeps the
+//   pixel's alpha, setPixel32 sets it too. A method given fewer arguments than it needs answers -1
+//   and changes nothing; so does every method and property of a disposed bitmap (width and height
+//   read -1).
+// The pixels of all bitmaps together are capped (kMaxBitmapBytes); past it the script stops,
+// as at the heap's cap.
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace swf::avm1 {
+
+namespace {
+
+// Room for four of the largest bitmaps a movie may make (16777215 pixels of 4 bytes each): the
+// collector frees bitmaps only between scripts, so one script that makes and drops a few large
+// ones must still fit.
+constexpr std::size_t kMaxBitmapBytes = 256u << 20;
+
+class BitmapObject : public Object {
+public:
+    BitmapObject(Object* proto, Vm& vm, int w, int h, bool transparent)
+        : Object(proto), vm_(vm), width(w), height(h), transparent(transparent) {
+        const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+        if (vm.bitmapBytes + bytes > kMaxBitmapBytes) {
+            throw ScriptAbort("the movie's bitmaps grew past " +
+                              std::to_string(kMaxBitmapBytes >> 20) + " MiB");
+        }
+        pixels.resize(std::size_t(w) * std::size_t(h));
+        vm.bitmapBytes += bytes;
+    }
+    ~BitmapObject() override { release(); }
+    std::size_t cost() const override { return Object::cost() + pixels.size() * 4; }
+
+    void release() {
+        vm_.bitmapBytes -= pixels.size() * 4;
+        pixels = {};
+        pixels.shrink_to_fit();
+    }
+    bool disposed() const { return width < 0; }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    std::uint32_t& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + x]; }
+
+    Vm& vm_;
+    int width, height;
+    bool transparent;
+    std::vector<std::uint32_t> pixels; // premultiplied 0xAARRGGBB
+};
+
+// Premultiplying rounds to nearest; taking it back rounds halves down (187.5 -> 187, 56.67 -> 57)
+// and keeps within a byte.
+std::uint32_t premultiply(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    const auto channel = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (channel((argb >> 16) & 0xFF) << 16) | (channel((argb >> 8) & 0xFF) << 8) |
+           channel(argb & 0xFF);
+}
+std::uint32_t unpremultiply(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0) {
+        return 0;
+    }
+    const auto channel = [a](std::uint32_t c) {
+        return std::min<std::uint32_t>(255, (c * 255 + (a - 1) / 2) / a);
+    };
+    return (a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) |
+           channel(p & 0xFF);
+}
+
+BitmapObject* live(Call& c) {
+    auto* b = dynamic_cast<BitmapObject*>(c.self.object());
+    return b && !b->disposed() ? b : nullptr;
+}
+
+// The stored form of a colour for this bitmap: opaque ones force the alpha.
+std::uint32_t stored(const BitmapObject& b, std::uint32_t argb) {
+    return premultiply(b.transparent ? argb : (argb | 0xFF000000u));
+}
+
+std::uint32_t colorArg(Call& c, std::size_t i) {
+    return static_cast<std::uint32_t>(c.vm.toInt32(c.arg(i)));
+}
+
+Value construct(Call& c) {
+    if (!c.constructing || c.args.size() < 2 || c.vm.version() < 8) {
+        return {};
+    }
+    const double w = c.vm.toNumber(c.arg(0)), h = c.vm.toNumber(c.arg(1));
+    const bool large = c.vm.version() >= 10;
+    const double side = large ? 8191 : 2880;
+    if (!(w >= 1 && h >= 1 && w <= side && h <= side) ||
+        (large && std::trunc(w) * std::trunc(h) > 16777215)) {
+        return {};
+    }
+    const bool transparent = c.args.size() < 3 || c.vm.toBoolean(c.arg(2));
+    const std::uint32_t fill = c.args.size() < 4 ? 0xFFFFFFFFu : colorArg(c, 3);
+    auto* b = c.vm.make<BitmapObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object(),
+                                      c.vm, static_cast<int>(w), static_cast<int>(h), transparent);
+    markConstructed(c.vm, b, c.callee);
+    std::fill(b->pixels.begin(), b->pixels.end(), stored(*b, fill));
+    return b;
+}
+
+Value width(Call& c) {
+    BitmapObject* b = live(c);
+    return b ? b->width : -1;
+}
+Value height(Call& c) {
+    BitmapObject* b = live(c);
+    return b ? b->height : -1;
+}
+Value transparent(Call& c) {
+    BitmapObject* b = live(c);
+    return b ? Value(b->transparent) : Value(-1);
+}
+Value rectangle(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b) {
+        return -1;
+    }
+    // -1 too when a script took flash.geom.Rectangle away.
+    const Value args[] = {0, 0, b->width, b->height};
+    const Value r = geomConstruct(c.vm, "Rectangle", args);
+    return r.isObject() ? r : Value(-1);
+}
+
+Value getPixel(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 2) {
+        return -1;
+    }
+    const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
+    return b->inside(x, y) ? static_cast<double>(unpremultiply(b->at(x, y)) & 0xFFFFFF) : 0.0;
+}
+Value getPixel32(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 2) {
+        return -1;
+    }
+    const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
+    return b->inside(x, y)
+               ? static_cast<double>(static_cast<std::int32_t>(unpremultiply(b->at(x, y))))
+               : 0.0;
+}
+Value setPixel(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 3) {
+        return -1;
+    }
+    const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
+    if (b->inside(x, y)) {
+        const std::uint32_t alpha = b->at(x, y) & 0xFF000000u;
+        b->at(x, y) = stored(*b, alpha | (colorArg(c, 2) & 0xFFFFFF));
+    }
+    return 0;
+}
+Value setPixel32(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 3) {
+        return -1;
+    }
+    const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
+    if (b->inside(x, y)) {
+        b->at(x, y) = stored(*b, colorArg(c, 2));
+    }
+    return 0;
+}
+
+// A Rectangle-like argument, cut to the bitmap: false when nothing of it is on the bitmap.
+bool area(Call& c, const Value& r, const BitmapObject& b, int& x0, int& y0, int& x1, int& y1) {
+    Object* o = r.object();
+    if (!o) {
+        return false;
+    }
+    const auto field = [&](const char* n) {
+        return c.vm.toNumber(c.vm.get(o, QString::fromLatin1(n)));
+    };
+    const double x = field("x"), y = field("y"), w = field("width"), h = field("height");
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
+        return false;
+    }
+    x0 = static_cast<int>(std::clamp(std::trunc(x), 0.0, double(b.width)));
+    y0 = static_cast<int>(std::clamp(std::trunc(y), 0.0, double(b.height)));
+    x1 = static_cast<int>(std::clamp(std::trunc(x + w), 0.0, double(b.width)));
+    y1 = static_cast<int>(std::clamp(std::trunc(y + h), 0.0, double(b.height)));
+    return x0 < x1 && y0 < y1;
+}
+
+Value fillRect(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 2) {
+        return -1;
+    }
+    int x0, y0, x1, y1;
+    if (area(c, c.arg(0), *b, x0, y0, x1, y1)) {
+        const std::uint32_t v = stored(*b, colorArg(c, 1));
+        for (int y = y0; y < y1; ++y) {
+            std::fill_n(&b->at(x0, y), x1 - x0, v);
+        }
+    }
+    return {};
+}
+
+Value clone(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b) {
+        return -1;
+    }
+    auto* copy = c.vm.make<BitmapObject>(b->proto(), c.vm, b->width, b->height, b->transparent);
+    if (Object* ctor = c.vm.get(b, QStringLiteral("__constructor__")).object()) {
+        markConstructed(c.vm, copy, ctor);
+    }
+    copy->pixels = b->pixels;
+    return copy;
+}
+
+Value dispose(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b) {
+        return -1;
+    }
+    b->release();
+    b->width = b->height = -1;
+    return {};
+}
+
+// floodFill(x, y, color): the pixels of the same stored value as (x, y) that touch it, across
+// edges, become `color`. It answers 1 when it painted, 0 when (x, y) is off the bitmap or already
+// that colour.
+Value floodFill(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 3) {
+        return -1;
+    }
+    const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
+    if (!b->inside(x, y)) {
+        return 0;
+    }
+    const std::uint32_t from = b->at(x, y), to = stored(*b, colorArg(c, 2));
+    if (from == to) {
+        return 0;
+    }
+    std::vector<std::pair<int, int>> work{{x, y}};
+    b->at(x, y) = to;
+    while (!work.empty()) {
+        const auto [px, py] = work.back();
+        work.pop_back();
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = px + dx, ny = py + dy;
+            if (b->inside(nx, ny) && b->at(nx, ny) == from) {
+                b->at(nx, ny) = to;
+                work.emplace_back(nx, ny);
+            }
+        }
+    }
+    return 1;
+}
+
+// copyPixels(source, rect, point): the source's pixels in rect, put at point; with
+// mergeAlpha (the sixth argument) laid over what is there instead of replacing it.
+Value copyPixels(Call& c) {
+    BitmapObject* b = live(c);
+    auto* src = dynamic_cast<BitmapObject*>(c.arg(0).object());
+    if (!b || c.args.size() < 3 || !src || src->disposed()) {
+        return -1;
+    }
+    int x0, y0, x1, y1;
+    if (!area(c, c.arg(1), *src, x0, y0, x1, y1) || !c.arg(2).object()) {
+        return {};
+    }
+    Object* point = c.arg(2).object();
+    const Value sx = c.vm.get(c.arg(1).object(), QStringLiteral("x"));
+    const Value sy = c.vm.get(c.arg(1).object(), QStringLiteral("y"));
+    // The destination of the rectangle's own corner, so that a rectangle cut at the source's
+    // edge keeps its place.
+    const int dx = c.vm.toInt32(c.vm.get(point, QStringLiteral("x"))) - c.vm.toInt32(sx);
+    const int dy = c.vm.toInt32(c.vm.get(point, QStringLiteral("y"))) - c.vm.toInt32(sy);
+    const bool merge = c.vm.toBoolean(c.arg(5));
+    std::vector<std::uint32_t> from(src->pixels); // the source may be this bitmap
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const int tx = x + dx, ty = y + dy;
+            if (!b->inside(tx, ty)) {
+                continue;
+            }
+            std::uint32_t p = from[std::size_t(y) * std::size_t(src->width) + x];
+            if (merge) {
+                // Premultiplied "over": p + d (1 - a_p).
+                const std::uint32_t d = b->at(tx, ty), k = 255 - (p >> 24);
+                std::uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t v =
+                        ((p >> shift) & 0xFF) + (((d >> shift) & 0xFF) * k + 127) / 255;
+                    out |= std::min<std::uint32_t>(v, 255) << shift;
+                }
+                p = out;
+            }
+            b->at(tx, ty) = b->transparent ? p : (p | 0xFF000000u);
+        }
+    }
+    return {};
+}
+
+// scroll(dx, dy): the picture moves by whole pixels; where it moved from keeps its pixels.
+// It answers 0.
+Value scroll(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 2) {
+        return -1;
+    }
+    const int dx = c.vm.toInt32(c.arg(0)), dy = c.vm.toInt32(c.arg(1));
+    if (std::abs(static_cast<long long>(dx)) >= b->width ||
+        std::abs(static_cast<long long>(dy)) >= b->height || (dx == 0 && dy == 0)) {
+        return 0;
+    }
+    const std::vector<std::uint32_t> from(b->pixels);
+    for (int y = std::max(0, dy); y < std::min(b->height, b->height + dy); ++y) {
+        for (int x = std::max(0, dx); x < std::min(b->width, b->width + dx); ++x) {
+            b->at(x, y) = from[std::size_t(y - dy) * std::size_t(b->width) + (x - dx)];
+        }
+    }
+    return 0;
+}
+
+// colorTransform(rect, ct): each pixel's unpremultiplied channels times the multipliers plus
+// the offsets, clamped to a byte. It answers -1, or -2 for a rect without x, y, width and height,
+// -3 for a ct that is not a ColorTransform.
+Value colorTransform(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 2) {
+        return -1;
+    }
+    Object* r = c.arg(0).object();
+    for (const char* name : {"x", "y", "width", "height"}) {
+        if (!r || !c.vm.has(r, QString::fromLatin1(name))) {
+            return -2;
+        }
+    }
+    Object* ct = c.arg(1).object();
+    if (!ct || !c.vm.instanceOf(c.arg(1), geomClass(c.vm, "ColorTransform"))) {
+        return -3;
+    }
+    int x0, y0, x1, y1;
+    if (!area(c, c.arg(0), *b, x0, y0, x1, y1)) {
+        return -1;
+    }
+    constexpr const char* names[] = {"alphaMultiplier", "redMultiplier", "greenMultiplier",
+                                     "blueMultiplier",  "alphaOffset",   "redOffset",
+                                     "greenOffset",     "blueOffset"};
+    double k[8];
+    for (int i = 0; i < 8; ++i) {
+        k[i] = c.vm.toNumber(c.vm.get(ct, QString::fromLatin1(names[i])));
+    }
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = unpremultiply(b->at(x, y));
+            std::uint32_t out = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int shift = 24 - 8 * i;
+                const double v = ((p >> shift) & 0xFF) * k[i] + k[4 + i];
+                const double clamped = std::isnan(v) ? 0 : std::clamp(std::trunc(v), 0.0, 255.0);
+                out |= static_cast<std::uint32_t>(clamped) << shift;
+            }
+            b->at(x, y) = stored(*b, out);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void registerBitmapData(Vm& vm, Object* global) {
+    Object* display = package(vm, global, QStringLiteral("flash.display"));
+    Object* proto = vm.newObject();
+    FunctionObject* ctor = vm.defineClass(display, "BitmapData", construct, proto);
+    ctor->makesOwnObject = true;
+    display->own(vm.key(QStringLiteral("BitmapData")))->flags = 0;
+    proto->own(vm.key(QStringLiteral("constructor")))->flags = DontEnum | DontDelete;
+    nativeProperty(vm, proto, "width", width, nullptr, 0);
+    nativeProperty(vm, proto, "height", height, nullptr, 0);
+    nativeProperty(vm, proto, "transparent", transparent, nullptr, 0);
+    nativeProperty(vm, proto, "rectangle", rectangle, nullptr, 0);
+    struct Named {
+        const char* name;
+        NativeFn fn;
+    };
+    for (const Named& m : {Named{"getPixel", getPixel},
+                           {"getPixel32", getPixel32},
+                           {"setPixel", setPixel},
+                           {"setPixel32", setPixel32},
+                           {"fillRect", fillRect},
+                           {"clone", clone},
+                           {"dispose", dispose},
+                           {"floodFill", floodFill},
+                           {"copyPixels", copyPixels},
+                           {"scroll", scroll},
+                           {"colorTransform", colorTransform}}) {
+        vm.method(proto, m.name, m.fn, 0);
+    }
+}
+
+} // namespace swf::avm1

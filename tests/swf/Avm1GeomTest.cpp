@@ -1,0 +1,415 @@
+// flash.geom for scripts: Point, Rectangle and Matrix keep their fields as given and compute
+// with the movie's operators; ColorTransform keeps eight numbers unclamped, and works only for
+// SWF 8 movies; Transform and Color change the clip the player draws.
+#include "ActionAssembler.h"
+#include "MovieReader.h"
+#include "Player.h"
+#include "Renderer.h"
+#include "SwfBuilder.h"
+#include "avm1/Vm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace swf::avm1;
+
+namespace {
+
+struct NullHost : Host {
+    void trace(const QString&) override {}
+    void fsCommand(const QString&, const QString&) override {}
+    void getUrl(const QString&, const QString&) override {}
+    void warning(const std::string&) override {}
+    double clockMs() override { return 0; }
+};
+
+struct Geom {
+    explicit Geom(int version = 8) : vm(version, &host) {}
+    // A class of flash.geom, or of another package ("filters.BlurFilter").
+    Object* cls(const char* name) {
+        QString path = QString::fromLatin1(name);
+        if (!path.contains(QLatin1Char('.'))) {
+            path.prepend(QStringLiteral("geom."));
+        }
+        Object* at = vm.get(vm.global(), QStringLiteral("flash")).object();
+        for (const QString& part : path.split(QLatin1Char('.'))) {
+            at = at ? vm.get(at, part).object() : nullptr;
+        }
+        return at;
+    }
+    Value set(const Value& on, const char* name, const Value& v) {
+        vm.set(on.object(), QString::fromLatin1(name), v);
+        return get(on, name);
+    }
+    Value make(const char* name, std::vector<Value> args = {}) {
+        return vm.construct(cls(name), args);
+    }
+    Value call(const Value& self, const char* method, std::vector<Value> args = {}) {
+        return vm.callMethod(self, QString::fromLatin1(method), args);
+    }
+    Value get(const Value& on, const char* name) {
+        return vm.getMember(on, QString::fromLatin1(name));
+    }
+    std::string text(const Value& v) { return vm.toString(v).toStdString(); }
+    NullHost host;
+    Vm vm;
+};
+
+struct Case {
+    const char* name;
+    std::function<Value(Geom&)> run; // the value whose text is checked
+    const char* expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Avm1GeomRules : public testing::TestWithParam<Case> {};
+
+TEST_P(Avm1GeomRules, AnswerAsFlashDoes) {
+    Geom g;
+    EXPECT_EQ(g.text(GetParam().run(g)), GetParam().expected);
+}
+
+const Case kCases[] = {
+    {"new Point() -> origin", [](Geom& g) { return g.make("Point"); }, "(x=0, y=0)"},
+    {"new Point(5) keeps y undefined", [](Geom& g) { return g.make("Point", {5}); },
+     "(x=5, y=undefined)"},
+    {"Point.add uses the movie's addition",
+     [](Geom& g) {
+         return g.call(g.make("Point", {1, 2}), "add", {g.make("Point", {"a", 3})});
+     },
+     "(x=1a, y=5)"},
+    {"Point.length",
+     [](Geom& g) {
+         return g.get(g.make("Point", {3, 4}), "length");
+     },
+     "5"},
+    {"Point.interpolate(p1, p2, 0.25)",
+     [](Geom& g) {
+         return g.call(g.cls("Point"), "interpolate",
+                       {g.make("Point", {10, 20}), g.make("Point", {2, 4}), 0.25});
+     },
+     "(x=4, y=8)"},
+    {"Point.normalize(10) on (3, 4)",
+     [](Geom& g) {
+         const Value p = g.make("Point", {3, 4});
+         g.call(p, "normalize", {10});
+         return p;
+     },
+     "(x=6, y=8)"},
+    {"Point.equals needs a Point",
+     [](Geom& g) {
+         Object* o = g.vm.newObject();
+         g.vm.set(o, QStringLiteral("x"), 0);
+         g.vm.set(o, QStringLiteral("y"), 0);
+         return g.call(g.make("Point"), "equals", {o});
+     },
+     "false"},
+    {"new Rectangle() calls setEmpty", [](Geom& g) { return g.make("Rectangle"); },
+     "(x=0, y=0, w=0, h=0)"},
+    {"Rectangle.bottomRight",
+     [](Geom& g) {
+         return g.get(g.make("Rectangle", {1, 2, 3, 4}), "bottomRight");
+     },
+     "(x=4, y=6)"},
+    {"Rectangle.intersection of overlapping",
+     [](Geom& g) {
+         return g.call(g.make("Rectangle", {0, 0, 10, 10}), "intersection",
+                       {g.make("Rectangle", {5, 5, 10, 10})});
+     },
+     "(x=5, y=5, w=5, h=5)"},
+    {"Rectangle.intersection of apart is empty",
+     [](Geom& g) {
+         return g.call(g.make("Rectangle", {0, 0, 1, 1}), "intersection",
+                       {g.make("Rectangle", {5, 5, 1, 1})});
+     },
+     "(x=0, y=0, w=0, h=0)"},
+    {"Rectangle.union skips an empty one",
+     [](Geom& g) {
+         return g.call(g.make("Rectangle", {0, 0, 0, 0}), "union",
+                       {g.make("Rectangle", {5, 5, 1, 2})});
+     },
+     "(x=5, y=5, w=1, h=2)"},
+    {"Rectangle.contains excludes the right edge",
+     [](Geom& g) {
+         return g.call(g.make("Rectangle", {0, 0, 10, 10}), "contains", {10, 5});
+     },
+     "false"},
+    {"Rectangle.inflate",
+     [](Geom& g) {
+         const Value r = g.make("Rectangle", {10, 10, 4, 4});
+         g.call(r, "inflate", {1, 2});
+         return r;
+     },
+     "(x=9, y=8, w=6, h=8)"},
+    {"new Matrix() -> identity", [](Geom& g) { return g.make("Matrix"); },
+     "(a=1, b=0, c=0, d=1, tx=0, ty=0)"},
+    {"Matrix.invert",
+     [](Geom& g) {
+         const Value m = g.make("Matrix", {2, 3, 5, 7, 9, 11});
+         g.call(m, "invert");
+         return m;
+     },
+     "(a=-7, b=3, c=5, d=-2, tx=8, ty=-5)"},
+    {"Matrix.concat applies its argument after",
+     [](Geom& g) {
+         const Value m = g.make("Matrix", {1, 0, 0, 1, 5, 0});
+         g.call(m, "concat", {g.make("Matrix", {2, 0, 0, 2, 0, 1})});
+         return m;
+     },
+     "(a=2, b=0, c=0, d=2, tx=10, ty=1)"},
+    {"Matrix.createBox without a rotation is NaN",
+     [](Geom& g) {
+         const Value m = g.make("Matrix");
+         g.call(m, "createBox", {2, 3});
+         return m;
+     },
+     "(a=NaN, b=NaN, c=NaN, d=NaN, tx=0, ty=0)"},
+    {"Matrix.createGradientBox(200, 300)",
+     [](Geom& g) {
+         const Value m = g.make("Matrix");
+         g.call(m, "createGradientBox", {200, 300});
+         return m;
+     },
+     "(a=0.1220703125, b=0, c=0, d=0.18310546875, tx=100, ty=150)"},
+    {"Matrix.transformPoint",
+     [](Geom& g) {
+         return g.call(g.make("Matrix", {2, 3, 5, 7, 11, 13}), "transformPoint",
+                       {g.make("Point", {1, 1})});
+     },
+     "(x=18, y=23)"},
+    {"ColorTransform with fewer than eight arguments is the identity",
+     [](Geom& g) {
+         return g.make("ColorTransform", {0.5, 2});
+     },
+     "(redMultiplier=1, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, redOffset=0, "
+     "greenOffset=0, blueOffset=0, alphaOffset=0)"},
+    {"ColorTransform keeps values unclamped",
+     [](Geom& g) {
+         return g.make("ColorTransform", {-500.5, 1, 1, 1, 400.5, "x", 0, 0});
+     },
+     "(redMultiplier=-500.5, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, "
+     "redOffset=400.5, greenOffset=NaN, blueOffset=0, alphaOffset=0)"},
+    {"ColorTransform.rgb from the offsets",
+     [](Geom& g) {
+         return g.get(g.make("ColorTransform", {1, 1, 1, 1, 255, 25, 0, 0}), "rgb");
+     },
+     "16718080"},
+    {"ColorTransform.concat",
+     [](Geom& g) {
+         const Value a = g.make("ColorTransform", {0.75, 1, 1, 1, 34, 0, 0, 0});
+         g.call(a, "concat", {g.make("ColorTransform", {0.5, 1, 1, 1, 4, 0, 0, 0})});
+         return g.vm.add(g.get(a, "redMultiplier"), g.vm.add(" ", g.get(a, "redOffset")));
+     },
+     "0.375 37"},
+    {"BlurFilter defaults", [](Geom& g) { return g.get(g.make("filters.BlurFilter"), "blurX"); },
+     "4"},
+    {"blurX clamps to 255 and keeps fractions",
+     [](Geom& g) {
+         const Value f = g.make("filters.BlurFilter");
+         return g.vm.add(g.set(f, "blurX", 256), g.vm.add(" ", g.set(f, "blurY", 100.5)));
+     },
+     "255 100.5"},
+    {"quality is whole, within 0..15",
+     [](Geom& g) {
+         const Value f = g.make("filters.BlurFilter");
+         return g.vm.add(g.set(f, "quality", 2.5), g.vm.add(" ", g.set(f, "quality", 100)));
+     },
+     "2 15"},
+    {"alpha is kept as a byte",
+     [](Geom& g) { return g.set(g.make("filters.GlowFilter"), "alpha", 0.5); },
+     "0.498039215686275"},
+    {"color keeps 24 bits",
+     [](Geom& g) { return g.set(g.make("filters.GlowFilter"), "color", -305419896); }, "13347208"},
+    {"angle drops whole turns",
+     [](Geom& g) { return g.set(g.make("filters.DropShadowFilter"), "angle", 366); }, "6"},
+    {"an unknown type is full",
+     [](Geom& g) { return g.set(g.make("filters.BevelFilter"), "type", "INNER"); }, "full"},
+    {"a shorter ratios list ends the gradient",
+     [](Geom& g) {
+         const Value f = g.make("filters.GradientGlowFilter");
+         Geom* gp = &g;
+         const auto list = [gp](std::vector<Value> items) {
+             ArrayObject* a = gp->vm.newArray();
+             for (const Value& v : items) {
+                 a->push(gp->vm, v);
+             }
+             return Value(a);
+         };
+         g.set(f, "colors", list({1, 2, 3}));
+         g.set(f, "ratios", list({500, 50.5}));
+         return g.vm.add(g.get(f, "ratios"), g.vm.add(" ", g.get(f, "colors")));
+     },
+     "255,50 1,2"},
+    {"ColorMatrixFilter keeps single precision",
+     [](Geom& g) {
+         ArrayObject* a = g.vm.newArray();
+         a->push(g.vm, 0.2);
+         const Value args[] = {a};
+         const Value f = g.vm.construct(g.cls("filters.ColorMatrixFilter"), args);
+         return g.vm.getMember(g.get(f, "matrix"), QStringLiteral("0"));
+     },
+     "0.200000002980232"},
+    {"a clone is a copy",
+     [](Geom& g) {
+         const Value f = g.make("filters.BlurFilter", {7});
+         const Value copy = g.call(f, "clone");
+         g.set(f, "blurX", 1);
+         return g.vm.add(g.get(copy, "blurX"), g.vm.strictEquals(f, copy) ? " same" : " new");
+     },
+     "7 new"},
+    {"BitmapData keeps its colours premultiplied",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {5, 6, true, 2864434397.0});
+         return g.call(b, "getPixel32", {1, 2});
+     },
+     "-1430532900"},
+    {"an opaque BitmapData forces alpha",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 4, false, 305419896});
+         return g.call(b, "getPixel32", {0, 0});
+     },
+     "-13347208"},
+    {"BitmapData past 2880 pixels is refused",
+     [](Geom& g) {
+         return g.make("display.BitmapData", {2881, 1});
+     },
+     "undefined"},
+    {"a pixel off the bitmap is 0",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {3, 3}), "getPixel", {3, 0});
+     },
+     "0"},
+    {"a method missing arguments answers -1",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {3, 3}), "setPixel", {1, 2});
+     },
+     "-1"},
+    {"setPixel keeps the alpha",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 3, true, 2864434397.0});
+         g.call(b, "setPixel", {1, 2, 305419896});
+         return g.call(b, "getPixel32", {1, 2});
+     },
+     "-1439410824"},
+    {"a disposed bitmap answers -1",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 3});
+         g.call(b, "dispose");
+         return g.vm.add(g.get(b, "width"), g.vm.add(" ", g.call(b, "getPixel", {0, 0})));
+     },
+     "-1 -1"},
+    {"scroll moves the picture and leaves where it was",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1, false, 0});
+         g.call(b, "setPixel", {0, 0, 1});
+         g.call(b, "setPixel", {1, 0, 2});
+         g.call(b, "scroll", {1, 0});
+         std::string row;
+         for (int x = 0; x < 3; ++x) {
+             row += g.text(g.call(b, "getPixel", {x, 0}));
+         }
+         return Value(QString::fromStdString(row));
+     },
+     "112"},
+    {"floodFill stops at other colours",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1, false, 0});
+         g.call(b, "setPixel", {1, 0, 0xFF});
+         g.call(b, "floodFill", {0, 0, 0xFF0000});
+         return g.vm.add(g.call(b, "getPixel", {0, 0}),
+                         g.vm.add(" ", g.call(b, "getPixel", {2, 0})));
+     },
+     "16711680 0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Classes, Avm1GeomRules, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return n;
+                         });
+
+TEST(Avm1Geom, ThePackagesAndTheirNativesFollowTheVersion) {
+    Geom five(5);
+    EXPECT_TRUE(five.vm.get(five.vm.global(), QStringLiteral("flash")).isUndefined());
+    Geom seven(7);
+    ASSERT_NE(seven.cls("Point"), nullptr);
+    const Value ct = seven.make("ColorTransform", {1, 1, 1, 1, 1, 1, 1, 1});
+    EXPECT_EQ(seven.text(seven.get(ct, "redMultiplier")), "undefined");
+    EXPECT_EQ(seven.text(seven.get(ct, "concat")), "undefined");
+    EXPECT_EQ(seven.text(seven.get(seven.make("filters.BlurFilter"), "blurX")), "undefined");
+    EXPECT_EQ(seven.text(seven.make("display.BitmapData", {2, 2})), "undefined");
+}
+
+// Stage 100 x 100 px, white; a sprite "a" holding a red square (10..50 px) on frame 1, whose
+// frame 1 script runs `script`.
+QImage renderScripted(const std::string& script) {
+    using namespace swftest;
+    const QByteArray bg = tag(9, bytes({255, 255, 255}));
+    const QByteArray shape = rectangleShape(1, 200, 200, 1000, 1000, bytes({255, 0, 0}));
+    const QByteArray sprite = tag(39, u16(2) + u16(1) + place(1, 1) + showFrame() + end());
+    const QByteArray named = tag(26, u8(0x20 | 0x04 | 0x02) + u16(1) + u16(2) + translate(0, 0) +
+                                         QByteArray("a") + u8(0));
+    const QByteArray actions = tag(12, ActionAssembler::assemble(script));
+    auto model = std::make_shared<swf::Movie>(swf::readMovie(
+        movie(bg + shape + sprite + named + actions + showFrame() + end(), 8, 2000, 2000, 1)));
+    swf::Player player(model);
+    player.tick();
+    swf::Renderer renderer(model);
+    return renderer.renderImage(player.root(), QSize(100, 100));
+}
+
+QRgb at(const QImage& image, int x, int y) {
+    return image.pixel(x, y) | 0xFF000000u;
+}
+
+TEST(Avm1Geom, ColorAndTransformChangeTheDrawnClip) {
+    struct Row {
+        const char* name;
+        std::string script;
+        QPoint probe;
+        QRgb expected;
+    };
+    const Row rows[] = {
+        {"untouched", "", {30, 30}, qRgb(255, 0, 0)},
+        {"Color.setRGB tints it blue",
+         "push 255, 1, 'a'; getvariable; push 1, 'Color'; new; push 'setRGB'; callmethod; pop",
+         {30, 30},
+         qRgb(0, 0, 255)},
+        {"Transform.colorTransform halves red, adds green",
+         "push 'a'; getvariable; push 'transform'; getmember; push 'colorTransform'; "
+         "push 0, 0, 128, 0, 1, 1, 1, 0.5, 8, 'flash'; getvariable; push 'geom'; getmember; "
+         "push 'ColorTransform'; newmethod; setmember",
+         {30, 30},
+         qRgb(127, 128, 0)},
+        {"Transform.matrix moves it 40 px right: the old place is white",
+         "push 'a'; getvariable; push 'transform'; getmember; push 'matrix'; "
+         "push 0, 40, 1, 0, 0, 1, 6, 'flash'; getvariable; push 'geom'; getmember; "
+         "push 'Matrix'; newmethod; setmember",
+         {30, 30},
+         qRgb(255, 255, 255)},
+        {"Transform.matrix moves it 40 px right: the new place is red",
+         "push 'a'; getvariable; push 'transform'; getmember; push 'matrix'; "
+         "push 0, 40, 1, 0, 0, 1, 6, 'flash'; getvariable; push 'geom'; getmember; "
+         "push 'Matrix'; newmethod; setmember",
+         {70, 30},
+         qRgb(255, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        const QImage image = renderScripted(row.script);
+        const QRgb got = at(image, row.probe.x(), row.probe.y());
+        EXPECT_LE(std::abs(qRed(got) - qRed(row.expected)), 1) << row.name;
+        EXPECT_LE(std::abs(qGreen(got) - qGreen(row.expected)), 1) << row.name;
+        EXPECT_LE(std::abs(qBlue(got) - qBlue(row.expected)), 1) << row.name;
+    }
+}
+
+} // namespace
