@@ -360,7 +360,9 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     // toString stays an object, which prints as [type Object].
     const Value fn =
         get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
-    Value r = hint == Hint::String ? v : Value();
+    // A clip whose valueOf is no function stands for itself (its path), as one with no
+    // toString does.
+    Value r = hint == Hint::String || o->isClip ? v : Value();
     if (fn.object() && fn.object()->isFunction()) {
         r = call(fn, o, {});
     }

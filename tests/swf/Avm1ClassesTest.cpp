@@ -1,0 +1,150 @@
+// The player's classes (Date, LoadVars, the media and player objects) through the machine, as
+// a script calls them: the odd arguments (undefined, NaN, infinities, out-of-range values) and
+// the version rules.
+
+#include "avm1/Vm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+using namespace swf::avm1;
+
+namespace {
+
+struct QuietHost : Host {
+    void trace(const QString&) override {}
+    void fsCommand(const QString&, const QString&) override {}
+    void getUrl(const QString&, const QString&) override {}
+    void warning(const std::string&) override {}
+    double clockMs() override { return 0; }
+};
+
+struct Machine {
+    explicit Machine(int version) : vm(version, &host) {}
+    Value global(const char* name) { return vm.get(vm.global(), QString::fromLatin1(name)); }
+    Value call(const Value& self, const char* method, std::vector<Value> args = {}) {
+        return vm.callMethod(self, QString::fromLatin1(method), args);
+    }
+    Value make(const char* cls, std::vector<Value> args = {}) {
+        return vm.construct(global(cls).object(), args);
+    }
+    std::string text(const Value& v) { return vm.toString(v).toStdString(); }
+    QuietHost host;
+    Vm vm;
+};
+
+// Runs the body with TZ set to `zone`, then puts the old zone back.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            saved_ = old;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+const Value U{}; // undefined
+
+// A date made by `new Date(made...)` (or Date.UTC when `made` is empty and method is "UTC"),
+// then one method called on it; the method's answer and the date's text after it. Expected
+// times come from ECMAScript's day arithmetic, e.g. DayFromYear(-100) * 86400000.
+struct DateCase {
+    const char* name;
+    int version;
+    std::vector<Value> made;
+    const char* method; // null: only the constructor
+    std::vector<Value> args;
+    const char* answer; // the method's answer, or the time value when method is null
+    const char* text;   // toString of the date afterwards; null for Date.UTC
+};
+
+class DateRules : public testing::TestWithParam<DateCase> {};
+
+TEST_P(DateRules, AnswerAsFlashDoes) {
+    const DateCase& c = GetParam();
+    ZoneScope utc("UTC0");
+    Machine m(c.version);
+    if (c.method && std::string(c.method) == "UTC") {
+        EXPECT_EQ(m.text(m.call(m.global("Date"), "UTC", c.args)), c.answer);
+        return;
+    }
+    const Value d = m.make("Date", c.made);
+    const Value answer = c.method ? m.call(d, c.method, c.args) : m.call(d, "getTime");
+    EXPECT_EQ(m.text(answer), c.answer);
+    EXPECT_EQ(m.text(m.call(d, "toString")), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Classes, DateRules,
+    testing::Values(
+        // Date.UTC reads fields up to the first undefined one and needs a year and a month.
+        DateCase{"UtcStopsAtUndefined", 7, {}, "UTC", {1983, 5, 25, U, 50}, "425347200000",
+                 nullptr},
+        DateCase{"UtcUndefinedMonth", 7, {}, "UTC", {1983, U, 25}, "undefined", nullptr},
+        DateCase{"UtcLoneYear", 7, {}, "UTC", {1983}, "undefined", nullptr},
+        DateCase{"UtcNaNMonthIsJanuaryOfYear0", 7, {}, "UTC", {1983, NAN, 25},
+                 "-62165145600000", nullptr},
+        DateCase{"UtcInfiniteDay", 7, {}, "UTC", {1983, 5, INFINITY}, "Infinity", nullptr},
+        DateCase{"UtcNaNHour", 7, {}, "UTC", {1983, 5, 25, NAN}, "NaN", nullptr},
+        // The constructor counts its arguments up to the first undefined one.
+        DateCase{"NewWithUndefinedMonthIsATime", 7, {1983, U, 25}, nullptr, {}, "1983",
+                 "Thu Jan 1 00:00:01 GMT+0000 1970"},
+        DateCase{"NewInfiniteTime", 7, {INFINITY}, nullptr, {}, "Infinity",
+                 "Sun Jan 1 00:00:00 GMT+0000 1970"},
+        DateCase{"NewNaNTime", 7, {NAN}, nullptr, {}, "NaN", "Invalid Date"},
+        DateCase{"NewNegativeFraction", 7, {-0.5}, nullptr, {}, "-0.5",
+                 "Wed Dec 31 00:59:59 GMT+0000 1969"},
+        DateCase{"NewMinusOne", 7, {-1}, nullptr, {}, "-1", "Wed Dec 31 23:59:59 GMT+0000 1969"},
+        DateCase{"NewFarPastTheSetterRange", 7, {275761, 5, 25}, nullptr, {},
+                 "8.640024624e+15", "Thu Jun 25 00:00:00 GMT+0000 275761"},
+        DateCase{"NewNegativeYearCountsFrom1900", 7, {-100, 0, 1}, nullptr, {},
+                 "-5364662400000", "Wed Jan 1 00:00:00 GMT+0000 1800"},
+        // setTime: undefined and infinities make the date invalid, in every version.
+        DateCase{"SetTimeInfinity", 7, {0}, "setTime", {INFINITY}, "NaN", "Invalid Date"},
+        DateCase{"SetTimeUndefined6", 6, {0}, "setTime", {U}, "NaN", "Invalid Date"},
+        DateCase{"SetTimeTruncates", 7, {0}, "setTime", {-1.5}, "-1",
+                 "Wed Dec 31 23:59:59 GMT+0000 1969"},
+        // setYear: 0 to 99 count from 1900, a negative year is kept, NaN is the year 0.
+        DateCase{"SetYearBelow100", 7, {0}, "setYear", {50}, "-631152000000",
+                 "Sun Jan 1 00:00:00 GMT+0000 1950"},
+        DateCase{"SetYearNegative", 7, {0}, "setYear", {-100}, "-65322892800000",
+                 "Mon Jan 1 00:00:00 GMT+0000 -100"},
+        DateCase{"SetYearUndefined6", 6, {0}, "setYear", {U}, "-62167219200000",
+                 "Sat Jan 1 00:00:00 GMT+0000 0"},
+        DateCase{"SetYearOnInvalidDate", 7, {NAN}, "setYear", {1983}, "NaN", "Invalid Date"},
+        DateCase{"SetFullYearOnInvalidDate", 7, {NAN}, "setFullYear", {2000}, "946684800000",
+                 "Sat Jan 1 00:00:00 GMT+0000 2000"},
+        // setMonth: NaN is January of the same year, an infinity January of the year 0.
+        DateCase{"SetMonthNaN", 7, {425347200000.0}, "setMonth", {NAN}, "412300800000",
+                 "Tue Jan 25 00:00:00 GMT+0000 1983"},
+        DateCase{"SetMonthInfinity", 7, {425347200000.0}, "setMonth", {INFINITY},
+                 "-62165145600000", "Tue Jan 25 00:00:00 GMT+0000 0"},
+        DateCase{"SetDateUndefined6", 6, {0}, "setDate", {U}, "NaN", "Invalid Date"},
+        // A setter's result holds within 8.64e15 ms of 1970, both ends included.
+        DateCase{"SetterAtTheLimit", 7, {0}, "setUTCDate", {100000001}, "8.64e+15",
+                 "Sat Sep 13 00:00:00 GMT+0000 275760"},
+        DateCase{"SetterPastTheLimit", 7, {0}, "setUTCDate", {100000002}, "NaN",
+                 "Invalid Date"}),
+    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+} // namespace
