@@ -425,7 +425,7 @@ QString Vm::toString(const Value& v) {
             }
         }
         const Value p = toPrimitive(v, Hint::String);
-        if (p.isObject()) {
+        if (!p.isString()) {
             return o->isFunction() ? QStringLiteral("[type Function]")
                                    : QStringLiteral("[type Object]");
         }

@@ -33,6 +33,9 @@ struct Machine {
     Value make(const char* cls, std::vector<Value> args = {}) {
         return vm.construct(global(cls).object(), args);
     }
+    Value member(const Value& on, const char* name) {
+        return vm.getMember(on, QString::fromLatin1(name));
+    }
     std::string text(const Value& v) { return vm.toString(v).toStdString(); }
     QuietHost host;
     Vm vm;
@@ -146,5 +149,131 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"SetterPastTheLimit", 7, {0}, "setUTCDate", {100000002}, "NaN",
                  "Invalid Date"}),
     [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+// XML trees: a document parsed from `source`, changed by `act`, and what `act` answers
+// (usually the document's text afterwards).
+struct XmlCase {
+    const char* name;
+    const char* source;
+    std::string (*act)(Machine& m, const Value& doc);
+    const char* expected;
+};
+
+class XmlRules : public testing::TestWithParam<XmlCase> {};
+
+TEST_P(XmlRules, AnswerAsFlashDoes) {
+    const XmlCase& c = GetParam();
+    Machine m(7);
+    const Value doc = m.make("XML", {c.source});
+    EXPECT_EQ(c.act(m, doc), c.expected);
+}
+
+// The name parts of the first element after its nodeName is set to `name`.
+std::string nameParts(Machine& m, const Value& doc, const Value& name) {
+    const Value e = m.member(doc, "firstChild");
+    m.vm.set(e.object(), QStringLiteral("nodeName"), name);
+    return m.text(m.member(e, "nodeName")) + "|" + m.text(m.member(e, "prefix")) + "|" +
+           m.text(m.member(e, "localName"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Classes, XmlRules,
+    testing::Values(
+        // Attributes print, and list in for..in, in the order the text gives them; one a
+        // script adds lists first.
+        XmlCase{"AttributesKeepTheirOrder", "<a z='1' b='2' m='3'/>",
+                [](Machine& m, const Value& doc) { return m.text(doc); },
+                "<a z=\"1\" b=\"2\" m=\"3\" />"},
+        XmlCase{"AddedAttributeListsFirst", "<a z='1' b='2'/>",
+                [](Machine& m, const Value& doc) {
+                    const Value attrs = m.member(m.member(doc, "firstChild"), "attributes");
+                    m.vm.set(attrs.object(), QStringLiteral("c"), 3);
+                    return m.text(doc);
+                },
+                "<a c=\"3\" z=\"1\" b=\"2\" />"},
+        // insertBefore leaves a node that is already a child where it is.
+        XmlCase{"InsertBeforeOwnChildStays", "<r><a/><b/></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value r = m.member(doc, "firstChild");
+                    m.call(r, "insertBefore",
+                           {m.member(r, "lastChild"), m.member(r, "firstChild")});
+                    return m.text(doc);
+                },
+                "<r><a /><b /></r>"},
+        XmlCase{"InsertBeforeMovesANodeFromElsewhere", "<r><a/><s><b/></s></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value r = m.member(doc, "firstChild");
+                    const Value b = m.member(m.member(r, "lastChild"), "firstChild");
+                    m.call(r, "insertBefore", {b, m.member(r, "firstChild")});
+                    return m.text(doc);
+                },
+                "<r><b /><a /><s /></r>"},
+        // childNodes is one array per node: a script's change stays until the children change.
+        XmlCase{"ChildNodesIsOneArray", "<r><a/><b/></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value r = m.member(doc, "firstChild");
+                    const Value kids = m.member(r, "childNodes");
+                    m.call(kids, "push", {"x"});
+                    std::string out = m.text(m.member(r, "childNodes"));
+                    m.call(m.member(r, "firstChild"), "removeNode");
+                    out += "|" + m.text(m.member(r, "childNodes"));
+                    out += kids.object() == m.member(r, "childNodes").object() ? "|same" : "";
+                    return out;
+                },
+                "<a />,<b />,x|<b />|same"},
+        XmlCase{"ChildNodesElementsAreReadOnly", "<r><a/></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value kids = m.member(m.member(doc, "firstChild"), "childNodes");
+                    m.vm.set(kids.object(), QStringLiteral("0"), "x");
+                    return m.text(kids);
+                },
+                "<a />"},
+        // The prefix is what comes before the first colon when something follows it.
+        XmlCase{"PrefixSplit", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, "a:b"); }, "a:b|a|b"},
+        XmlCase{"PrefixSecondColon", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, "a::b"); },
+                "a::b|a|:b"},
+        XmlCase{"PrefixEmpty", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, ":b"); }, ":b||b"},
+        XmlCase{"ColonAtTheEnd", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, "a:"); }, "a:||a:"},
+        XmlCase{"LoneColon", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, ":"); }, ":||:"},
+        XmlCase{"NodeNameUndefinedKeepsTheName", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value()); },
+                "e||e"},
+        XmlCase{"NodeNameNullRemovesIt", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value::null()); },
+                "null|null|null"}),
+    [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
+
+// An object converts to text by its toString; an answer that is no string gives
+// "[type Object]", as XML's constructor shows.
+TEST(Avm1Classes, TextOfAnObjectWhoseToStringAnswersNoString) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    const struct {
+        Value answer;
+        const char* text;
+    } rows[] = {{"<a/>", "<a />"}, {7, "[type Object]"}, {true, "[type Object]"},
+                {Value(), "[type Object]"}};
+    for (const auto& row : rows) {
+        m.vm.set(o, QStringLiteral("answer"), row.answer);
+        Object* fn = m.vm.newNative([](Call& c) {
+            return c.vm.get(c.self.object(), QStringLiteral("answer"));
+        });
+        m.vm.set(o, QStringLiteral("toString"), fn);
+        EXPECT_EQ(m.text(m.make("XML", {o})), row.text) << m.text(row.answer);
+    }
+}
+
+TEST(Avm1Classes, LoadVarsDecodeWithoutTextAnswersFalse) {
+    Machine m(7);
+    const Value lv = m.make("LoadVars");
+    EXPECT_EQ(m.text(m.call(lv, "decode")), "false");
+    EXPECT_EQ(m.text(m.call(lv, "decode", {"a=1&b=x%20y"})), "undefined");
+    EXPECT_EQ(m.text(m.member(lv, "b")), "x y");
+}
 
 } // namespace
