@@ -22,6 +22,10 @@ struct QuietHost : Host {
     void getUrl(const QString&, const QString&) override {}
     void warning(const std::string&) override {}
     double clockMs() override { return 0; }
+    // The whole movie's sound levels, kept so that the Sound getters read what was set.
+    SoundLevels levels;
+    SoundLevels soundLevels(Clip*) override { return levels; }
+    void setSoundLevels(Clip*, const SoundLevels& l) override { levels = l; }
 };
 
 struct Machine {
@@ -274,6 +278,64 @@ TEST(Avm1Classes, LoadVarsDecodeWithoutTextAnswersFalse) {
     EXPECT_EQ(m.text(m.call(lv, "decode")), "false");
     EXPECT_EQ(m.text(m.call(lv, "decode", {"a=1&b=x%20y"})), "undefined");
     EXPECT_EQ(m.text(m.member(lv, "b")), "x y");
+}
+
+// Sound levels of the whole movie: what setPan and setTransform leave, read back by getPan.
+// getPan is 100 - |ll| while ll is not 100, else |rr| - 100.
+struct PanCase {
+    const char* name;
+    const char* setter; // "setPan", or "setTransform" with all four fields set to `value`
+    Value value;
+    const char* transform; // ll, lr, rr, rl afterwards
+    const char* pan;
+};
+
+class SoundPan : public testing::TestWithParam<PanCase> {};
+
+TEST_P(SoundPan, ReadsBackAsFlashDoes) {
+    const PanCase& c = GetParam();
+    Machine m(7);
+    const Value sound = m.make("Sound");
+    if (std::string(c.setter) == "setPan") {
+        m.call(sound, "setPan", {c.value});
+    } else {
+        Object* t = m.vm.newObject();
+        for (const char* f : {"ll", "lr", "rr", "rl"}) {
+            m.vm.set(t, QString::fromLatin1(f), c.value);
+        }
+        m.call(sound, "setTransform", {t});
+    }
+    const Value t = m.call(sound, "getTransform");
+    std::string fields;
+    for (const char* f : {"ll", "lr", "rr", "rl"}) {
+        fields += (fields.empty() ? "" : ",") + m.text(m.member(t, f));
+    }
+    EXPECT_EQ(fields, c.transform);
+    EXPECT_EQ(m.text(m.call(sound, "getPan")), c.pan);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Classes, SoundPan,
+    testing::Values(PanCase{"PanLeft", "setPan", -20, "100,0,80,0", "-20"},
+                    PanCase{"PanRight", "setPan", 20, "80,0,100,0", "20"},
+                    PanCase{"PanFarPastTheRange", "setPan", -1234567890,
+                            "100,0,-1234567790,0", "1234567690"},
+                    PanCase{"PanNaN", "setPan", NAN, "100,0,100,0", "0"},
+                    PanCase{"EvenTransform", "setTransform", 20, "20,20,20,20", "80"},
+                    PanCase{"EvenNegativeTransform", "setTransform", -20, "-20,-20,-20,-20",
+                            "80"},
+                    PanCase{"EvenTransformAbove100", "setTransform", 120,
+                            "120,120,120,120", "-20"},
+                    PanCase{"TransformOfNoNumber", "setTransform", Value(), "0,0,0,0", "100"}),
+    [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
+
+TEST(Avm1Classes, SoundLengthsAreUndefinedWithoutASound) {
+    Machine m(7);
+    const Value sound = m.make("Sound");
+    EXPECT_EQ(m.text(m.member(sound, "duration")), "undefined");
+    EXPECT_EQ(m.text(m.member(sound, "position")), "undefined");
+    m.call(sound, "attachSound", {"no such sound"});
+    EXPECT_EQ(m.text(m.member(sound, "duration")), "undefined");
 }
 
 } // namespace
