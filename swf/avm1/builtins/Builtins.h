@@ -58,4 +58,10 @@ Value failedLoad(Call& c);
 // broadcastMessage(name, args...) on a broadcaster, for the player (Key.onKeyDown...).
 void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args);
 
+// Input from the player: broadcastMessage(message) on the global object `object` (Key or
+// Mouse) as the player's own call, a limit reached caught there. True when it had listeners.
+bool deliverInput(Vm& vm, const QString& object, const QString& message);
+// The keyboard as Key.isDown, getCode and getAscii see it: `code` went down or up.
+void setKeyState(Vm& vm, int code, int ascii, bool down);
+
 } // namespace swf::avm1
