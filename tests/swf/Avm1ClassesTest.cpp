@@ -338,4 +338,36 @@ TEST(Avm1Classes, SoundLengthsAreUndefinedWithoutASound) {
     EXPECT_EQ(m.text(m.member(sound, "duration")), "undefined");
 }
 
+// The stage goes full screen in name only: its size is the screen's while scaleMode is noScale,
+// and listeners hear onResize when the size changes, then onFullScreen.
+TEST(Avm1Classes, StageFullScreen) {
+    Machine m(8);
+    const Value stage = m.global("Stage");
+    Object* listener = m.vm.newObject();
+    auto logger = [](Call& c) {
+        Object* g = c.vm.global();
+        const QString entry = c.args.empty() ? QStringLiteral("resize")
+                                             : QStringLiteral("full:") + c.vm.toString(c.arg(0));
+        c.vm.set(g, QStringLiteral("log"),
+                 c.vm.toString(c.vm.get(g, QStringLiteral("log"))) + entry + u' ');
+        return Value();
+    };
+    m.vm.set(listener, QStringLiteral("onResize"), m.vm.newNative(logger));
+    m.vm.set(listener, QStringLiteral("onFullScreen"), m.vm.newNative(logger));
+    m.call(stage, "addListener", {listener});
+    auto state = [&] {
+        return m.text(m.member(stage, "displayState")) + " " + m.text(m.member(stage, "width")) +
+               "x" + m.text(m.member(stage, "height")) + " " + m.text(m.global("log"));
+    };
+    m.vm.set(m.vm.global(), QStringLiteral("log"), "");
+    m.vm.set(stage.object(), QStringLiteral("displayState"), "FULLSCREEN");
+    EXPECT_EQ(state(), "fullScreen 550x400 full:true ");
+    m.vm.set(stage.object(), QStringLiteral("scaleMode"), "noScale");
+    EXPECT_EQ(state(), "fullScreen 1024x768 full:true resize ");
+    m.vm.set(stage.object(), QStringLiteral("displayState"), "bogus");
+    EXPECT_EQ(state(), "fullScreen 1024x768 full:true resize ");
+    m.vm.set(stage.object(), QStringLiteral("displayState"), "normal");
+    EXPECT_EQ(state(), "normal 550x400 full:true resize resize full:false ");
+}
+
 } // namespace

@@ -10,6 +10,11 @@ class Vm;
 class Object;
 class Clip;
 
+// The screen the player says it runs on (System.capabilities, the full-screen stage): a common
+// desktop's, given rather than measured, so that a movie plays the same on every machine.
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+
 // Fills the global object with the built-in functions and classes (Builtins.cpp).
 void registerBuiltins(Vm& vm, Object* global);
 
