@@ -370,4 +370,61 @@ TEST(Avm1Classes, StageFullScreen) {
     EXPECT_EQ(state(), "normal 550x400 full:true resize resize full:false ");
 }
 
+// The media and outside-world classes reach nothing: every connection is refused, devices are
+// absent, shared objects live in memory.
+TEST(Avm1Classes, PlayerClassesReachNothing) {
+    Machine m(8);
+    EXPECT_EQ(m.text(m.call(m.global("Camera"), "get")), "null");
+    EXPECT_EQ(m.text(m.call(m.global("Microphone"), "get")), "null");
+    EXPECT_EQ(m.text(m.call(m.make("NetConnection"), "connect", {"rtmp://example.com/app"})),
+              "false");
+    EXPECT_EQ(m.text(m.call(m.make("LocalConnection"), "connect", {"name"})), "false");
+    EXPECT_EQ(m.text(m.call(m.make("LocalConnection"), "send", {"name", "method"})), "false");
+    const Value ei = m.member(m.member(m.global("flash"), "external"), "ExternalInterface");
+    EXPECT_EQ(m.text(m.member(ei, "available")), "false");
+    EXPECT_EQ(m.text(m.call(ei, "call", {"alert"})), "null");
+    Machine old(7);
+    EXPECT_EQ(old.text(old.global("flash")), "undefined");
+}
+
+TEST(Avm1Classes, SharedObjectsLiveInMemoryForTheRun) {
+    Machine m(7);
+    const Value so = m.call(m.global("SharedObject"), "getLocal", {"prefs"});
+    m.vm.set(m.member(so, "data").object(), QStringLiteral("score"), 12);
+    EXPECT_EQ(m.text(m.call(so, "flush")), "true");
+    const Value again = m.call(m.global("SharedObject"), "getLocal", {"prefs"});
+    EXPECT_EQ(again.object(), so.object());
+    EXPECT_EQ(m.text(m.member(m.member(again, "data"), "score")), "12");
+    const Value other = m.call(m.global("SharedObject"), "getLocal", {"other"});
+    EXPECT_EQ(m.text(m.member(m.member(other, "data"), "score")), "undefined");
+    m.vm.collect(); // the store keeps them
+    EXPECT_EQ(m.text(m.member(m.member(m.call(m.global("SharedObject"), "getLocal", {"prefs"}),
+                                       "data"),
+                              "score")),
+              "12");
+}
+
+TEST(Avm1Classes, ContextMenuItemsKeepTheirArguments) {
+    Machine m(7);
+    const Value item = m.make("ContextMenuItem", {"Caption", Value()});
+    EXPECT_EQ(m.text(m.member(item, "caption")), "Caption");
+    EXPECT_EQ(m.text(m.member(item, "separatorBefore")), "false");
+    EXPECT_EQ(m.text(m.member(item, "enabled")), "true");
+    EXPECT_EQ(m.text(m.member(item, "visible")), "true");
+    const Value hidden = m.make("ContextMenuItem", {"H", Value(), true, false, false});
+    const Value copy = m.call(hidden, "copy");
+    EXPECT_NE(copy.object(), hidden.object());
+    EXPECT_EQ(m.text(m.member(copy, "visible")), "false");
+    EXPECT_EQ(m.text(m.member(copy, "separatorBefore")), "true");
+    const Value menu = m.make("ContextMenu");
+    EXPECT_EQ(m.text(m.member(m.member(menu, "builtInItems"), "print")), "true");
+    m.call(menu, "hideBuiltInItems");
+    EXPECT_EQ(m.text(m.member(m.member(menu, "builtInItems"), "print")), "false");
+    m.call(m.member(menu, "customItems"), "push", {item});
+    const Value menuCopy = m.call(menu, "copy");
+    EXPECT_EQ(m.text(m.member(m.member(menuCopy, "builtInItems"), "zoom")), "false");
+    EXPECT_EQ(m.text(m.member(m.member(m.member(menuCopy, "customItems"), "0"), "caption")),
+              "Caption");
+}
+
 } // namespace

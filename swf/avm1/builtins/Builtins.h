@@ -41,6 +41,9 @@ void registerAsBroadcaster(Vm& vm, Object* global);
 void registerSystem(Vm& vm, Object* global);
 void registerSelection(Vm& vm, Object* global);
 void registerSound(Vm& vm, Object* global);
+// Camera, Microphone, NetConnection, NetStream, SharedObject, LocalConnection,
+// ExternalInterface, ContextMenu and ContextMenuItem (PlayerClasses.cpp).
+void registerPlayerClasses(Vm& vm, Object* global);
 
 // AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,
 // addListener, removeListener and broadcastMessage. Needs registerAsBroadcaster to have run.
