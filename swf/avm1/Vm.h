@@ -176,6 +176,8 @@ public:
     Clip* root = nullptr;
     // The movie's stage in pixels (Stage.width and Stage.height), from its header.
     double stageWidth = 550, stageHeight = 400;
+    // The movie asks for the network rather than local files (its FileAttributes).
+    bool useNetwork = false;
     // Object.registerClass: linkage name -> constructor, for attachMovie.
     std::map<QString, Object*> registeredClasses;
     // Clips of the display list, found by the player (roots of the collector).

@@ -2,6 +2,8 @@
 // a script calls them: the odd arguments (undefined, NaN, infinities, out-of-range values) and
 // the version rules.
 
+#include "MovieReader.h"
+#include "SwfBuilder.h"
 #include "avm1/Vm.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +427,39 @@ TEST(Avm1Classes, ContextMenuItemsKeepTheirArguments) {
     EXPECT_EQ(m.text(m.member(m.member(menuCopy, "builtInItems"), "zoom")), "false");
     EXPECT_EQ(m.text(m.member(m.member(m.member(menuCopy, "customItems"), "0"), "caption")),
               "Caption");
+}
+
+// A local movie's sandbox follows the network flag of its FileAttributes tag.
+TEST(Avm1Classes, SandboxTypeFollowsFileAttributes) {
+    using namespace swftest;
+    for (const int flags : {0x00, 0x01, 0x19}) {
+        const swf::Movie movie =
+            swf::readMovie(swftest::movie(tag(69, u32(static_cast<std::uint32_t>(flags))) +
+                                          showFrame() + end()));
+        Machine m(8);
+        m.vm.useNetwork = movie.useNetwork;
+        const Value security = m.member(m.global("System"), "security");
+        EXPECT_EQ(m.text(m.member(security, "sandboxType")),
+                  flags & 1 ? "localWithNetwork" : "localWithFile")
+            << flags;
+    }
+}
+
+// TextSnapshot's methods list in for..in, newest first, and answer as for a clip without text.
+TEST(Avm1Classes, TextSnapshotOfNoText) {
+    Machine m(6);
+    const Value snapshot = m.make("TextSnapshot");
+    EXPECT_EQ(m.text(m.call(snapshot, "getCount")), "0");
+    EXPECT_EQ(m.text(m.call(snapshot, "findText", {0, "a", false})), "-1");
+    Object* proto = m.member(m.global("TextSnapshot"), "prototype").object();
+    std::string names;
+    for (auto p = proto->properties().rbegin(); p != proto->properties().rend(); ++p) {
+        if (!(p->flags & DontEnum)) {
+            names += p->name.toStdString() + " ";
+        }
+    }
+    EXPECT_EQ(names, "getTextRunInfo setSelectColor findText hitTestTextNearPos getSelectedText "
+                     "getText getSelected setSelected getCount ");
 }
 
 } // namespace

@@ -42,7 +42,7 @@ void registerSystem(Vm& vm, Object* global);
 void registerSelection(Vm& vm, Object* global);
 void registerSound(Vm& vm, Object* global);
 // Camera, Microphone, NetConnection, NetStream, SharedObject, LocalConnection,
-// ExternalInterface, ContextMenu and ContextMenuItem (PlayerClasses.cpp).
+// ExternalInterface, ContextMenu, ContextMenuItem and TextSnapshot (PlayerClasses.cpp).
 void registerPlayerClasses(Vm& vm, Object* global);
 
 // AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,

@@ -9,6 +9,8 @@
 //   new ContextMenu(callback): builtInItems (every one shown until hideBuiltInItems), an
 //   array customItems, copy(); new ContextMenuItem(caption, callback, separatorBefore = false,
 //   enabled = true, visible = true) keeps its arguments as properties, copy() makes another
+//   new TextSnapshot(): the static text of no clip: getCount() -> 0, getText() -> "",
+//   findText() -> -1; its methods are enumerable, as the player's own are
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -255,6 +257,21 @@ void registerContextMenu(Vm& vm, Object* global) {
     methods(vm, item, {{"copy", copyItem}});
 }
 
+void registerTextSnapshot(Vm& vm, Object* global) {
+    Object* proto = classPrototype(vm, global, "TextSnapshot", nothing);
+    methods(vm, proto,
+            {{"getCount", [](Call&) { return Value(0); }},
+             {"setSelected", nothing},
+             {"getSelected", answerFalse},
+             {"getText", [](Call&) { return Value(QString()); }},
+             {"getSelectedText", [](Call&) { return Value(QString()); }},
+             {"hitTestTextNearPos", [](Call&) { return Value(-1); }},
+             {"findText", [](Call&) { return Value(-1); }},
+             {"setSelectColor", nothing},
+             {"getTextRunInfo", [](Call& c) { return Value(c.vm.newArray()); }}},
+            0);
+}
+
 } // namespace
 
 void registerPlayerClasses(Vm& vm, Object* global) {
@@ -264,6 +281,7 @@ void registerPlayerClasses(Vm& vm, Object* global) {
     registerLocalConnection(vm, global);
     registerExternalInterface(vm, global);
     registerContextMenu(vm, global);
+    registerTextSnapshot(vm, global);
 }
 
 } // namespace swf::avm1

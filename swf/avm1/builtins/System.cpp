@@ -87,6 +87,14 @@ void registerSystem(Vm& vm, Object* global) {
     for (const char* m : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) {
         vm.method(security, m, [](Call&) { return Value(); });
     }
+    // A local movie's sandbox: the network or local files, as the movie asked.
+    nativeProperty(
+        vm, security, "sandboxType",
+        [](Call& c) {
+            return Value(c.vm.useNetwork ? QStringLiteral("localWithNetwork")
+                                         : QStringLiteral("localWithFile"));
+        },
+        nullptr);
     Object* ime = vm.newObject();
     vm.constant(system, "IME", ime, DontEnum | DontDelete);
     vm.method(ime, "getEnabled", [](Call&) { return Value(false); });
