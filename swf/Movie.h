@@ -338,6 +338,7 @@ struct Movie {
     QColor background = Qt::white;
     Timeline root;
     QByteArray jpegTables;
+    bool useNetwork = false; // FileAttributes: network access rather than local files
 
     std::map<std::uint16_t, std::shared_ptr<Shape>> shapes;
     std::map<std::uint16_t, std::shared_ptr<MorphShape>> morphs;

@@ -27,6 +27,7 @@ enum TagCode {
     DefineBits = 6,
     DefineButton = 7,
     JPEGTables = 8,
+    FileAttributes = 69,
     SetBackgroundColor = 9,
     DefineFont = 10,
     DefineText = 11,
@@ -1287,6 +1288,13 @@ void Reader::readDefinitionTag(int code, ByteReader& t, int spriteDepth) {
     case JPEGTables:
         m_.jpegTables = t.rest();
         return;
+    case FileAttributes:
+        // Bit 0 of the flags: the movie asks for the network rather than local files.
+    {
+        const QByteArray flags = t.rest();
+        m_.useNetwork = !flags.isEmpty() && (flags[0] & 0x01) != 0;
+        return;
+    }
     case DefineSound: {
         const std::uint16_t id = t.u16LE();
         m_.sounds[id] = std::make_shared<SoundDefinition>(readDefineSound(t));

@@ -702,6 +702,9 @@ bool Player::pointer(const QPointF* at, Press press) {
         changed = true;
         runQueue();
     }
+    if (at) {
+        changed = mouseInput(press) || changed;
+    }
     return changed;
 }
 

@@ -151,6 +151,10 @@ public:
     bool pointerLeave();
     // True while the pointer is over a button.
     bool pointerOverButton();
+    // A key went down (again while held) or up: its key code (Key.getCode's, a Windows
+    // virtual-key code) and its character (0 for none). True when scripts ran (PlayerInput.cpp).
+    bool keyPress(int code, int ascii);
+    bool keyRelease(int code, int ascii);
 
     // Called by a sprite instance as it goes, so that nothing still queued refers to it.
     void forget(const TimelineState* state);
@@ -238,6 +242,12 @@ private:
     bool hits(std::uint16_t id, const QTransform& world, QPointF at, int nesting);
     const std::vector<QPainterPath>& hitArea(std::uint16_t id);
     Found find(TimelineState& state, int instance);
+    // Input for scripts (PlayerInput.cpp).
+    void queueForAll(TimelineState& state, std::uint32_t event);
+    void queueKeyActions(TimelineState& state, int key);
+    bool queueRuns() const;
+    bool mouseInput(Press press);
+    bool keyInput(int code, int ascii, bool down);
 
     std::shared_ptr<const Movie> movie_;
     std::vector<Queued> queue_;

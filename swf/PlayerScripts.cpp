@@ -261,6 +261,7 @@ void Player::initScripts(const avm1::Limits& limits) {
     host_ = std::make_unique<PlayerHost>(*this, events_);
     vm_ = std::make_unique<avm1::Vm>(movie_->version, host_.get(), limits);
     vm_->stageWidth = movie_->frameRect.width() / 20;
+    vm_->useNetwork = movie_->useNetwork;
     vm_->stageHeight = movie_->frameRect.height() / 20;
     emptyTimeline_.declaredFrameCount = 1;
     emptyTimeline_.frames.emplace_back();

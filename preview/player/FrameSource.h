@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QSizeF>
+#include <QString>
 #include <QTransform>
 
 #include <cstdint>
@@ -34,6 +35,10 @@ public:
     virtual bool pointerLeave() { return false; }
     // True while the pointer is over something that takes a click.
     virtual bool pointerOverButton() { return false; }
+    // A key of the keyboard went down (again while held) or up: Qt's key and the text it
+    // typed. True when the frame shown may have changed.
+    virtual bool keyPress(int /*qtKey*/, const QString& /*text*/) { return false; }
+    virtual bool keyRelease(int /*qtKey*/, const QString& /*text*/) { return false; }
     // Milliseconds until the next frame is due when the source's sound paces its frames (a
     // stream sound playing); none when the frame rate does.
     virtual std::optional<std::int64_t> msUntilNextFrame() { return std::nullopt; }

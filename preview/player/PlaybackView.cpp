@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -27,7 +28,8 @@ std::int64_t monotonicMs() {
 PlaybackView::PlaybackView(QWidget* parent, QColor emptyColor)
     : QWidget(parent), now_(monotonicMs), emptyColor_(emptyColor) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
+    // A click gives the view the keyboard, so that the movie's scripts hear keys.
+    setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -170,6 +172,31 @@ void PlaybackView::pointerEvent(QEvent::Type type, QPointF at) {
         unsetCursor();
     }
     // A button's actions may have set a still movie playing, or stopped a playing one.
+    if (source_->isStill()) {
+        pause();
+    } else {
+        resume();
+    }
+}
+
+// Keys go to the movie; they also go on to the window around, whose shortcuts still work.
+void PlaybackView::keyPressEvent(QKeyEvent* event) {
+    if (source_ && source_->keyPress(event->key(), event->text())) {
+        afterInput();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PlaybackView::keyReleaseEvent(QKeyEvent* event) {
+    if (source_ && !event->isAutoRepeat() && source_->keyRelease(event->key(), event->text())) {
+        afterInput();
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+// What the movie's scripts did may have set a still movie playing, or stopped a playing one.
+void PlaybackView::afterInput() {
+    update();
     if (source_->isStill()) {
         pause();
     } else {

@@ -48,12 +48,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void pointerEvent(QEvent::Type type, QPointF at);
     bool shouldRun() const;
     void resume();
     void pause();
+    void afterInput();
     void schedule();
     void updateSound();
 

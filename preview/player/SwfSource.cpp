@@ -152,6 +152,61 @@ bool SwfSource::pointerOverButton() {
     return player_.pointerOverButton();
 }
 
+// Qt's key as a movie's scripts name it: Windows virtual-key codes (letters and digits are
+// the same in both), and the character typed, when it is one byte.
+namespace {
+
+int flashKeyCode(int qtKey) {
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) ||
+        qtKey == Qt::Key_Space) {
+        return qtKey;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) {
+        return 112 + (qtKey - Qt::Key_F1);
+    }
+    static const struct {
+        int qt, code;
+    } kKeys[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},        {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},     {Qt::Key_Control, 17},
+        {Qt::Key_Alt, 18},      {Qt::Key_CapsLock, 20},  {Qt::Key_Escape, 27},
+        {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34},  {Qt::Key_End, 35},
+        {Qt::Key_Home, 36},     {Qt::Key_Left, 37},      {Qt::Key_Up, 38},
+        {Qt::Key_Right, 39},    {Qt::Key_Down, 40},      {Qt::Key_Insert, 45},
+        {Qt::Key_Delete, 46},   {Qt::Key_NumLock, 144},  {Qt::Key_Semicolon, 186},
+        {Qt::Key_Equal, 187},   {Qt::Key_Comma, 188},    {Qt::Key_Minus, 189},
+        {Qt::Key_Period, 190},  {Qt::Key_Slash, 191},    {Qt::Key_QuoteLeft, 192},
+        {Qt::Key_BracketLeft, 219}, {Qt::Key_Backslash, 220}, {Qt::Key_BracketRight, 221},
+        {Qt::Key_Apostrophe, 222},
+    };
+    for (const auto& k : kKeys) {
+        if (k.qt == qtKey) {
+            return k.code;
+        }
+    }
+    return 0;
+}
+
+int asciiOf(const QString& text) {
+    return text.size() == 1 && text[0].unicode() < 256 ? text[0].unicode() : 0;
+}
+
+} // namespace
+
+bool SwfSource::keyPress(int qtKey, const QString& text) {
+    const int code = flashKeyCode(qtKey);
+    const bool changed = code != 0 && player_.keyPress(code, asciiOf(text));
+    passSound();
+    return changed;
+}
+
+bool SwfSource::keyRelease(int qtKey, const QString& text) {
+    const int code = flashKeyCode(qtKey);
+    const bool changed = code != 0 && player_.keyRelease(code, asciiOf(text));
+    passSound();
+    return changed;
+}
+
 void SwfSource::paint(QPainter& painter, const QTransform& stageToView) {
     // Twips from the frame's corner to stage pixels, then into the view.
     QTransform twipsToView;

@@ -31,6 +31,8 @@ public:
     bool pointerRelease(QPointF stage) override;
     bool pointerLeave() override;
     bool pointerOverButton() override;
+    bool keyPress(int qtKey, const QString& text) override;
+    bool keyRelease(int qtKey, const QString& text) override;
     std::optional<std::int64_t> msUntilNextFrame() override;
     void setRunning(bool running) override;
 

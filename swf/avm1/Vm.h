@@ -194,6 +194,8 @@ public:
     Clip* root = nullptr;
     // The movie's stage in pixels (Stage.width and Stage.height), from its header.
     double stageWidth = 550, stageHeight = 400;
+    // The movie asks for the network rather than local files (its FileAttributes).
+    bool useNetwork = false;
     // Object.registerClass: linkage name -> constructor, for attachMovie.
     std::map<QString, Object*> registeredClasses;
     // ASnative's table: (table, index) -> the native.

@@ -516,6 +516,9 @@ TEST(Avm1Builtins, XmlTreeMethodsMoveNodes) {
     const Value root = m.member(doc, "firstChild");
     const Value a = m.member(root, "firstChild");
     const Value b = m.member(root, "lastChild");
+    m.call(root, "insertBefore", values({b, a})); // already one of root's children: stays
+    EXPECT_EQ(m.text(doc), "<r><a /><b /></r>");
+    m.call(b, "removeNode");
     m.call(root, "insertBefore", values({b, a}));
     EXPECT_EQ(m.text(doc), "<r><b /><a /></r>");
     const Value text = m.call(doc, "createTextNode", values({"<&>"}));

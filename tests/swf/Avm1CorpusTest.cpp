@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -91,6 +93,10 @@ TEST(Avm1Corpus, TracesMatchFlashPlayer) {
     if (names.isEmpty()) {
         GTEST_SKIP() << "no corpus at " << kCorpus.toStdString();
     }
+    // The traces with dates were recorded in a UTC zone; the machine's own zone must not leak
+    // into them.
+    setenv("TZ", "UTC0", 1);
+    tzset();
     std::vector<Case> cases;
     for (const QString& n : names) {
         cases.push_back({n, {}, 0, false, {}});

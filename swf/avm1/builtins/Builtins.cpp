@@ -37,6 +37,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerStage(vm, global);
     registerColor(vm, global);
     registerSound(vm, global);
+    registerPlayerClasses(vm, global);
     registerSystem(vm, global);
     registerSelection(vm, global);
     registerError(vm, global);

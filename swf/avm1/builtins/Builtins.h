@@ -10,6 +10,11 @@ class Vm;
 class Object;
 class Clip;
 
+// The screen the player says it runs on (System.capabilities, the full-screen stage): a common
+// desktop's, given rather than measured, so that a movie plays the same on every machine.
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+
 // Fills the global object with the built-in functions and classes (Builtins.cpp).
 void registerBuiltins(Vm& vm, Object* global);
 
@@ -59,6 +64,9 @@ Object* geomClass(Vm& vm, const char* cls);
 // new flash.geom.<cls>(args), with the class found at the time of the call; undefined when a
 // script removed it.
 Value geomConstruct(Vm& vm, const char* cls, std::span<const Value> args);
+// Camera, Microphone, NetConnection, NetStream, SharedObject, LocalConnection,
+// ExternalInterface, ContextMenu, ContextMenuItem and TextSnapshot (PlayerClasses.cpp).
+void registerPlayerClasses(Vm& vm, Object* global);
 
 // AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,
 // addListener, removeListener and broadcastMessage. Needs registerAsBroadcaster to have run.
@@ -80,5 +88,11 @@ Clip* clipAtPath(Vm& vm, const QString& path);
 Value failedLoad(Call& c);
 // broadcastMessage(name, args...) on a broadcaster, for the player (Key.onKeyDown...).
 void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value> args);
+
+// Input from the player: broadcastMessage(message) on the global object `object` (Key or
+// Mouse) as the player's own call, a limit reached caught there. True when it had listeners.
+bool deliverInput(Vm& vm, const QString& object, const QString& message);
+// The keyboard as Key.isDown, getCode and getAscii see it: `code` went down or up.
+void setKeyState(Vm& vm, int code, int ascii, bool down);
 
 } // namespace swf::avm1

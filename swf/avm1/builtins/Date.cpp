@@ -87,8 +87,14 @@ struct Fields {
     double year, month, date, hours, minutes, seconds, ms, weekDay;
 };
 
+// An infinite time value reads as 1 January 1970, 00:00:00.000, on weekday 0.
 Fields split(double t) {
     Fields f{};
+    if (std::isinf(t)) {
+        f.year = 1970;
+        f.date = 1;
+        return f;
+    }
     f.year = yearFromTime(t);
     const double inYear = day(t) - dayFromYear(f.year);
     const bool isLeap = leap(f.year);
@@ -98,11 +104,14 @@ Fields split(double t) {
     }
     f.month = m;
     f.date = inYear - monthStart(m, isLeap) + 1;
+    // The hours and the milliseconds are read from the time cut toward zero, the other fields
+    // from the time itself; the two differ only for a negative fraction:
+    //   -0.5 -> 31 Dec 1969 00:59:59.000 (day, minutes and seconds from -0.5, the rest from 0)
     const double within = msWithinDay(t);
-    f.hours = std::floor(within / 3600000.0);
+    f.hours = std::floor(msWithinDay(std::trunc(t)) / 3600000.0);
     f.minutes = std::fmod(std::floor(within / 60000.0), 60);
     f.seconds = std::fmod(std::floor(within / 1000.0), 60);
-    f.ms = std::fmod(std::floor(within), 1000);
+    f.ms = std::fmod(msWithinDay(std::trunc(t)), 1000);
     f.weekDay = std::fmod(day(t) + 4, 7);
     if (f.weekDay < 0) {
         f.weekDay += 7;
@@ -162,7 +171,7 @@ double toLocal(double t) {
 // daylight-saving change resolves as the C library resolves it.
 double toUtc(double local) {
     if (!std::isfinite(local)) {
-        return NAN;
+        return local;
     }
     const double guess = local - zoneOffset(local);
     return local - zoneOffset(guess);
@@ -175,16 +184,13 @@ double now() {
 }
 
 QString format(double t) {
-    if (!valid(t)) {
+    if (std::isnan(t)) {
         return QStringLiteral("Invalid Date");
     }
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const double offset = zoneOffset(t);
-    if (!valid(t + offset)) {
-        return QStringLiteral("Invalid Date");
-    }
+    const double offset = std::isinf(t) ? 0 : zoneOffset(t);
     const Fields f = split(t + offset);
     const int minutes = static_cast<int>(std::lround(std::fabs(offset) / 60000.0));
     return QStringLiteral("%1 %2 %3 %4:%5:%6 GMT%7%8%9 %10")
@@ -212,35 +218,56 @@ double fullYear(double y) {
 }
 
 // Fields from arguments, for the constructor and Date.UTC: year, month, then date (1 when
-// missing) and the time fields (0 when missing). An undefined argument counts as missing. The
-// year is rounded down before the 1900 rule, and a year that is no number (NaN, Infinity) is
-// the year 0:
+// missing) and the time fields (0 when missing). An undefined argument counts as missing, and
+// so does every argument after it. The year is rounded down before the 1900 rule, and a year
+// that is no number (NaN, Infinity) is the year 0; a month that is no number makes the date
+// January of the year 0. Day and time fields are taken as they are, so an infinite one gives
+// an infinite time value and NaN gives NaN:
 //   (-0.5, 5) -> June 1899, (NaN, 5) -> June of year 0, (1983, 11, undefined) -> 1 Dec 1983
-double fromArgs(Call& c) {
+//   (1983, NaN, 25) -> 25 Jan of year 0, (1983, 5, Infinity) -> Infinity
+//   (1983, 5, 25, undefined, 50) -> 25 Jun 1983 00:00:00 (the minutes are not read)
+double fromArgs(Call& c, double year) {
+    std::size_t given = 1;
+    while (given < c.args.size() && given < 7 && !c.arg(given).isUndefined()) {
+        ++given;
+    }
     auto field = [&](std::size_t i, double missing) {
-        return c.arg(i).isUndefined() ? missing : c.vm.toNumber(c.arg(i));
+        return i < given ? c.vm.toNumber(c.arg(i)) : missing;
     };
-    Fields f{};
-    const double year = c.vm.toNumber(c.arg(0));
-    f.year = std::isfinite(year) ? fullYear(std::floor(year)) : 0;
-    f.month = field(1, 0);
-    f.date = field(2, 1);
-    f.hours = field(3, 0);
-    f.minutes = field(4, 0);
-    f.seconds = field(5, 0);
-    f.ms = field(6, 0);
-    return makeDate(f);
+    double y = std::isfinite(year) ? fullYear(std::floor(year)) : 0;
+    double month = field(1, 0);
+    if (!std::isfinite(month)) {
+        y = 0;
+        month = 0;
+    }
+    const double date = field(2, 1);
+    const double h = field(3, 0), m = field(4, 0), sec = field(5, 0), ms = field(6, 0);
+    const double d = makeDay(y, month, 1);
+    return (d + std::trunc(date) - 1) * kMsPerDay + std::trunc(h) * 3600000.0 +
+           std::trunc(m) * 60000.0 + std::trunc(sec) * 1000.0 + std::trunc(ms);
 }
 
+// A date changed by a setter holds at most 8.64e15 ms either side of 1970 (100,000,000
+// days); one further out is invalid. The constructor has no such limit. Infinities are kept.
+double timeClip(double t) {
+    return std::isfinite(t) && std::fabs(t) > 8.64e15 ? NAN : t;
+}
+
+// new Date(): now; new Date(t): the time value t as it is; new Date(year, month, ...): local
+// fields. Arguments are counted up to the first undefined one.
 Value construct(Call& c) {
     if (!c.constructing) {
         return format(now());
     }
+    std::size_t given = 0;
+    while (given < c.args.size() && !c.arg(given).isUndefined()) {
+        ++given;
+    }
     double t = now();
-    if (c.args.size() == 1) {
+    if (given == 1) {
         t = c.vm.toNumber(c.arg(0));
-    } else if (c.args.size() >= 2) {
-        t = toUtc(fromArgs(c));
+    } else if (given >= 2) {
+        t = toUtc(fromArgs(c, c.vm.toNumber(c.arg(0))));
     }
     // The prototype is the constructor's current one, so a script can replace Date.prototype.
     Object* proto = c.vm.get(c.callee, QStringLiteral("prototype")).object();
@@ -249,12 +276,17 @@ Value construct(Call& c) {
     return d;
 }
 
-// Date.UTC needs a year and a month; an undefined year answers undefined.
+// Date.UTC needs a year and a month; an undefined year or month answers undefined. The year is
+// converted first, so a lone argument's valueOf still runs.
 Value utc(Call& c) {
-    if (c.args.size() < 2 || c.arg(0).isUndefined()) {
+    if (c.args.empty() || c.arg(0).isUndefined()) {
         return {};
     }
-    return fromArgs(c);
+    const double year = c.vm.toNumber(c.arg(0));
+    if (c.args.size() < 2 || c.arg(1).isUndefined()) {
+        return {};
+    }
+    return fromArgs(c, year);
 }
 
 // The getters: the field of the local or the UTC time; NaN for an invalid date.
@@ -265,7 +297,7 @@ template <Field F, bool Utc> Value getter(Call& c) {
     if (!d) {
         return {};
     }
-    if (!valid(d->time)) {
+    if (std::isnan(d->time)) {
         return NAN;
     }
     const Fields f = split(Utc ? d->time : toLocal(d->time));
@@ -316,7 +348,9 @@ Value setTime(Call& c) {
         return {};
     }
     // setTime drops the fraction (toward zero), unlike the constructor.
-    d->time = c.args.empty() ? NAN : std::trunc(c.vm.toNumber(c.arg(0)));
+    // An undefined time and an infinite one make the date invalid, in every version.
+    const double t = c.arg(0).isUndefined() ? NAN : c.vm.toNumber(c.arg(0));
+    d->time = std::isfinite(t) ? timeClip(std::trunc(t)) : NAN;
     return d->time;
 }
 
@@ -329,10 +363,10 @@ template <Field F, bool Utc> Value setter(Call& c) {
     }
     const bool year = F == Field::Year || F == Field::FullYear;
     double t = d->time;
-    if (!valid(t)) {
-        if (!year) {
-            return NAN;
-        }
+    // On an invalid date the arguments are still converted (their valueOf runs) and the date
+    // stays invalid; only setFullYear starts again from time 0.
+    const bool invalid = !valid(t);
+    if (invalid) {
         t = 0;
     }
     Fields f = split(Utc ? t : toLocal(t));
@@ -369,13 +403,29 @@ template <Field F, bool Utc> Value setter(Call& c) {
         *order[first] = NAN;
     }
     for (int i = 0; i < count && i < static_cast<int>(c.args.size()); ++i) {
-        *order[first + i] = c.vm.toNumber(c.args[static_cast<std::size_t>(i)]);
+        // undefined is NaN here in every version, though SWF 6 converts it to 0 elsewhere.
+        const Value& a = c.args[static_cast<std::size_t>(i)];
+        *order[first + i] = a.isUndefined() ? NAN : c.vm.toNumber(a);
     }
-    if (F == Field::Year) {
-        f.year = fullYear(f.year);
+    // A year that is no number is the year 0; setYear counts a year from 0 to 99 from 1900,
+    // and takes a negative one as it is.
+    if (year && !std::isfinite(f.year)) {
+        f.year = 0;
+    } else if (F == Field::Year && f.year >= 0 && f.year < 100) {
+        f.year += 1900;
+    }
+    // A month of NaN is January of the same year; an infinite one, January of the year 0.
+    if (std::isnan(f.month)) {
+        f.month = 0;
+    } else if (std::isinf(f.month)) {
+        f.year = 0;
+        f.month = 0;
+    }
+    if (invalid && F != Field::FullYear) {
+        return NAN;
     }
     const double local = makeDate(f);
-    d->time = Utc ? local : toUtc(local);
+    d->time = timeClip(Utc ? local : toUtc(local));
     return d->time;
 }
 

@@ -1,6 +1,6 @@
 // LoadVars: variables as URL-encoded text.
 //   lv.decode("a=1&b=x%20y") -> lv.a = "1", lv.b = "x y" (each name and value unescaped; a piece
-//   without "=" is skipped)
+//   without "=" is skipped); it answers undefined, and false when given no text at all
 //   lv.toString() -> "b=x%20y&a=1": the enumerable properties, in the order for..in lists
 //   them, each as escape(name) + "=" + escape(value) pushed on an array that is then joined by
 //   "&"; escape, push and join are looked up as scripts see them, so a script's own take part
@@ -25,6 +25,9 @@ Value decode(Call& c) {
     Object* o = c.self.object();
     if (!o) {
         return {};
+    }
+    if (c.args.empty()) {
+        return false;
     }
     const QString text = c.vm.toString(c.arg(0));
     for (const QString& piece : text.split(u'&')) {

@@ -1,7 +1,8 @@
 // Mouse: show and hide the pointer over the movie, and the listeners of its events
 // (onMouseDown, onMouseMove, onMouseUp, onMouseWheel). show() and hide() answer whether the
 // pointer was shown before the call (1 or 0); the pointer starts shown. The preview has no
-// pointer of its own to hide, so the state is the movie's only.
+// pointer of its own to hide, so the state is the movie's only. The player's pointer events
+// reach the listeners through deliverInput (broadcastMessage answers whether any listened).
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -27,6 +28,19 @@ Value setShown(Call& c, bool shown) {
 }
 
 } // namespace
+
+bool deliverInput(Vm& vm, const QString& object, const QString& message) {
+    Object* o = vm.get(vm.global(), object).object();
+    if (!o) {
+        return false;
+    }
+    const Value fn = vm.get(o, QStringLiteral("broadcastMessage"));
+    if (!fn.object() || !fn.object()->isFunction()) {
+        return false;
+    }
+    const Value arg = message;
+    return vm.toBoolean(vm.callHandler(fn, o, std::span<const Value>(&arg, 1)));
+}
 
 void registerMouse(Vm& vm, Object* global) {
     Object* mouse = vm.make<MouseObject>(vm.objectProto);

@@ -7,7 +7,8 @@
 //   start(offsetSeconds, loops): from that place, that many times (loops below 1 play once)
 //   stop(): every sound of the clip (of every clip for the whole movie); stop("tone"): that one
 //   setVolume(50) / getVolume(): 0..100 over everything the clip plays
-//   setPan(-100..100): the far side fades, pan 100 silences the left; getPan() = rr - ll
+//   setPan(-100..100): the far side fades, pan 100 silences the left; getPan() is 100 - |ll|
+//   when ll is not 100, else |rr| - 100 (so {ll: 20, rr: 20} reads as 80)
 //   setTransform({ll, lr, rr, rl}) changes only the fields given; getTransform() answers all four
 //   duration: the attached sound's length in ms; position: ms into it by the movie clock since
 //   start (as far as the player can tell: it counts frames, not what the device has played)
@@ -140,14 +141,15 @@ Value stop(Call& c) {
     return {};
 }
 
+// Both are undefined while no sound is attached.
 Value getDuration(Call& c) {
     Target t = target(c);
-    return t.sound ? Value(std::round(durationMs(c, t.sound))) : Value();
+    return t.sound && t.sound->sound >= 0 ? Value(std::round(durationMs(c, t.sound))) : Value();
 }
 
 Value getPosition(Call& c) {
     Target t = target(c);
-    return t.sound ? Value(std::round(positionMs(c, t.sound))) : Value();
+    return t.sound && t.sound->sound >= 0 ? Value(std::round(positionMs(c, t.sound))) : Value();
 }
 
 // A level as scripts give it: a whole number (NaN and infinities as 0).
@@ -190,8 +192,9 @@ Value getPan(Call& c) {
     if (!t.valid) {
         return {};
     }
+    // The side turned down: the left unless it is at full level, then the right.
     const Host::SoundLevels l = c.vm.host().soundLevels(t.clip);
-    return l.rr - l.ll;
+    return l.ll != 100 ? 100 - std::fabs(l.ll) : std::fabs(l.rr) - 100;
 }
 
 Value setTransform(Call& c) {

@@ -4,9 +4,12 @@
 //   letter case and keeps its value for anything else
 //   Stage.align = "br" -> "RB": the letters L, T, R and B found anywhere in the text, in that
 //   order, each once; other letters are ignored
-//   Stage.showMenu -> true, takes any value as a boolean; Stage.displayState -> "normal" (the
-//   preview never goes full screen, so "fullScreen" is refused)
-// Listeners (Stage.addListener) receive onResize.
+//   Stage.showMenu -> true, takes any value as a boolean
+//   Stage.displayState -> "normal"; it takes "fullScreen" or "normal" in any letter case. The
+//   preview's window does not change: the stage only says it is full screen, where a noScale
+//   stage is the screen's size (kScreenWidth x kScreenHeight)
+// Listeners (Stage.addListener) receive onResize when the stage's size changes, then
+// onFullScreen(true or false) when the display state does.
 #include "Builtins.h"
 
 #include "../Vm.h"
@@ -21,6 +24,8 @@ public:
     QString align;
     QString scaleMode = QStringLiteral("showAll");
     bool showMenu = true;
+    bool fullScreen = false;
+    bool screenSized() const { return fullScreen && scaleMode == QLatin1String("noScale"); }
 };
 
 StageObject* stage(Call& c) {
@@ -28,11 +33,27 @@ StageObject* stage(Call& c) {
 }
 
 Value width(Call& c) {
-    return c.vm.stageWidth;
+    StageObject* s = stage(c);
+    return s && s->screenSized() ? kScreenWidth : c.vm.stageWidth;
 }
 
 Value height(Call& c) {
-    return c.vm.stageHeight;
+    StageObject* s = stage(c);
+    return s && s->screenSized() ? kScreenHeight : c.vm.stageHeight;
+}
+
+// Changes the stage by `change`, then tells the listeners what changed.
+template <class F> void changeStage(Vm& vm, StageObject* s, F change) {
+    const bool sized = s->screenSized();
+    const bool full = s->fullScreen;
+    change();
+    if (sized != s->screenSized()) {
+        broadcast(vm, s, QStringLiteral("onResize"), {});
+    }
+    if (full != s->fullScreen) {
+        const Value state = s->fullScreen;
+        broadcast(vm, s, QStringLiteral("onFullScreen"), std::span<const Value>(&state, 1));
+    }
 }
 
 Value getAlign(Call& c) {
@@ -63,7 +84,7 @@ Value setScaleMode(Call& c) {
         const QString v = c.vm.toString(c.arg(0));
         for (const char* mode : {"exactFit", "noBorder", "noScale", "showAll"}) {
             if (v.compare(QLatin1String(mode), Qt::CaseInsensitive) == 0) {
-                s->scaleMode = QString::fromLatin1(mode);
+                changeStage(c.vm, s, [&] { s->scaleMode = QString::fromLatin1(mode); });
             }
         }
     }
@@ -82,11 +103,20 @@ Value setShowMenu(Call& c) {
     return {};
 }
 
-Value displayState(Call&) {
-    return QStringLiteral("normal");
+Value displayState(Call& c) {
+    StageObject* s = stage(c);
+    return s ? Value(s->fullScreen ? QStringLiteral("fullScreen") : QStringLiteral("normal"))
+             : Value();
 }
 
-Value ignore(Call&) {
+Value setDisplayState(Call& c) {
+    StageObject* s = stage(c);
+    const QString v = c.vm.toString(c.arg(0));
+    for (const bool full : {true, false}) {
+        if (s && v.compare(QLatin1String(full ? "fullScreen" : "normal"), Qt::CaseInsensitive) == 0) {
+            changeStage(c.vm, s, [&] { s->fullScreen = full; });
+        }
+    }
     return {};
 }
 
@@ -100,7 +130,8 @@ void registerStage(Vm& vm, Object* global) {
     nativeProperty(vm, s, "scaleMode", getScaleMode, setScaleMode);
     nativeProperty(vm, s, "showMenu", getShowMenu, setShowMenu);
     nativeProperty(vm, s, "width", width, nullptr);
-    nativeProperty(vm, s, "displayState", displayState, ignore, DontEnum | DontDelete | Version8Up);
+    nativeProperty(vm, s, "displayState", displayState, setDisplayState,
+                   DontEnum | DontDelete | Version7Up);
     initializeBroadcaster(vm, s);
 }
 

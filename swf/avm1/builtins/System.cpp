@@ -1,6 +1,6 @@
 // System and System.capabilities: what the player says about itself and the desktop it runs
 // on. The version is the player's (getVersion(), $version); the screen is given as a common
-// desktop's 1920 x 1080 at 72 dpi rather than measured, so that a movie plays the same on every
+// desktop's 1024 x 768 (kScreenWidth, kScreenHeight) at 72 dpi rather than measured, so that a movie plays the same on every
 // machine; the language is the system's (two letters, with the region for Chinese, as Flash
 // names them: "zh-TW", "zh-CN", "en").
 //   System.capabilities.os -> "Linux"; .version -> "LNX 9,0,100,0"; .playerType -> "StandAlone"
@@ -65,8 +65,8 @@ void registerSystem(Vm& vm, Object* global) {
         {"playerType", "StandAlone", "PT"},
         {"screenColor", "color", "COL"},
         {"screenDPI", 72, "DP"},
-        {"screenResolutionX", 1920, nullptr},
-        {"screenResolutionY", 1080, nullptr},
+        {"screenResolutionX", kScreenWidth, nullptr},
+        {"screenResolutionY", kScreenHeight, nullptr},
         {"version", version, "V"},
     };
     QStringList server;
@@ -79,7 +79,7 @@ void registerSystem(Vm& vm, Object* global) {
                           QString::fromLatin1(QUrl::toPercentEncoding(v));
         }
     }
-    server << QStringLiteral("R=1920x1080");
+    server << QStringLiteral("R=%1x%2").arg(kScreenWidth).arg(kScreenHeight);
     vm.constant(caps, "serverString", server.join(u'&'), DontDelete | ReadOnly);
 
     Object* security = vm.newObject();
@@ -87,6 +87,14 @@ void registerSystem(Vm& vm, Object* global) {
     for (const char* m : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) {
         vm.method(security, m, [](Call&) { return Value(); });
     }
+    // A local movie's sandbox: the network or local files, as the movie asked.
+    nativeProperty(
+        vm, security, "sandboxType",
+        [](Call& c) {
+            return Value(c.vm.useNetwork ? QStringLiteral("localWithNetwork")
+                                         : QStringLiteral("localWithFile"));
+        },
+        nullptr);
     Object* ime = vm.newObject();
     vm.constant(system, "IME", ime, DontEnum | DontDelete);
     vm.method(ime, "getEnabled", [](Call&) { return Value(false); });

@@ -30,10 +30,15 @@ public:
     Object* attributes = nullptr;
     XmlNode* parent = nullptr;
     std::vector<XmlNode*> children;
+    // childNodes: one array for the node, which scripts may change; it is filled again from
+    // the children (read-only elements) the first time it is read after the children changed.
+    ArrayObject* childArray = nullptr;
+    bool childrenChanged = true;
 
     void mark(Marker& marker) override {
         Object::mark(marker);
         marker.mark(attributes);
+        marker.mark(childArray);
         marker.mark(parent);
         for (XmlNode* c : children) {
             marker.mark(c);
@@ -67,6 +72,7 @@ XmlNode* makeNode(Vm& vm, Object* proto, int type, const Value& text) {
 void detach(XmlNode* n) {
     if (XmlNode* p = n->parent) {
         std::erase(p->children, n);
+        p->childrenChanged = true;
         n->parent = nullptr;
     }
 }
@@ -162,9 +168,10 @@ void print(Vm& vm, XmlNode* n, QString& out, int depth) {
     const bool named = !n->name.isNullish();
     if (named) {
         out += u'<' + vm.toString(n->name);
-        for (const Property& p : n->attributes->properties()) {
-            if (!(p.flags & DontEnum)) {
-                out += u' ' + p.name + QLatin1String("=\"") + escape(vm.toString(p.value)) + u'"';
+        const std::vector<Property>& attrs = n->attributes->properties();
+        for (auto p = attrs.rbegin(); p != attrs.rend(); ++p) {
+            if (!(p->flags & DontEnum)) {
+                out += u' ' + p->name + QLatin1String("=\"") + escape(vm.toString(p->value)) + u'"';
             }
         }
         if (n->children.empty()) {
@@ -221,6 +228,7 @@ int parse(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite) {
         }
         t->parent = current;
         current->children.push_back(t);
+        current->childrenChanged = true;
     };
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -311,6 +319,7 @@ int parse(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite) {
             }
             bool closed = false;
             bool ended = false;
+            std::vector<std::pair<QString, QString>> attrs;
             while (j < n && status == 0) {
                 while (j < n && text[j].isSpace()) {
                     ++j;
@@ -347,8 +356,13 @@ int parse(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite) {
                     fail(-8);
                     break;
                 }
-                e->attributes->put(vm.key(attr), attr, unescape(text.mid(q + 1, endQuote - q - 1)));
+                attrs.emplace_back(attr, unescape(text.mid(q + 1, endQuote - q - 1)));
                 j = endQuote + 1;
+            }
+            // Attributes list as for..in lists an object's properties, newest first, so they
+            // go in from the last to the first and list in the order the text gives them.
+            for (auto a = attrs.rbegin(); a != attrs.rend(); ++a) {
+                e->attributes->put(vm.key(a->first), a->first, a->second);
             }
             if (status != 0) {
                 break;
@@ -359,6 +373,7 @@ int parse(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite) {
             }
             e->parent = current;
             current->children.push_back(e);
+            current->childrenChanged = true;
             registerId(vm, doc, e);
             if (!closed) {
                 current = e;
@@ -398,13 +413,28 @@ Value sibling(Call& c, int step) {
 
 Value childNodes(Call& c) {
     XmlNode* n = node(c.self);
-    ArrayObject* a = c.vm.newArray();
-    if (n) {
-        for (XmlNode* child : n->children) {
-            a->push(c.vm, child);
-        }
+    if (!n) {
+        return c.vm.newArray();
     }
-    return a;
+    if (!n->childArray) {
+        n->childArray = c.vm.newArray();
+    }
+    if (n->childrenChanged) {
+        ArrayObject* a = n->childArray;
+        for (std::size_t i = 0; i < a->properties().size(); ++i) {
+            a->properties()[i].flags &= ~ReadOnly; // so that setLength can clear them
+        }
+        a->setLength(c.vm, 0);
+        for (XmlNode* child : n->children) {
+            const QString index = QString::number(a->length);
+            a->push(c.vm, child);
+            if (Property* p = a->own(index)) {
+                p->flags |= ReadOnly;
+            }
+        }
+        n->childrenChanged = false;
+    }
+    return n->childArray;
 }
 
 Value parentNode(Call& c) {
@@ -419,7 +449,10 @@ Value nodeName(Call& c) {
 
 Value setNodeName(Call& c) {
     if (XmlNode* n = node(c.self)) {
-        n->name = c.arg(0).isNullish() ? Value::null() : Value(c.vm.toString(c.arg(0)));
+        // undefined leaves the name as it is; null takes it away.
+        if (!c.arg(0).isUndefined()) {
+            n->name = c.arg(0).isNull() ? Value::null() : Value(c.vm.toString(c.arg(0)));
+        }
     }
     return {};
 }
@@ -436,16 +469,24 @@ Value setNodeValue(Call& c) {
     return {};
 }
 
-// localName and prefix split an element's name at its first ":"; null for text nodes and the
-// document. namespaceURI is the value of the xmlns (or xmlns:prefix) attribute on the element
-// or the nearest element around it that has one; null when none does.
+// localName and prefix split an element's name; both are null for text nodes and the document.
+// The prefix is what comes before the first ":" when something follows that colon; then the
+// local name is the rest, and otherwise the whole name:
+//   "a:b" -> "a", "b"; "a::b" -> "a", ":b"; ":b" -> "", "b"; "a:" -> "", "a:"; ":" -> "", ":"
+// namespaceURI is the value of the xmlns (or xmlns:prefix) attribute on the element or the
+// nearest element around it that has one; null when none does.
+qsizetype prefixEnd(const QString& name) {
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 || colon == name.size() - 1 ? -1 : colon;
+}
+
 Value localName(Call& c) {
     XmlNode* n = node(c.self);
     if (!n || n->name.isNullish()) {
         return Value::null();
     }
     const QString name = c.vm.toString(n->name);
-    const qsizetype colon = name.indexOf(u':');
+    const qsizetype colon = prefixEnd(name);
     return colon < 0 ? name : name.mid(colon + 1);
 }
 
@@ -455,7 +496,7 @@ Value prefix(Call& c) {
         return Value::null();
     }
     const QString name = c.vm.toString(n->name);
-    const qsizetype colon = name.indexOf(u':');
+    const qsizetype colon = prefixEnd(name);
     return colon < 0 ? QString() : name.left(colon);
 }
 
@@ -494,6 +535,7 @@ Value appendChild(Call& c) {
         detach(child);
         child->parent = n;
         n->children.push_back(child);
+        n->childrenChanged = true;
     }
     return {};
 }
@@ -502,11 +544,14 @@ Value insertBefore(Call& c) {
     XmlNode* n = node(c.self);
     XmlNode* child = node(c.arg(0));
     XmlNode* before = node(c.arg(1));
-    if (!n || !child || !before || before->parent != n || child == before || within(n, child)) {
+    // A node that is already one of this node's children stays where it is.
+    if (!n || !child || !before || before->parent != n || child->parent == n ||
+        within(n, child)) {
         return {};
     }
     detach(child);
     n->children.insert(std::find(n->children.begin(), n->children.end(), before), child);
+    n->childrenChanged = true;
     child->parent = n;
     return {};
 }
@@ -539,6 +584,7 @@ XmlNode* clone(Vm& vm, XmlNode* n, bool deep, int depth) {
             XmlNode* c = clone(vm, child, true, depth + 1);
             c->parent = copy;
             copy->children.push_back(c);
+            copy->childrenChanged = true;
         }
     }
     return copy;
@@ -586,6 +632,7 @@ Value parseXML(Call& c) {
         child->parent = nullptr;
     }
     doc->children.clear();
+    doc->childrenChanged = true;
     const bool ignoreWhite = c.vm.toBoolean(c.vm.get(doc, QStringLiteral("ignoreWhite")));
     const int status = parse(c.vm, doc, c.vm.toString(c.arg(0)), ignoreWhite);
     c.vm.set(doc, QStringLiteral("status"), status);

@@ -1,0 +1,287 @@
+// The player's media and outside-world classes, as objects that never reach outside the movie:
+//   Camera.get(), Microphone.get() -> null (the player has none); Camera.names -> []
+//   new NetConnection().connect(url) -> false, isConnected false; a NetStream plays nothing
+//   SharedObject.getLocal("name") -> an object whose data lives in memory for the run, the same
+//   object for the same name; flush() -> true, getSize() -> 0
+//   new LocalConnection(): connect and send answer false (nothing is ever connected), domain()
+//   -> "localhost"
+//   flash.external.ExternalInterface.available -> false; addCallback -> false, call -> null
+//   new ContextMenu(callback): builtInItems (every one shown until hideBuiltInItems), an
+//   array customItems, copy(); new ContextMenuItem(caption, callback, separatorBefore = false,
+//   enabled = true, visible = true) keeps its arguments as properties, copy() makes another
+//   new TextSnapshot(): the static text of no clip: getCount() -> 0, getText() -> "",
+//   findText() -> -1; its methods are enumerable, as the player's own are
+#include "Builtins.h"
+
+#include "../Vm.h"
+
+#include <map>
+
+namespace swf::avm1 {
+
+namespace {
+
+Value nothing(Call&) {
+    return {};
+}
+
+Value answerFalse(Call&) {
+    return false;
+}
+
+Value answerNull(Call&) {
+    return Value::null();
+}
+
+Object* classPrototype(Vm& vm, Object* global, const char* name, NativeFn ctor) {
+    Object* proto = vm.newObject();
+    vm.defineClass(global, name, ctor, proto);
+    return proto;
+}
+
+void methods(Vm& vm, Object* on, std::initializer_list<std::pair<const char*, NativeFn>> list,
+             std::uint16_t flags = DontEnum) {
+    for (const auto& [name, fn] : list) {
+        vm.method(on, name, fn, flags);
+    }
+}
+
+void registerDevices(Vm& vm, Object* global) {
+    for (const char* name : {"Camera", "Microphone"}) {
+        Object* proto = classPrototype(vm, global, name, nothing);
+        Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
+        vm.method(ctor, "get", answerNull);
+        const QString names = QStringLiteral("names");
+        ctor->put(vm.key(names), names, vm.newArray(), DontEnum | DontDelete);
+        methods(vm, proto, {{"setMode", nothing}, {"setMotionLevel", nothing},
+                            {"setQuality", nothing}, {"setGain", nothing}, {"setRate", nothing},
+                            {"setSilenceLevel", nothing}, {"setUseEchoSuppression", nothing}});
+    }
+}
+
+void registerNet(Vm& vm, Object* global) {
+    Object* connection = classPrototype(vm, global, "NetConnection", nothing);
+    methods(vm, connection, {{"connect", [](Call& c) {
+                                  if (Object* o = c.self.object()) {
+                                      c.vm.set(o, QStringLiteral("isConnected"), false);
+                                  }
+                                  return Value(false);
+                              }},
+                             {"close", nothing},
+                             {"call", nothing},
+                             {"addHeader", nothing}});
+    Object* stream = classPrototype(vm, global, "NetStream", nothing);
+    methods(vm, stream, {{"play", nothing}, {"pause", nothing}, {"close", nothing},
+                         {"seek", nothing}, {"setBufferTime", nothing}, {"attachAudio", nothing},
+                         {"attachVideo", nothing}, {"publish", nothing}, {"send", nothing}});
+}
+
+// SharedObject.getLocal: one object per name for the run, nothing written anywhere.
+class SharedObjects : public Object {
+public:
+    using Object::Object;
+    std::map<QString, Object*> byName;
+    void mark(Marker& marker) override {
+        Object::mark(marker);
+        for (const auto& entry : byName) {
+            marker.mark(entry.second);
+        }
+    }
+};
+
+Value getLocal(Call& c) {
+    auto* store =
+        dynamic_cast<SharedObjects*>(c.vm.get(c.callee, QStringLiteral("store")).object());
+    if (!store || c.args.empty()) {
+        return Value::null();
+    }
+    const QString name = c.vm.toString(c.arg(0)) + u'\n' +
+                         (c.arg(1).isUndefined() ? QString() : c.vm.toString(c.arg(1)));
+    Object*& so = store->byName[name];
+    if (!so) {
+        Object* proto = c.vm.get(store, QStringLiteral("prototype")).object();
+        so = c.vm.make<Object>(proto ? proto : c.vm.objectProto);
+        c.vm.set(so, QStringLiteral("data"), c.vm.newObject());
+    }
+    return so;
+}
+
+void registerSharedObject(Vm& vm, Object* global) {
+    Object* proto = classPrototype(vm, global, "SharedObject", nothing);
+    Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
+    auto* store = vm.make<SharedObjects>(nullptr);
+    store->put(vm.key(QStringLiteral("prototype")), QStringLiteral("prototype"), proto);
+    FunctionObject* local = vm.method(ctor, "getLocal", getLocal);
+    local->put(vm.key(QStringLiteral("store")), QStringLiteral("store"), store, kConstant);
+    vm.method(ctor, "getRemote", answerNull);
+    methods(vm, proto, {{"flush", [](Call&) { return Value(true); }},
+                        {"getSize", [](Call&) { return Value(0); }},
+                        {"clear",
+                         [](Call& c) {
+                             if (Object* o = c.self.object()) {
+                                 c.vm.set(o, QStringLiteral("data"), c.vm.newObject());
+                             }
+                             return Value();
+                         }},
+                        {"close", nothing},
+                        {"connect", answerFalse},
+                        {"send", nothing},
+                        {"setFps", answerFalse}});
+}
+
+void registerLocalConnection(Vm& vm, Object* global) {
+    Object* proto = classPrototype(vm, global, "LocalConnection", nothing);
+    methods(vm, proto,
+            {{"connect", answerFalse},
+             {"send", answerFalse},
+             {"close", nothing},
+             {"domain", [](Call&) { return Value(QStringLiteral("localhost")); }}},
+            DontEnum | DontDelete);
+}
+
+void registerExternalInterface(Vm& vm, Object* global) {
+    const QString flashName = QStringLiteral("flash");
+    Object* flash = vm.get(global, flashName).object();
+    if (!flash) {
+        flash = vm.newObject();
+        global->put(vm.key(flashName), flashName, flash, DontEnum | Version8Up); // from Flash 8
+    }
+    const QString externalName = QStringLiteral("external");
+    Object* external = vm.get(flash, externalName).object();
+    if (!external) {
+        external = vm.newObject();
+        flash->put(vm.key(externalName), externalName, external);
+    }
+    Object* proto = classPrototype(vm, external, "ExternalInterface", nothing);
+    Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
+    vm.constant(ctor, "available", false, DontEnum | DontDelete | ReadOnly);
+    methods(vm, ctor, {{"addCallback", answerFalse}, {"call", answerNull}},
+            DontEnum | DontDelete | ReadOnly);
+}
+
+const QString kBuiltIn[] = {QStringLiteral("save"),    QStringLiteral("zoom"),
+                            QStringLiteral("quality"), QStringLiteral("play"),
+                            QStringLiteral("loop"),    QStringLiteral("rewind"),
+                            QStringLiteral("forward_back"), QStringLiteral("print")};
+
+Value contextMenu(Call& c) {
+    Object* o = c.self.object();
+    if (!o || !c.constructing) {
+        return {};
+    }
+    Object* items = c.vm.newObject();
+    for (const QString& name : kBuiltIn) {
+        c.vm.set(items, name, true);
+    }
+    c.vm.set(o, QStringLiteral("onSelect"), c.arg(0));
+    c.vm.set(o, QStringLiteral("customItems"), c.vm.newArray());
+    c.vm.set(o, QStringLiteral("builtInItems"), items);
+    return {};
+}
+
+Value hideBuiltInItems(Call& c) {
+    Object* o = c.self.object();
+    Object* items = o ? c.vm.get(o, QStringLiteral("builtInItems")).object() : nullptr;
+    if (items) {
+        for (const QString& name : kBuiltIn) {
+            c.vm.set(items, name, false);
+        }
+    }
+    return {};
+}
+
+// copy(): a new menu (or item) of the same class with the same properties; the custom items
+// of a menu are copied too.
+Value copyMenu(Call& c) {
+    Object* o = c.self.object();
+    Object* ctor = o ? c.vm.get(c.vm.global(), QStringLiteral("ContextMenu")).object() : nullptr;
+    if (!ctor) {
+        return {};
+    }
+    const Value onSelect = c.vm.get(o, QStringLiteral("onSelect"));
+    Object* copy = c.vm.construct(ctor, std::span<const Value>(&onSelect, 1)).object();
+    Object* from = c.vm.get(o, QStringLiteral("builtInItems")).object();
+    Object* to = copy ? c.vm.get(copy, QStringLiteral("builtInItems")).object() : nullptr;
+    if (from && to) {
+        for (const QString& name : kBuiltIn) {
+            c.vm.set(to, name, c.vm.get(from, name));
+        }
+    }
+    auto* items = dynamic_cast<ArrayObject*>(c.vm.get(o, QStringLiteral("customItems")).object());
+    auto* copied =
+        copy ? dynamic_cast<ArrayObject*>(c.vm.get(copy, QStringLiteral("customItems")).object())
+             : nullptr;
+    if (items && copied) {
+        for (std::uint32_t i = 0; i < items->length; ++i) {
+            copied->push(c.vm, c.vm.callMethod(items->at(c.vm, i), QStringLiteral("copy"), {}));
+        }
+    }
+    return copy;
+}
+
+Value contextMenuItem(Call& c) {
+    Object* o = c.self.object();
+    if (!o || !c.constructing) {
+        return {};
+    }
+    c.vm.set(o, QStringLiteral("caption"), c.arg(0));
+    c.vm.set(o, QStringLiteral("onSelect"), c.arg(1));
+    c.vm.set(o, QStringLiteral("separatorBefore"),
+             c.args.size() > 2 ? Value(c.vm.toBoolean(c.arg(2))) : Value(false));
+    c.vm.set(o, QStringLiteral("enabled"),
+             c.args.size() > 3 ? Value(c.vm.toBoolean(c.arg(3))) : Value(true));
+    c.vm.set(o, QStringLiteral("visible"),
+             c.args.size() > 4 ? Value(c.vm.toBoolean(c.arg(4))) : Value(true));
+    return {};
+}
+
+Value copyItem(Call& c) {
+    Object* o = c.self.object();
+    Object* ctor =
+        o ? c.vm.get(c.vm.global(), QStringLiteral("ContextMenuItem")).object() : nullptr;
+    if (!ctor) {
+        return {};
+    }
+    const Value args[] = {c.vm.get(o, QStringLiteral("caption")),
+                          c.vm.get(o, QStringLiteral("onSelect")),
+                          c.vm.get(o, QStringLiteral("separatorBefore")),
+                          c.vm.get(o, QStringLiteral("enabled")),
+                          c.vm.get(o, QStringLiteral("visible"))};
+    return c.vm.construct(ctor, args);
+}
+
+void registerContextMenu(Vm& vm, Object* global) {
+    Object* menu = classPrototype(vm, global, "ContextMenu", contextMenu);
+    methods(vm, menu, {{"hideBuiltInItems", hideBuiltInItems}, {"copy", copyMenu}});
+    Object* item = classPrototype(vm, global, "ContextMenuItem", contextMenuItem);
+    methods(vm, item, {{"copy", copyItem}});
+}
+
+void registerTextSnapshot(Vm& vm, Object* global) {
+    Object* proto = classPrototype(vm, global, "TextSnapshot", nothing);
+    methods(vm, proto,
+            {{"getCount", [](Call&) { return Value(0); }},
+             {"setSelected", nothing},
+             {"getSelected", answerFalse},
+             {"getText", [](Call&) { return Value(QString()); }},
+             {"getSelectedText", [](Call&) { return Value(QString()); }},
+             {"hitTestTextNearPos", [](Call&) { return Value(-1); }},
+             {"findText", [](Call&) { return Value(-1); }},
+             {"setSelectColor", nothing},
+             {"getTextRunInfo", [](Call& c) { return Value(c.vm.newArray()); }}},
+            0);
+}
+
+} // namespace
+
+void registerPlayerClasses(Vm& vm, Object* global) {
+    registerDevices(vm, global);
+    registerNet(vm, global);
+    registerSharedObject(vm, global);
+    registerLocalConnection(vm, global);
+    registerExternalInterface(vm, global);
+    registerContextMenu(vm, global);
+    registerTextSnapshot(vm, global);
+}
+
+} // namespace swf::avm1

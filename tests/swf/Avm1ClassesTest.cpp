@@ -1,0 +1,465 @@
+// The player's classes (Date, LoadVars, the media and player objects) through the machine, as
+// a script calls them: the odd arguments (undefined, NaN, infinities, out-of-range values) and
+// the version rules.
+
+#include "MovieReader.h"
+#include "SwfBuilder.h"
+#include "avm1/Vm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+using namespace swf::avm1;
+
+namespace {
+
+struct QuietHost : Host {
+    void trace(const QString&) override {}
+    void fsCommand(const QString&, const QString&) override {}
+    void getUrl(const QString&, const QString&) override {}
+    void warning(const std::string&) override {}
+    double clockMs() override { return 0; }
+    // The whole movie's sound levels, kept so that the Sound getters read what was set.
+    SoundLevels levels;
+    SoundLevels soundLevels(Clip*) override { return levels; }
+    void setSoundLevels(Clip*, const SoundLevels& l) override { levels = l; }
+};
+
+struct Machine {
+    explicit Machine(int version) : vm(version, &host) {}
+    Value global(const char* name) { return vm.get(vm.global(), QString::fromLatin1(name)); }
+    Value call(const Value& self, const char* method, std::vector<Value> args = {}) {
+        return vm.callMethod(self, QString::fromLatin1(method), args);
+    }
+    Value make(const char* cls, std::vector<Value> args = {}) {
+        return vm.construct(global(cls).object(), args);
+    }
+    Value member(const Value& on, const char* name) {
+        return vm.getMember(on, QString::fromLatin1(name));
+    }
+    std::string text(const Value& v) { return vm.toString(v).toStdString(); }
+    QuietHost host;
+    Vm vm;
+};
+
+// Runs the body with TZ set to `zone`, then puts the old zone back.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            saved_ = old;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+const Value U{}; // undefined
+
+// A date made by `new Date(made...)` (or Date.UTC when `made` is empty and method is "UTC"),
+// then one method called on it; the method's answer and the date's text after it. Expected
+// times come from ECMAScript's day arithmetic, e.g. DayFromYear(-100) * 86400000.
+struct DateCase {
+    const char* name;
+    int version;
+    std::vector<Value> made;
+    const char* method; // null: only the constructor
+    std::vector<Value> args;
+    const char* answer; // the method's answer, or the time value when method is null
+    const char* text;   // toString of the date afterwards; null for Date.UTC
+};
+
+class DateRules : public testing::TestWithParam<DateCase> {};
+
+TEST_P(DateRules, AnswerAsFlashDoes) {
+    const DateCase& c = GetParam();
+    ZoneScope utc("UTC0");
+    Machine m(c.version);
+    if (c.method && std::string(c.method) == "UTC") {
+        EXPECT_EQ(m.text(m.call(m.global("Date"), "UTC", c.args)), c.answer);
+        return;
+    }
+    const Value d = m.make("Date", c.made);
+    const Value answer = c.method ? m.call(d, c.method, c.args) : m.call(d, "getTime");
+    EXPECT_EQ(m.text(answer), c.answer);
+    EXPECT_EQ(m.text(m.call(d, "toString")), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Classes, DateRules,
+    testing::Values(
+        // Date.UTC reads fields up to the first undefined one and needs a year and a month.
+        DateCase{"UtcStopsAtUndefined", 7, {}, "UTC", {1983, 5, 25, U, 50}, "425347200000",
+                 nullptr},
+        DateCase{"UtcUndefinedMonth", 7, {}, "UTC", {1983, U, 25}, "undefined", nullptr},
+        DateCase{"UtcLoneYear", 7, {}, "UTC", {1983}, "undefined", nullptr},
+        DateCase{"UtcNaNMonthIsJanuaryOfYear0", 7, {}, "UTC", {1983, NAN, 25},
+                 "-62165145600000", nullptr},
+        DateCase{"UtcInfiniteDay", 7, {}, "UTC", {1983, 5, INFINITY}, "Infinity", nullptr},
+        DateCase{"UtcNaNHour", 7, {}, "UTC", {1983, 5, 25, NAN}, "NaN", nullptr},
+        // The constructor counts its arguments up to the first undefined one.
+        DateCase{"NewWithUndefinedMonthIsATime", 7, {1983, U, 25}, nullptr, {}, "1983",
+                 "Thu Jan 1 00:00:01 GMT+0000 1970"},
+        DateCase{"NewInfiniteTime", 7, {INFINITY}, nullptr, {}, "Infinity",
+                 "Sun Jan 1 00:00:00 GMT+0000 1970"},
+        DateCase{"NewNaNTime", 7, {NAN}, nullptr, {}, "NaN", "Invalid Date"},
+        DateCase{"NewNegativeFraction", 7, {-0.5}, nullptr, {}, "-0.5",
+                 "Wed Dec 31 00:59:59 GMT+0000 1969"},
+        DateCase{"NewMinusOne", 7, {-1}, nullptr, {}, "-1", "Wed Dec 31 23:59:59 GMT+0000 1969"},
+        DateCase{"NewFarPastTheSetterRange", 7, {275761, 5, 25}, nullptr, {},
+                 "8.640024624e+15", "Thu Jun 25 00:00:00 GMT+0000 275761"},
+        DateCase{"NewNegativeYearCountsFrom1900", 7, {-100, 0, 1}, nullptr, {},
+                 "-5364662400000", "Wed Jan 1 00:00:00 GMT+0000 1800"},
+        // setTime: undefined and infinities make the date invalid, in every version.
+        DateCase{"SetTimeInfinity", 7, {0}, "setTime", {INFINITY}, "NaN", "Invalid Date"},
+        DateCase{"SetTimeUndefined6", 6, {0}, "setTime", {U}, "NaN", "Invalid Date"},
+        DateCase{"SetTimeTruncates", 7, {0}, "setTime", {-1.5}, "-1",
+                 "Wed Dec 31 23:59:59 GMT+0000 1969"},
+        // setYear: 0 to 99 count from 1900, a negative year is kept, NaN is the year 0.
+        DateCase{"SetYearBelow100", 7, {0}, "setYear", {50}, "-631152000000",
+                 "Sun Jan 1 00:00:00 GMT+0000 1950"},
+        DateCase{"SetYearNegative", 7, {0}, "setYear", {-100}, "-65322892800000",
+                 "Mon Jan 1 00:00:00 GMT+0000 -100"},
+        DateCase{"SetYearUndefined6", 6, {0}, "setYear", {U}, "-62167219200000",
+                 "Sat Jan 1 00:00:00 GMT+0000 0"},
+        DateCase{"SetYearOnInvalidDate", 7, {NAN}, "setYear", {1983}, "NaN", "Invalid Date"},
+        DateCase{"SetFullYearOnInvalidDate", 7, {NAN}, "setFullYear", {2000}, "946684800000",
+                 "Sat Jan 1 00:00:00 GMT+0000 2000"},
+        // setMonth: NaN is January of the same year, an infinity January of the year 0.
+        DateCase{"SetMonthNaN", 7, {425347200000.0}, "setMonth", {NAN}, "412300800000",
+                 "Tue Jan 25 00:00:00 GMT+0000 1983"},
+        DateCase{"SetMonthInfinity", 7, {425347200000.0}, "setMonth", {INFINITY},
+                 "-62165145600000", "Tue Jan 25 00:00:00 GMT+0000 0"},
+        DateCase{"SetDateUndefined6", 6, {0}, "setDate", {U}, "NaN", "Invalid Date"},
+        // A setter's result holds within 8.64e15 ms of 1970, both ends included.
+        DateCase{"SetterAtTheLimit", 7, {0}, "setUTCDate", {100000001}, "8.64e+15",
+                 "Sat Sep 13 00:00:00 GMT+0000 275760"},
+        DateCase{"SetterPastTheLimit", 7, {0}, "setUTCDate", {100000002}, "NaN",
+                 "Invalid Date"}),
+    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+// XML trees: a document parsed from `source`, changed by `act`, and what `act` answers
+// (usually the document's text afterwards).
+struct XmlCase {
+    const char* name;
+    const char* source;
+    std::string (*act)(Machine& m, const Value& doc);
+    const char* expected;
+};
+
+class XmlRules : public testing::TestWithParam<XmlCase> {};
+
+TEST_P(XmlRules, AnswerAsFlashDoes) {
+    const XmlCase& c = GetParam();
+    Machine m(7);
+    const Value doc = m.make("XML", {c.source});
+    EXPECT_EQ(c.act(m, doc), c.expected);
+}
+
+// The name parts of the first element after its nodeName is set to `name`.
+std::string nameParts(Machine& m, const Value& doc, const Value& name) {
+    const Value e = m.member(doc, "firstChild");
+    m.vm.set(e.object(), QStringLiteral("nodeName"), name);
+    return m.text(m.member(e, "nodeName")) + "|" + m.text(m.member(e, "prefix")) + "|" +
+           m.text(m.member(e, "localName"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Classes, XmlRules,
+    testing::Values(
+        // Attributes print, and list in for..in, in the order the text gives them; one a
+        // script adds lists first.
+        XmlCase{"AttributesKeepTheirOrder", "<a z='1' b='2' m='3'/>",
+                [](Machine& m, const Value& doc) { return m.text(doc); },
+                "<a z=\"1\" b=\"2\" m=\"3\" />"},
+        XmlCase{"AddedAttributeListsFirst", "<a z='1' b='2'/>",
+                [](Machine& m, const Value& doc) {
+                    const Value attrs = m.member(m.member(doc, "firstChild"), "attributes");
+                    m.vm.set(attrs.object(), QStringLiteral("c"), 3);
+                    return m.text(doc);
+                },
+                "<a c=\"3\" z=\"1\" b=\"2\" />"},
+        // insertBefore leaves a node that is already a child where it is.
+        XmlCase{"InsertBeforeOwnChildStays", "<r><a/><b/></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value r = m.member(doc, "firstChild");
+                    m.call(r, "insertBefore",
+                           {m.member(r, "lastChild"), m.member(r, "firstChild")});
+                    return m.text(doc);
+                },
+                "<r><a /><b /></r>"},
+        XmlCase{"InsertBeforeMovesANodeFromElsewhere", "<r><a/><s><b/></s></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value r = m.member(doc, "firstChild");
+                    const Value b = m.member(m.member(r, "lastChild"), "firstChild");
+                    m.call(r, "insertBefore", {b, m.member(r, "firstChild")});
+                    return m.text(doc);
+                },
+                "<r><b /><a /><s /></r>"},
+        // childNodes is one array per node: a script's change stays until the children change.
+        XmlCase{"ChildNodesIsOneArray", "<r><a/><b/></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value r = m.member(doc, "firstChild");
+                    const Value kids = m.member(r, "childNodes");
+                    m.call(kids, "push", {"x"});
+                    std::string out = m.text(m.member(r, "childNodes"));
+                    m.call(m.member(r, "firstChild"), "removeNode");
+                    out += "|" + m.text(m.member(r, "childNodes"));
+                    out += kids.object() == m.member(r, "childNodes").object() ? "|same" : "";
+                    return out;
+                },
+                "<a />,<b />,x|<b />|same"},
+        XmlCase{"ChildNodesElementsAreReadOnly", "<r><a/></r>",
+                [](Machine& m, const Value& doc) {
+                    const Value kids = m.member(m.member(doc, "firstChild"), "childNodes");
+                    m.vm.set(kids.object(), QStringLiteral("0"), "x");
+                    return m.text(kids);
+                },
+                "<a />"},
+        // The prefix is what comes before the first colon when something follows it.
+        XmlCase{"PrefixSplit", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, "a:b"); }, "a:b|a|b"},
+        XmlCase{"PrefixSecondColon", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, "a::b"); },
+                "a::b|a|:b"},
+        XmlCase{"PrefixEmpty", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, ":b"); }, ":b||b"},
+        XmlCase{"ColonAtTheEnd", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, "a:"); }, "a:||a:"},
+        XmlCase{"LoneColon", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, ":"); }, ":||:"},
+        XmlCase{"NodeNameUndefinedKeepsTheName", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value()); },
+                "e||e"},
+        XmlCase{"NodeNameNullRemovesIt", "<e/>",
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value::null()); },
+                "null|null|null"}),
+    [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
+
+// An object converts to text by its toString; an answer that is no string gives
+// "[type Object]", as XML's constructor shows.
+TEST(Avm1Classes, TextOfAnObjectWhoseToStringAnswersNoString) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    const struct {
+        Value answer;
+        const char* text;
+    } rows[] = {{"<a/>", "<a />"}, {7, "[type Object]"}, {true, "[type Object]"},
+                {Value(), "[type Object]"}};
+    for (const auto& row : rows) {
+        m.vm.set(o, QStringLiteral("answer"), row.answer);
+        Object* fn = m.vm.newNative([](Call& c) {
+            return c.vm.get(c.self.object(), QStringLiteral("answer"));
+        });
+        m.vm.set(o, QStringLiteral("toString"), fn);
+        EXPECT_EQ(m.text(m.make("XML", {o})), row.text) << m.text(row.answer);
+    }
+}
+
+TEST(Avm1Classes, LoadVarsDecodeWithoutTextAnswersFalse) {
+    Machine m(7);
+    const Value lv = m.make("LoadVars");
+    EXPECT_EQ(m.text(m.call(lv, "decode")), "false");
+    EXPECT_EQ(m.text(m.call(lv, "decode", {"a=1&b=x%20y"})), "undefined");
+    EXPECT_EQ(m.text(m.member(lv, "b")), "x y");
+}
+
+// Sound levels of the whole movie: what setPan and setTransform leave, read back by getPan.
+// getPan is 100 - |ll| while ll is not 100, else |rr| - 100.
+struct PanCase {
+    const char* name;
+    const char* setter; // "setPan", or "setTransform" with all four fields set to `value`
+    Value value;
+    const char* transform; // ll, lr, rr, rl afterwards
+    const char* pan;
+};
+
+class SoundPan : public testing::TestWithParam<PanCase> {};
+
+TEST_P(SoundPan, ReadsBackAsFlashDoes) {
+    const PanCase& c = GetParam();
+    Machine m(7);
+    const Value sound = m.make("Sound");
+    if (std::string(c.setter) == "setPan") {
+        m.call(sound, "setPan", {c.value});
+    } else {
+        Object* t = m.vm.newObject();
+        for (const char* f : {"ll", "lr", "rr", "rl"}) {
+            m.vm.set(t, QString::fromLatin1(f), c.value);
+        }
+        m.call(sound, "setTransform", {t});
+    }
+    const Value t = m.call(sound, "getTransform");
+    std::string fields;
+    for (const char* f : {"ll", "lr", "rr", "rl"}) {
+        fields += (fields.empty() ? "" : ",") + m.text(m.member(t, f));
+    }
+    EXPECT_EQ(fields, c.transform);
+    EXPECT_EQ(m.text(m.call(sound, "getPan")), c.pan);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Classes, SoundPan,
+    testing::Values(PanCase{"PanLeft", "setPan", -20, "100,0,80,0", "-20"},
+                    PanCase{"PanRight", "setPan", 20, "80,0,100,0", "20"},
+                    PanCase{"PanFarPastTheRange", "setPan", -1234567890,
+                            "100,0,-1234567790,0", "1234567690"},
+                    PanCase{"PanNaN", "setPan", NAN, "100,0,100,0", "0"},
+                    PanCase{"EvenTransform", "setTransform", 20, "20,20,20,20", "80"},
+                    PanCase{"EvenNegativeTransform", "setTransform", -20, "-20,-20,-20,-20",
+                            "80"},
+                    PanCase{"EvenTransformAbove100", "setTransform", 120,
+                            "120,120,120,120", "-20"},
+                    PanCase{"TransformOfNoNumber", "setTransform", Value(), "0,0,0,0", "100"}),
+    [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
+
+TEST(Avm1Classes, SoundLengthsAreUndefinedWithoutASound) {
+    Machine m(7);
+    const Value sound = m.make("Sound");
+    EXPECT_EQ(m.text(m.member(sound, "duration")), "undefined");
+    EXPECT_EQ(m.text(m.member(sound, "position")), "undefined");
+    m.call(sound, "attachSound", {"no such sound"});
+    EXPECT_EQ(m.text(m.member(sound, "duration")), "undefined");
+}
+
+// The stage goes full screen in name only: its size is the screen's while scaleMode is noScale,
+// and listeners hear onResize when the size changes, then onFullScreen.
+TEST(Avm1Classes, StageFullScreen) {
+    Machine m(8);
+    const Value stage = m.global("Stage");
+    Object* listener = m.vm.newObject();
+    auto logger = [](Call& c) {
+        Object* g = c.vm.global();
+        const QString entry = c.args.empty() ? QStringLiteral("resize")
+                                             : QStringLiteral("full:") + c.vm.toString(c.arg(0));
+        c.vm.set(g, QStringLiteral("log"),
+                 c.vm.toString(c.vm.get(g, QStringLiteral("log"))) + entry + u' ');
+        return Value();
+    };
+    m.vm.set(listener, QStringLiteral("onResize"), m.vm.newNative(logger));
+    m.vm.set(listener, QStringLiteral("onFullScreen"), m.vm.newNative(logger));
+    m.call(stage, "addListener", {listener});
+    auto state = [&] {
+        return m.text(m.member(stage, "displayState")) + " " + m.text(m.member(stage, "width")) +
+               "x" + m.text(m.member(stage, "height")) + " " + m.text(m.global("log"));
+    };
+    m.vm.set(m.vm.global(), QStringLiteral("log"), "");
+    m.vm.set(stage.object(), QStringLiteral("displayState"), "FULLSCREEN");
+    EXPECT_EQ(state(), "fullScreen 550x400 full:true ");
+    m.vm.set(stage.object(), QStringLiteral("scaleMode"), "noScale");
+    EXPECT_EQ(state(), "fullScreen 1024x768 full:true resize ");
+    m.vm.set(stage.object(), QStringLiteral("displayState"), "bogus");
+    EXPECT_EQ(state(), "fullScreen 1024x768 full:true resize ");
+    m.vm.set(stage.object(), QStringLiteral("displayState"), "normal");
+    EXPECT_EQ(state(), "normal 550x400 full:true resize resize full:false ");
+}
+
+// The media and outside-world classes reach nothing: every connection is refused, devices are
+// absent, shared objects live in memory.
+TEST(Avm1Classes, PlayerClassesReachNothing) {
+    Machine m(8);
+    EXPECT_EQ(m.text(m.call(m.global("Camera"), "get")), "null");
+    EXPECT_EQ(m.text(m.call(m.global("Microphone"), "get")), "null");
+    EXPECT_EQ(m.text(m.call(m.make("NetConnection"), "connect", {"rtmp://example.com/app"})),
+              "false");
+    EXPECT_EQ(m.text(m.call(m.make("LocalConnection"), "connect", {"name"})), "false");
+    EXPECT_EQ(m.text(m.call(m.make("LocalConnection"), "send", {"name", "method"})), "false");
+    const Value ei = m.member(m.member(m.global("flash"), "external"), "ExternalInterface");
+    EXPECT_EQ(m.text(m.member(ei, "available")), "false");
+    EXPECT_EQ(m.text(m.call(ei, "call", {"alert"})), "null");
+    Machine old(7);
+    EXPECT_EQ(old.text(old.global("flash")), "undefined");
+}
+
+TEST(Avm1Classes, SharedObjectsLiveInMemoryForTheRun) {
+    Machine m(7);
+    const Value so = m.call(m.global("SharedObject"), "getLocal", {"prefs"});
+    m.vm.set(m.member(so, "data").object(), QStringLiteral("score"), 12);
+    EXPECT_EQ(m.text(m.call(so, "flush")), "true");
+    const Value again = m.call(m.global("SharedObject"), "getLocal", {"prefs"});
+    EXPECT_EQ(again.object(), so.object());
+    EXPECT_EQ(m.text(m.member(m.member(again, "data"), "score")), "12");
+    const Value other = m.call(m.global("SharedObject"), "getLocal", {"other"});
+    EXPECT_EQ(m.text(m.member(m.member(other, "data"), "score")), "undefined");
+    m.vm.collect(); // the store keeps them
+    EXPECT_EQ(m.text(m.member(m.member(m.call(m.global("SharedObject"), "getLocal", {"prefs"}),
+                                       "data"),
+                              "score")),
+              "12");
+}
+
+TEST(Avm1Classes, ContextMenuItemsKeepTheirArguments) {
+    Machine m(7);
+    const Value item = m.make("ContextMenuItem", {"Caption", Value()});
+    EXPECT_EQ(m.text(m.member(item, "caption")), "Caption");
+    EXPECT_EQ(m.text(m.member(item, "separatorBefore")), "false");
+    EXPECT_EQ(m.text(m.member(item, "enabled")), "true");
+    EXPECT_EQ(m.text(m.member(item, "visible")), "true");
+    const Value hidden = m.make("ContextMenuItem", {"H", Value(), true, false, false});
+    const Value copy = m.call(hidden, "copy");
+    EXPECT_NE(copy.object(), hidden.object());
+    EXPECT_EQ(m.text(m.member(copy, "visible")), "false");
+    EXPECT_EQ(m.text(m.member(copy, "separatorBefore")), "true");
+    const Value menu = m.make("ContextMenu");
+    EXPECT_EQ(m.text(m.member(m.member(menu, "builtInItems"), "print")), "true");
+    m.call(menu, "hideBuiltInItems");
+    EXPECT_EQ(m.text(m.member(m.member(menu, "builtInItems"), "print")), "false");
+    m.call(m.member(menu, "customItems"), "push", {item});
+    const Value menuCopy = m.call(menu, "copy");
+    EXPECT_EQ(m.text(m.member(m.member(menuCopy, "builtInItems"), "zoom")), "false");
+    EXPECT_EQ(m.text(m.member(m.member(m.member(menuCopy, "customItems"), "0"), "caption")),
+              "Caption");
+}
+
+// A local movie's sandbox follows the network flag of its FileAttributes tag.
+TEST(Avm1Classes, SandboxTypeFollowsFileAttributes) {
+    using namespace swftest;
+    for (const int flags : {0x00, 0x01, 0x19}) {
+        const swf::Movie movie =
+            swf::readMovie(swftest::movie(tag(69, u32(static_cast<std::uint32_t>(flags))) +
+                                          showFrame() + end()));
+        Machine m(8);
+        m.vm.useNetwork = movie.useNetwork;
+        const Value security = m.member(m.global("System"), "security");
+        EXPECT_EQ(m.text(m.member(security, "sandboxType")),
+                  flags & 1 ? "localWithNetwork" : "localWithFile")
+            << flags;
+    }
+}
+
+// TextSnapshot's methods list in for..in, newest first, and answer as for a clip without text.
+TEST(Avm1Classes, TextSnapshotOfNoText) {
+    Machine m(6);
+    const Value snapshot = m.make("TextSnapshot");
+    EXPECT_EQ(m.text(m.call(snapshot, "getCount")), "0");
+    EXPECT_EQ(m.text(m.call(snapshot, "findText", {0, "a", false})), "-1");
+    Object* proto = m.member(m.global("TextSnapshot"), "prototype").object();
+    std::string names;
+    for (auto p = proto->properties().rbegin(); p != proto->properties().rend(); ++p) {
+        if (!(p->flags & DontEnum)) {
+            names += p->name.toStdString() + " ";
+        }
+    }
+    EXPECT_EQ(names, "getTextRunInfo setSelectColor findText hitTestTextNearPos getSelectedText "
+                     "getText getSelected setSelected getCount ");
+}
+
+} // namespace
