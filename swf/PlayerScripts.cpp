@@ -18,10 +18,13 @@ namespace {
 // script depth -16383. Dynamic clips live at script depths 0 to 1048575.
 constexpr int kDepthOffset = 16384;
 constexpr int kMaxScriptDepth = 1048575;
-// Scripts may make clips at any depth, above and below the timeline's; only those at 0 to
-// kMaxScriptDepth can be removed by script. The depth is kept offset by kDepthOffset.
+// The highest depth a clip may be made at or moved to.
+constexpr int kHighestDepth = 2130690044;
+static_assert(kHighestDepth <= std::numeric_limits<int>::max() - kDepthOffset);
+// Scripts may make clips at any depth up to kHighestDepth, below the timeline's too; only
+// those at 0 to kMaxScriptDepth can be removed by script.
 bool anyDepth(int depth) {
-    return depth <= std::numeric_limits<int>::max() - kDepthOffset;
+    return depth <= kHighestDepth;
 }
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
@@ -904,8 +907,12 @@ avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int 
     if (!state || !anyDepth(depth)) {
         return nullptr;
     }
-    auto it = player->movie_->exports.find(linkage);
-    if (it == player->movie_->exports.end() || !player->movie_->sprites.count(it->second)) {
+    // Export names match ignoring the case of ASCII letters.
+    const auto& exports = player->movie_->exports;
+    auto it = std::find_if(exports.begin(), exports.end(), [&](const auto& e) {
+        return sameAsciiFolded(e.first, linkage) && player->movie_->sprites.count(e.second);
+    });
+    if (it == exports.end()) {
         return nullptr;
     }
     DisplayObject object;
@@ -955,7 +962,7 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
     }
     if (!state->parent) {
         const double n = player->vm_->toNumber(target);
-        if (!target.isObject() && std::isfinite(n) && n >= -kDepthOffset && n <= 2130690044.0) {
+        if (!target.isObject() && std::isfinite(n) && n >= -kDepthOffset && n <= kHighestDepth) {
             state->depth = static_cast<int>(n) + kDepthOffset;
         }
         return;
@@ -970,7 +977,7 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
     } else {
         // Any depth a clip may stand at, wider than the range clips are made in.
         const double n = player->vm_->toNumber(target);
-        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690044.0) {
+        if (!std::isfinite(n) || n < -kDepthOffset || n > kHighestDepth) {
             return;
         }
         to = static_cast<int>(n) + kDepthOffset;

@@ -357,6 +357,10 @@ const DepthCase kDepthCases[] = {
      "getvariable; push 'getDepth'; callmethod; trace", "-2000000"},
     {"made far above and removal refused", "create m 2000000; push 'm'; removesprite; push 'm'; "
      "getvariable; trace", "_level0.m"},
+    {"made at the highest depth", "create m 2130690044; push 'm'; getvariable; trace",
+     "_level0.m"},
+    {"made past the highest depth", "create m 2130690045; push 'm'; getvariable; trace",
+     "undefined"},
     {"removed at a script depth", "create m 1048575; push 'm'; removesprite; push 'm'; "
      "getvariable; trace", "undefined"},
     // swapDepths takes -16384 to 2130690044; undefined changes nothing.
@@ -392,6 +396,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases),
                              }
                              return n;
                          });
+
+// attachMovie finds an export ignoring the case of ASCII letters only.
+TEST(Avm1ClipDepths, AttachFindsExportsFoldingAsciiCase) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    const QByteArray exported = tag(56, u16(1) + u16(5) + "Kid\xc3\x9c" + u8(0));
+    auto attach = [&](const std::string& linkage) {
+        return run({sprite + exported +
+                    act("push 1, 'a', '" + linkage +
+                        "', 3, 'attachMovie'; callfunction; trace")},
+                   1, 7);
+    };
+    EXPECT_EQ(attach("kID\xc3\x9c"), "_level0.a");
+    EXPECT_EQ(attach("Kid\xc3\xbc"), "undefined"); // u with diaeresis, not in capitals
+}
 
 // A shape answers getInstanceAtDepth as the clip holding it.
 TEST(Avm1ClipDepths, AShapeAnswersAsItsClip) {
