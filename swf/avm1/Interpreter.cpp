@@ -995,8 +995,9 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         const double depth = popNumber();
         const QString name = popString();
         Clip* source = resolveClip(f, pop(f));
-        if (source && std::isfinite(depth)) {
-            source->duplicate(name, clampToInt(depth) - 16384);
+        // The depth counts from the timeline's lowest; one out of any clip's range makes none.
+        if (const double d = std::trunc(depth) - 16384; source && d >= INT32_MIN && d <= INT32_MAX) {
+            source->duplicate(name, static_cast<int>(d));
         }
         break;
     }
