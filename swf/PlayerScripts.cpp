@@ -417,6 +417,10 @@ void Player::queueEvent(TimelineState& state, std::uint32_t event) {
     // A clip without its script object yet cannot have an enterFrame handler; one of the load
     // may be made by the scripts queued before it.
     const bool needsScript = event == ClipAction::EnterFrame;
+    // A clip made empty by script is told of its making by onConstruct, not onLoad.
+    if (event == ClipAction::Load && state.timeline == &emptyTimeline_) {
+        return;
+    }
     for (const EventMethod& m : kEventMethods) {
         if ((m.event & event) && (state.script || !needsScript) && movie_->version >= 6) {
             queue_.push_back({&state, nullptr, m.method});
@@ -931,7 +935,15 @@ avm1::Clip* ScriptClip::createEmpty(const QString& name, int depth) {
     if (!state || !anyDepth(depth)) {
         return nullptr;
     }
-    return player->placeByScript(*state, DisplayObject(), name, depth, true);
+    avm1::Clip* made = player->placeByScript(*state, DisplayObject(), name, depth, true);
+    if (made) {
+        avm1::Vm& vm = *player->vm_;
+        const avm1::Value fn = vm.get(made, QStringLiteral("onConstruct"));
+        if (fn.object() && fn.object()->isFunction()) {
+            vm.call(fn, avm1::Value(made), {});
+        }
+    }
+    return made;
 }
 
 void ScriptClip::removeClip() {
