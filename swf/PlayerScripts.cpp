@@ -600,9 +600,17 @@ avm1::Clip* ScriptClip::child(const QString& name) {
         return nullptr;
     }
     const int version = player->movie_->version;
+    const Movie& movie = *player->movie_;
     for (auto& [depth, object] : state->displayList) {
-        if (object.sprite && sameName(object.name, name, version)) {
+        if (!sameName(object.name, name, version)) {
+            continue;
+        }
+        if (object.sprite) {
             return player->clipOf(*object.sprite);
+        }
+        // A named shape answers as the clip holding it.
+        if (movie.shapes.count(object.characterId) || movie.morphs.count(object.characterId)) {
+            return this;
         }
     }
     return nullptr;
