@@ -382,20 +382,42 @@ const DepthCase kDepthCases[] = {
      "'getInstanceAtDepth'; callmethod; trace", "undefined"},
 };
 
+// Making clips by script.
+const DepthCase kMakingCases[] = {
+    // createEmptyMovieClip calls the new clip's onConstruct as it is made, and its onLoad never;
+    // the root's onLoad runs after its first frame.
+    {"an empty clip is constructed, not loaded",
+     "push 'MovieClip'; getvariable; push 'prototype'; getmember; dup; push 'onConstruct'; "
+     "function () push 'construct '; push 'this'; getvariable; add2; trace end; setmember; "
+     "push 'onLoad'; function () push 'load '; push 'this'; getvariable; add2; trace end; "
+     "setmember; create m 1; push 'after'; trace",
+     "construct _level0.m\nafter\nload _level0"},
+    // The arguments are converted once each, in order.
+    {"duplicateMovieClip converts its name, then its depth",
+     "create m 1; push 0, 'Object'; new; dup; push 'valueOf'; function () push 'depth'; trace; "
+     "push 5; return end; setmember; push 0, 'Object'; new; dup; push 'toString'; function () "
+     "push 'name'; trace; push 'n'; return end; setmember; push 2, 'm'; getvariable; push "
+     "'duplicateMovieClip'; callmethod; pop; push 'n'; getvariable; trace",
+     "name\ndepth\n_level0.n"},
+};
+
 class Avm1ClipDepth : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(Avm1ClipDepth, Traces) {
     EXPECT_EQ(run({act(expandCreates(GetParam().script))}, 1, 7), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases),
-                         [](const ::testing::TestParamInfo<DepthCase>& info) {
-                             std::string n;
-                             for (const char* p = info.param.name; *p; ++p) {
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return n;
-                         });
+std::string depthCaseName(const ::testing::TestParamInfo<DepthCase>& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) {
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases), depthCaseName);
+INSTANTIATE_TEST_SUITE_P(Making, Avm1ClipDepth, ::testing::ValuesIn(kMakingCases),
+                         depthCaseName);
 
 // attachMovie finds an export ignoring the case of ASCII letters only.
 TEST(Avm1ClipDepths, AttachFindsExportsFoldingAsciiCase) {
@@ -411,12 +433,18 @@ TEST(Avm1ClipDepths, AttachFindsExportsFoldingAsciiCase) {
     EXPECT_EQ(attach("Kid\xc3\xbc"), "undefined"); // u with diaeresis, not in capitals
 }
 
-// A shape answers getInstanceAtDepth as the clip holding it.
+// A shape answers getInstanceAtDepth as the clip holding it, and by its name.
 TEST(Avm1ClipDepths, AShapeAnswersAsItsClip) {
     const std::string script =
         "push -16383, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; trace";
     EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1) +
                    act(script)},
+                  1, 7),
+              "_level0");
+    // So does one found by its name.
+    const QByteArray named = tag(26, u8(0x20 | 0x02) + u16(1) + u16(1) + "s" + u8(0));
+    EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + named +
+                   act("push '_root'; getvariable; push 's'; getmember; trace")},
                   1, 7),
               "_level0");
 }
