@@ -484,3 +484,43 @@ TEST(Avm1ClipDepths, UnloadHandlersOfAClipsChildrenRunFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// WaitForFrame and WaitForFrame2 on a movie of one frame, all of it loaded: frames up to
+// 16000 (0-based) count as loaded, later ones skip the two actions after the wait.
+struct WaitCase {
+    const char* name;
+    const char* wait; // the wait, in the assembler's words
+    bool loaded;
+};
+
+const WaitCase kWaitCases[] = {
+    {"frame 16000, past the movie's end", "raw 8A 03 00 80 3E 02", true},
+    {"frame 16001", "raw 8A 03 00 81 3E 02", false},
+    {"WaitForFrame2 16001 is 0-based 16000", "push 16001; raw 8D 01 00 02", true},
+    {"WaitForFrame2 16002", "push 16002; raw 8D 01 00 02", false},
+    {"WaitForFrame2 2^31 wraps past 16000", "push 2147483648; raw 8D 01 00 02", false},
+    {"WaitForFrame2 2^31 + 1 wraps below 0", "push 2147483649; raw 8D 01 00 02", true},
+    {"WaitForFrame2 a fraction is a label", "push 16002.5; raw 8D 01 00 02", true},
+    {"WaitForFrame2 an unknown label", "push 'abc'; raw 8D 01 00 02", true},
+};
+
+class Avm1WaitForFrame : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(Avm1WaitForFrame, SkipsOnlyPastTheLimit) {
+    const WaitCase& c = GetParam();
+    const std::string script = std::string(c.wait) + "; push 'loaded'; trace; push 'end'; trace";
+    EXPECT_EQ(run({act(script)}, 1, 7), c.loaded ? "loaded\nend" : "end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1WaitForFrame, ::testing::ValuesIn(kWaitCases),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return n;
+                         });
+
+} // namespace
