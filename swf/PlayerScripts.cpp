@@ -591,7 +591,17 @@ avm1::Clip* ScriptClip::parentClip() {
     return state && state->parent ? player->clipOf(*state->parent) : nullptr;
 }
 
+// From SWF 7, the nearest clip, this one or one holding it, whose _lockroot is true; else the
+// root.
 avm1::Clip* ScriptClip::rootClip() {
+    const QString lock = QStringLiteral("_lockroot");
+    const bool locks = player->movie_->version >= 7;
+    for (TimelineState* s = state; locks && s && s->parent; s = s->parent) {
+        if (s->script && player->vm_->hasOwn(s->script, lock) &&
+            player->vm_->toBoolean(player->vm_->get(s->script, lock))) {
+            return s->script;
+        }
+    }
     return player->clipOf(player->root_);
 }
 

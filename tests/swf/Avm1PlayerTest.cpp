@@ -316,6 +316,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipProperty, ::testing::ValuesIn(kPropertyC
                              return n;
                          });
 
+// _root of a clip inside one whose _lockroot is true is that clip, from SWF 7.
+TEST(Avm1ClipProperties, LockRootFromSwf7) {
+    const std::string script =
+        "push 0, 'a', 2, 'createEmptyMovieClip'; callfunction; pop; push 0, 'b', 2, 'a'; "
+        "getvariable; push 'createEmptyMovieClip'; callmethod; pop; push 'a'; getvariable; "
+        "push '_lockroot', true; setmember; push 'a'; getvariable; push 'b'; getmember; push "
+        "'_root'; getmember; trace";
+    EXPECT_EQ(run({act(script)}, 1, 7), "_level0.a");
+    EXPECT_EQ(run({act(script)}, 1, 6), "_level0");
+}
+
 // Scale and rotation set by script stay apart: setting one keeps the others as they read.
 TEST(Avm1ClipProperties, ScaleAndRotationStayApart) {
     const std::string script =
