@@ -18,10 +18,13 @@ namespace {
 // script depth -16383. Dynamic clips live at script depths 0 to 1048575.
 constexpr int kDepthOffset = 16384;
 constexpr int kMaxScriptDepth = 1048575;
-// Scripts may make clips at any depth, above and below the timeline's; only those at 0 to
-// kMaxScriptDepth can be removed by script. The depth is kept offset by kDepthOffset.
+// The highest depth a clip may be made at or moved to.
+constexpr int kHighestDepth = 2130690044;
+static_assert(kHighestDepth <= std::numeric_limits<int>::max() - kDepthOffset);
+// Scripts may make clips at any depth up to kHighestDepth, below the timeline's too; only
+// those at 0 to kMaxScriptDepth can be removed by script.
 bool anyDepth(int depth) {
-    return depth <= std::numeric_limits<int>::max() - kDepthOffset;
+    return depth <= kHighestDepth;
 }
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
@@ -415,6 +418,10 @@ void Player::queueEvent(TimelineState& state, std::uint32_t event) {
     // A clip without its script object yet cannot have an enterFrame handler; one of the load
     // may be made by the scripts queued before it.
     const bool needsScript = event == ClipAction::EnterFrame;
+    // A clip made empty by script is told of its making by onConstruct, not onLoad.
+    if (event == ClipAction::Load && state.timeline == &emptyTimeline_) {
+        return;
+    }
     for (const EventMethod& m : kEventMethods) {
         if ((m.event & event) && (state.script || !needsScript) && movie_->version >= 6) {
             queue_.push_back({&state, nullptr, m.method});
@@ -585,7 +592,17 @@ avm1::Clip* ScriptClip::parentClip() {
     return state && state->parent ? player->clipOf(*state->parent) : nullptr;
 }
 
+// From SWF 7, the nearest clip, this one or one holding it, whose _lockroot is true; else the
+// root.
 avm1::Clip* ScriptClip::rootClip() {
+    const QString lock = QStringLiteral("_lockroot");
+    const bool locks = player->movie_->version >= 7;
+    for (TimelineState* s = state; locks && s && s->parent; s = s->parent) {
+        if (s->script && player->vm_->hasOwn(s->script, lock) &&
+            player->vm_->toBoolean(player->vm_->get(s->script, lock))) {
+            return s->script;
+        }
+    }
     return player->clipOf(player->root_);
 }
 
@@ -594,9 +611,17 @@ avm1::Clip* ScriptClip::child(const QString& name) {
         return nullptr;
     }
     const int version = player->movie_->version;
+    const Movie& movie = *player->movie_;
     for (auto& [depth, object] : state->displayList) {
-        if (object.sprite && sameName(object.name, name, version)) {
+        if (!sameName(object.name, name, version)) {
+            continue;
+        }
+        if (object.sprite) {
             return player->clipOf(*object.sprite);
+        }
+        // A named shape answers as the clip holding it.
+        if (movie.shapes.count(object.characterId) || movie.morphs.count(object.characterId)) {
+            return this;
         }
     }
     return nullptr;
@@ -909,8 +934,12 @@ avm1::Clip* ScriptClip::attach(const QString& linkage, const QString& name, int 
     if (!state || !anyDepth(depth)) {
         return nullptr;
     }
-    auto it = player->movie_->exports.find(linkage);
-    if (it == player->movie_->exports.end() || !player->movie_->sprites.count(it->second)) {
+    // Export names match ignoring the case of ASCII letters.
+    const auto& exports = player->movie_->exports;
+    auto it = std::find_if(exports.begin(), exports.end(), [&](const auto& e) {
+        return sameAsciiFolded(e.first, linkage) && player->movie_->sprites.count(e.second);
+    });
+    if (it == exports.end()) {
         return nullptr;
     }
     DisplayObject object;
@@ -929,7 +958,15 @@ avm1::Clip* ScriptClip::createEmpty(const QString& name, int depth) {
     if (!state || !anyDepth(depth)) {
         return nullptr;
     }
-    return player->placeByScript(*state, DisplayObject(), name, depth, true);
+    avm1::Clip* made = player->placeByScript(*state, DisplayObject(), name, depth, true);
+    if (made) {
+        avm1::Vm& vm = *player->vm_;
+        const avm1::Value fn = vm.get(made, QStringLiteral("onConstruct"));
+        if (fn.object() && fn.object()->isFunction()) {
+            vm.call(fn, avm1::Value(made), {});
+        }
+    }
+    return made;
 }
 
 void ScriptClip::removeClip() {
@@ -960,7 +997,7 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
     }
     if (!state->parent) {
         const double n = player->vm_->toNumber(target);
-        if (!target.isObject() && std::isfinite(n) && n >= -kDepthOffset && n <= 2130690044.0) {
+        if (!target.isObject() && std::isfinite(n) && n >= -kDepthOffset && n <= kHighestDepth) {
             state->depth = static_cast<int>(n) + kDepthOffset;
         }
         return;
@@ -975,7 +1012,7 @@ void ScriptClip::swapDepths(const avm1::Value& target) {
     } else {
         // Any depth a clip may stand at, wider than the range clips are made in.
         const double n = player->vm_->toNumber(target);
-        if (!std::isfinite(n) || n < -kDepthOffset || n > 2130690044.0) {
+        if (!std::isfinite(n) || n < -kDepthOffset || n > kHighestDepth) {
             return;
         }
         to = static_cast<int>(n) + kDepthOffset;

@@ -909,12 +909,44 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         gotoFrameValue(f, pop(f), flags & 1, bias);
         break;
     }
-    case 0x8A: // WaitForFrame and WaitForFrame2: the player reads the whole movie before it
-    case 0x8D: // plays, so every frame, past the last too, counts as loaded: nothing is skipped
-        if (code == 0x8D) {
-            pop(f);
+    case 0x8A:   // WaitForFrame and WaitForFrame2: the player reads the whole movie before it
+    case 0x8D: { // plays, so every frame up to the format's limit of 16000 frames counts as
+                 // loaded; past it the next `skip` actions are skipped. WaitForFrame2's frame
+                 // is 1-based (wrapping as a 32-bit number); one that is no whole number is a
+                 // label, and an unknown label counts as loaded.
+        std::int64_t frame = 0;
+        int skip = 0;
+        if (code == 0x8A) {
+            frame = r.u16LE();
+            skip = r.u8();
+        } else {
+            skip = r.u8();
+            Value v = pop(f);
+            if (v.isObject()) {
+                v = vm.toString(v);
+            }
+            const double n = v.isString() ? stringToNumber(v.string(), vm.version()) : vm.toNumber(v);
+            if (std::isfinite(n) && n == std::trunc(n)) {
+                frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(toInt32(n)) - 1u);
+            } else if (v.isString() && f.target) {
+                frame = f.target->frameOfLabel(v.string());
+            } else {
+                frame = -1;
+            }
+        }
+        if (frame > 16000) {
+            std::size_t at = next;
+            for (int i = 0; i < skip && at < f.size; ++i) {
+                const std::uint8_t c = f.data[at++];
+                if (c >= 0x80) {
+                    at = f.size - at < 2 ? f.size : at + 2 + (f.data[at] | (f.data[at + 1] << 8));
+                }
+            }
+            f.jumpTo = std::min(at, f.size);
+            return Exit::Jump;
         }
         break;
+    }
     case 0x8B: { // SetTarget
         const std::uint8_t* p = data;
         const QString path = readString(p, end, f.version);
@@ -1150,8 +1182,9 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const double depth = popNumber();
         const QString name = popString();
         Clip* source = resolveClip(f, pop(f));
-        if (source && std::isfinite(depth)) {
-            source->duplicate(name, clampToInt(depth) - 16384);
+        // The depth counts from the timeline's lowest; one out of any clip's range makes none.
+        if (const double d = std::trunc(depth) - 16384; source && d >= INT32_MIN && d <= INT32_MAX) {
+            source->duplicate(name, static_cast<int>(d));
         }
         break;
     }

@@ -316,6 +316,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipProperty, ::testing::ValuesIn(kPropertyC
                              return n;
                          });
 
+// _root of a clip inside one whose _lockroot is true is that clip, from SWF 7.
+TEST(Avm1ClipProperties, LockRootFromSwf7) {
+    const std::string script =
+        "push 0, 'a', 2, 'createEmptyMovieClip'; callfunction; pop; push 0, 'b', 2, 'a'; "
+        "getvariable; push 'createEmptyMovieClip'; callmethod; pop; push 'a'; getvariable; "
+        "push '_lockroot', true; setmember; push 'a'; getvariable; push 'b'; getmember; push "
+        "'_root'; getmember; trace";
+    EXPECT_EQ(run({act(script)}, 1, 7), "_level0.a");
+    EXPECT_EQ(run({act(script)}, 1, 6), "_level0");
+}
+
 // Scale and rotation set by script stay apart: setting one keeps the others as they read.
 TEST(Avm1ClipProperties, ScaleAndRotationStayApart) {
     const std::string script =
@@ -357,6 +368,10 @@ const DepthCase kDepthCases[] = {
      "getvariable; push 'getDepth'; callmethod; trace", "-2000000"},
     {"made far above and removal refused", "create m 2000000; push 'm'; removesprite; push 'm'; "
      "getvariable; trace", "_level0.m"},
+    {"made at the highest depth", "create m 2130690044; push 'm'; getvariable; trace",
+     "_level0.m"},
+    {"made past the highest depth", "create m 2130690045; push 'm'; getvariable; trace",
+     "undefined"},
     {"removed at a script depth", "create m 1048575; push 'm'; removesprite; push 'm'; "
      "getvariable; trace", "undefined"},
     // swapDepths takes -16384 to 2130690044; undefined changes nothing.
@@ -378,27 +393,69 @@ const DepthCase kDepthCases[] = {
      "'getInstanceAtDepth'; callmethod; trace", "undefined"},
 };
 
+// Making clips by script.
+const DepthCase kMakingCases[] = {
+    // createEmptyMovieClip calls the new clip's onConstruct as it is made, and its onLoad never;
+    // the root's onLoad runs after its first frame.
+    {"an empty clip is constructed, not loaded",
+     "push 'MovieClip'; getvariable; push 'prototype'; getmember; dup; push 'onConstruct'; "
+     "function () push 'construct '; push 'this'; getvariable; add2; trace end; setmember; "
+     "push 'onLoad'; function () push 'load '; push 'this'; getvariable; add2; trace end; "
+     "setmember; create m 1; push 'after'; trace",
+     "construct _level0.m\nafter\nload _level0"},
+    // The arguments are converted once each, in order.
+    {"duplicateMovieClip converts its name, then its depth",
+     "create m 1; push 0, 'Object'; new; dup; push 'valueOf'; function () push 'depth'; trace; "
+     "push 5; return end; setmember; push 0, 'Object'; new; dup; push 'toString'; function () "
+     "push 'name'; trace; push 'n'; return end; setmember; push 2, 'm'; getvariable; push "
+     "'duplicateMovieClip'; callmethod; pop; push 'n'; getvariable; trace",
+     "name\ndepth\n_level0.n"},
+};
+
 class Avm1ClipDepth : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(Avm1ClipDepth, Traces) {
     EXPECT_EQ(run({act(expandCreates(GetParam().script))}, 1, 7), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases),
-                         [](const ::testing::TestParamInfo<DepthCase>& info) {
-                             std::string n;
-                             for (const char* p = info.param.name; *p; ++p) {
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return n;
-                         });
+std::string depthCaseName(const ::testing::TestParamInfo<DepthCase>& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) {
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return n;
+}
 
-// A shape answers getInstanceAtDepth as the clip holding it.
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases), depthCaseName);
+INSTANTIATE_TEST_SUITE_P(Making, Avm1ClipDepth, ::testing::ValuesIn(kMakingCases),
+                         depthCaseName);
+
+// attachMovie finds an export ignoring the case of ASCII letters only.
+TEST(Avm1ClipDepths, AttachFindsExportsFoldingAsciiCase) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    const QByteArray exported = tag(56, u16(1) + u16(5) + "Kid\xc3\x9c" + u8(0));
+    auto attach = [&](const std::string& linkage) {
+        return run({sprite + exported +
+                    act("push 1, 'a', '" + linkage +
+                        "', 3, 'attachMovie'; callfunction; trace")},
+                   1, 7);
+    };
+    EXPECT_EQ(attach("kID\xc3\x9c"), "_level0.a");
+    EXPECT_EQ(attach("Kid\xc3\xbc"), "undefined"); // u with diaeresis, not in capitals
+}
+
+// A shape answers getInstanceAtDepth as the clip holding it, and by its name.
 TEST(Avm1ClipDepths, AShapeAnswersAsItsClip) {
     const std::string script =
         "push -16383, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; trace";
     EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1) +
                    act(script)},
+                  1, 7),
+              "_level0");
+    // So does one found by its name.
+    const QByteArray named = tag(26, u8(0x20 | 0x02) + u16(1) + u16(1) + "s" + u8(0));
+    EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + named +
+                   act("push '_root'; getvariable; push 's'; getmember; trace")},
                   1, 7),
               "_level0");
 }
@@ -436,5 +493,45 @@ TEST(Avm1ClipDepths, UnloadHandlersOfAClipsChildrenRunFirst) {
     EXPECT_EQ(run({act(script)}, 1, 7),
               "_level0.p.r\nremoved\nunload _level0.p.q\nunload _level0.p");
 }
+
+} // namespace
+
+namespace {
+
+// WaitForFrame and WaitForFrame2 on a movie of one frame, all of it loaded: frames up to
+// 16000 (0-based) count as loaded, later ones skip the two actions after the wait.
+struct WaitCase {
+    const char* name;
+    const char* wait; // the wait, in the assembler's words
+    bool loaded;
+};
+
+const WaitCase kWaitCases[] = {
+    {"frame 16000, past the movie's end", "raw 8A 03 00 80 3E 02", true},
+    {"frame 16001", "raw 8A 03 00 81 3E 02", false},
+    {"WaitForFrame2 16001 is 0-based 16000", "push 16001; raw 8D 01 00 02", true},
+    {"WaitForFrame2 16002", "push 16002; raw 8D 01 00 02", false},
+    {"WaitForFrame2 2^31 wraps past 16000", "push 2147483648; raw 8D 01 00 02", false},
+    {"WaitForFrame2 2^31 + 1 wraps below 0", "push 2147483649; raw 8D 01 00 02", true},
+    {"WaitForFrame2 a fraction is a label", "push 16002.5; raw 8D 01 00 02", true},
+    {"WaitForFrame2 an unknown label", "push 'abc'; raw 8D 01 00 02", true},
+};
+
+class Avm1WaitForFrame : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(Avm1WaitForFrame, SkipsOnlyPastTheLimit) {
+    const WaitCase& c = GetParam();
+    const std::string script = std::string(c.wait) + "; push 'loaded'; trace; push 'end'; trace";
+    EXPECT_EQ(run({act(script)}, 1, 7), c.loaded ? "loaded\nend" : "end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1WaitForFrame, ::testing::ValuesIn(kWaitCases),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return n;
+                         });
 
 } // namespace

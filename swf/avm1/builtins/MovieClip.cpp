@@ -112,7 +112,9 @@ Value duplicate(Call& c) {
     if (!clip || c.args.size() < 2) {
         return {};
     }
-    Clip* copy = clip->duplicate(c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)));
+    // The name is converted before the depth.
+    const QString name = c.vm.toString(c.arg(0));
+    Clip* copy = clip->duplicate(name, c.vm.toInt32(c.arg(1)));
     copyInit(c, copy, c.arg(2));
     return copy ? Value(copy) : Value();
 }
@@ -122,11 +124,12 @@ Value attach(Call& c) {
     if (!clip || c.args.size() < 3) {
         return {};
     }
-    Clip* made =
-        clip->attach(c.vm.toString(c.arg(0)), c.vm.toString(c.arg(1)), c.vm.toInt32(c.arg(2)));
+    const QString linkage = c.vm.toString(c.arg(0));
+    const QString name = c.vm.toString(c.arg(1));
+    Clip* made = clip->attach(linkage, name, c.vm.toInt32(c.arg(2)));
     copyInit(c, made, c.arg(3));
     // The constructor of a class registered for the symbol runs after the init object's copy.
-    if (auto cls = c.vm.registeredClasses.find(c.vm.toString(c.arg(0)));
+    if (auto cls = c.vm.registeredClasses.find(linkage);
         made && cls != c.vm.registeredClasses.end()) {
         c.vm.call(cls->second, made, {});
     }
@@ -138,7 +141,8 @@ Value createEmpty(Call& c) {
     if (!clip || c.args.size() < 2) {
         return {};
     }
-    Clip* made = clip->createEmpty(c.vm.toString(c.arg(0)), c.vm.toInt32(c.arg(1)));
+    const QString name = c.vm.toString(c.arg(0));
+    Clip* made = clip->createEmpty(name, c.vm.toInt32(c.arg(1)));
     return made ? Value(made) : Value();
 }
 
