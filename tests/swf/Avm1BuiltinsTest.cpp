@@ -348,6 +348,19 @@ TEST(Avm1Builtins, ArraySortOnOrdersByFieldsInTurn) {
     EXPECT_EQ(m.text(order), "2,1,0");
     m.call(a, "sortOn", values({"age", 16 | 2}));
     EXPECT_EQ(m.text(m.member(m.vm.get(a.object(), QStringLiteral("0")), "age")), "10");
+    // Flags given as an object that is no array, a String object too, are no flags.
+    const Value boxed = m.make("String", values({"8"}));
+    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", boxed}))), "[object Object],[object Object],[object Object]");
+    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", "8"}))), "0,1,2");
+}
+
+TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
+    Machine m(7);
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({3.6})), "length")), "3");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    const Value array = m.global("Array");
+    m.vm.set(array.object(), QStringLiteral("NUMERIC"), 3);
+    EXPECT_EQ(m.text(m.member(array, "NUMERIC")), "3");
 }
 
 TEST(Avm1Builtins, ArrayLengthsPastTheCapAbortTheScript) {
