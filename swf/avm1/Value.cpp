@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace swf::avm1 {
@@ -34,7 +35,23 @@ QString numberToString(double n) {
             digits += *p;
         }
     }
-    const int exponent = std::atoi(p + 1);
+    int exponent = std::atoi(p + 1);
+    // Digits rounded up past the largest double are truncated instead: the largest double
+    // prints as 1.79769313486231e+308, not as a number that would read back as Infinity.
+    double back = 0;
+    if (std::from_chars(buffer, buffer + std::strlen(buffer), back).ec ==
+        std::errc::result_out_of_range) {
+        std::fill(std::begin(buffer), std::end(buffer), '\0');
+        std::to_chars(buffer, buffer + sizeof buffer - 1, n, std::chars_format::scientific, 24);
+        digits.clear();
+        for (p = buffer + (*buffer == '-' ? 1 : 0); *p && *p != 'e'; ++p) {
+            if (*p != '.') {
+                digits += *p;
+            }
+        }
+        digits.resize(15);
+        exponent = std::atoi(p + 1);
+    }
     while (digits.size() > 1 && digits.back() == '0') {
         digits.pop_back();
     }

@@ -61,6 +61,8 @@ private:
 //   123456789012345 -> "123456789012345", 1e15 -> "1e+15", 1234567890123456 -> "1.23456789012346e+15"
 //   0.00001 -> "0.00001", 0.000001 -> "1e-6", 1.5e-7 -> "1.5e-7"
 //   NaN -> "NaN", Infinity -> "Infinity", -Infinity -> "-Infinity"
+// Digits that would round up past the largest double (and so read back as Infinity) are cut
+// instead: 1.7976931348623157e308 -> "1.79769313486231e+308", 1.797693134862314e308 -> itself.
 QString numberToString(double n);
 // Number.prototype.toString(radix) for radix 2..36 other than 10: the integer part only, as Flash
 // prints it (a negative number gets a minus sign).

@@ -385,7 +385,7 @@ TEST(Avm1Builtins, NumberPrintsInRadixAndHoldsItsConstants) {
     Machine m(7);
     EXPECT_EQ(m.text(m.call(255.0, "toString", values({16}))), "ff");
     EXPECT_EQ(m.text(m.call(-255.0, "toString", values({2}))), "-11111111");
-    EXPECT_EQ(m.text(m.member(m.global("Number"), "MAX_VALUE")), "1.79769313486232e+308");
+    EXPECT_EQ(m.text(m.member(m.global("Number"), "MAX_VALUE")), "1.79769313486231e+308");
     EXPECT_EQ(m.text(m.member(m.global("Number"), "MIN_VALUE")), "4.94065645841247e-324");
     EXPECT_EQ(m.text(m.call(m.make("Boolean", values({"x"})), "toString")), "true");
     EXPECT_EQ(m.text(m.vm.call(m.global("Boolean"), Value(), {})), "undefined");

@@ -174,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberText{0.00001, "0.00001"}, NumberText{0.000001, "1e-6"},
                     NumberText{1.5e-7, "1.5e-7"}, NumberText{-2.5, "-2.5"},
                     NumberText{4.9406564584124654e-324, "4.94065645841247e-324"},
-                    NumberText{1.7976931348623157e308, "1.79769313486232e+308"},
+                    NumberText{1.7976931348623157e308, "1.79769313486231e+308"},
+                    NumberText{-1.7976931348623157e308, "-1.79769313486231e+308"},
+                    NumberText{1.7976931348623155e308, "1.79769313486231e+308"},
+                    NumberText{1.797693134862314e308, "1.79769313486231e+308"},
+                    NumberText{1.797693134862304e308, "1.7976931348623e+308"},
+                    NumberText{9.999999999999999e307, "1e+308"},
                     NumberText{NAN, "NaN"}, NumberText{INFINITY, "Infinity"},
                     NumberText{-INFINITY, "-Infinity"}, NumberText{100, "100"},
                     NumberText{-8.64e15, "-8.64e+15"}));
