@@ -82,22 +82,26 @@ QString numberToString(double n) {
 }
 
 QString numberToStringRadix(double n, int radix) {
-    if (std::isnan(n) || std::isinf(n)) {
+    if (std::isinf(n)) {
         return numberToString(n);
     }
-    const std::int32_t i = toInt32(n);
+    // NaN becomes the integer -2^31, whose negation overflows back to itself: its remainders
+    // are then negative, and each prints as the character that far below '0'.
+    std::int32_t i = std::isnan(n) ? INT32_MIN : toInt32(n);
     if (i == 0) {
         return QStringLiteral("0");
     }
-    // The magnitude in unsigned arithmetic, so that INT32_MIN is defined.
-    std::uint32_t magnitude =
-        i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i);
-    QString out;
-    while (magnitude) {
-        out.prepend(QChar("0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % radix]));
-        magnitude /= static_cast<std::uint32_t>(radix);
+    const bool negative = i < 0;
+    if (negative) {
+        i = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(i));
     }
-    if (i < 0) {
+    QString out;
+    while (i != 0) {
+        const int r = i % radix;
+        out.prepend(QChar(static_cast<char16_t>(r < 10 ? u'0' + r : u'a' + (r - 10))));
+        i /= radix;
+    }
+    if (negative) {
         out.prepend(u'-');
     }
     return out;

@@ -65,7 +65,9 @@ private:
 // instead: 1.7976931348623157e308 -> "1.79769313486231e+308", 1.797693134862314e308 -> itself.
 QString numberToString(double n);
 // Number.prototype.toString(radix) for radix 2..36 other than 10: the integer part only, as Flash
-// prints it (a negative number gets a minus sign).
+// prints it (a negative number gets a minus sign). NaN prints as -2^31 does, whose digits come
+// out below '0': NaN in radix 16 -> "-(0000000", in radix 2 -> "-/" and 31 zeros.
+//   255 radix 16 -> "ff", -255 radix 2 -> "-11111111", -2147483647.9 radix 36 -> "-zik0zj"
 QString numberToStringRadix(double n, int radix);
 
 // ToNumber of a string, by the movie's version. Leading whitespace is skipped; then an

@@ -385,6 +385,10 @@ TEST(Avm1Builtins, NumberPrintsInRadixAndHoldsItsConstants) {
     Machine m(7);
     EXPECT_EQ(m.text(m.call(255.0, "toString", values({16}))), "ff");
     EXPECT_EQ(m.text(m.call(-255.0, "toString", values({2}))), "-11111111");
+    EXPECT_EQ(m.text(m.call(-2147483647.9, "toString", values({36}))), "-zik0zj");
+    EXPECT_EQ(m.text(m.call(NAN, "toString", values({16}))), "-(0000000");
+    EXPECT_EQ(m.text(m.call(NAN, "toString", values({2}))), "-/" + std::string(31, '0'));
+    EXPECT_EQ(m.text(m.call(NAN, "toString", values({10}))), "NaN");
     EXPECT_EQ(m.text(m.member(m.global("Number"), "MAX_VALUE")), "1.79769313486231e+308");
     EXPECT_EQ(m.text(m.member(m.global("Number"), "MIN_VALUE")), "4.94065645841247e-324");
     EXPECT_EQ(m.text(m.call(m.make("Boolean", values({"x"})), "toString")), "true");
