@@ -318,6 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
+        VersionCase{"ObjectIsZero4", 4, "push 3, 0; initobject; divide; trace", "#ERROR#"},
+        VersionCase{"FunctionIsZero5", 5, "push 2; function () end; add2; trace", "2"},
+        VersionCase{"FunctionIsNaN6", 6, "push 2; function () end; add2; trace", "NaN"},
         // The old arithmetic pops both operands before it converts them: left first.
         VersionCase{"OldAddConvertsLeftFirst", 5,
                     "push 'a', 0; initobject; setvariable; push 'a'; getvariable; push 'valueOf'; "
