@@ -319,6 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
         VersionCase{"ObjectIsZero4", 4, "push 3, 0; initobject; divide; trace", "#ERROR#"},
+        VersionCase{"IsNaNWithoutArgument5", 5,
+                    "push 0, 'isNaN'; callfunction; trace; push 0, 'isFinite'; callfunction; "
+                    "trace; push undefined, 1, 'isNaN'; callfunction; trace",
+                    "true\nfalse\nfalse"},
         VersionCase{"FunctionIsZero5", 5, "push 2; function () end; add2; trace", "2"},
         VersionCase{"FunctionIsNaN6", 6, "push 2; function () end; add2; trace", "NaN"},
         // The old arithmetic pops both operands before it converts them: left first.
