@@ -329,6 +329,46 @@ QString charFromCode(double code, bool multiByte, int version) {
     return out;
 }
 
+QString movieText(const char* bytes, qsizetype n, int version) {
+    if (version < 6) {
+        return QString::fromLatin1(bytes, n);
+    }
+    const auto bad = [](char c) { return static_cast<unsigned char>(c) >= 0xF8; };
+    if (std::none_of(bytes, bytes + n, bad)) {
+        return QString::fromUtf8(bytes, n);
+    }
+    QByteArray kept(bytes, n);
+    kept.removeIf(bad);
+    return QString::fromUtf8(kept);
+}
+
+QByteArray traceBytes(const QString& line) {
+    QByteArray out;
+    out.reserve(line.size());
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = line[i].unicode();
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && line[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, line[i + 1].unicode());
+            ++i;
+            out += static_cast<char>(0xF0 | (u >> 18));
+            out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 int digitValue(char16_t c) {
     if (c >= u'0' && c <= u'9') {
         return c - u'0';

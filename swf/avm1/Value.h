@@ -106,6 +106,14 @@ double parseFloatText(const QString& s);
 //   mbchr(300) -> "\u0001," (SWF 5), mbchr(0x6400) -> "d", mbchr(0x10040) -> "" (SWF 5)
 QString charFromCode(double code, bool multiByte, int version);
 
+// A string of the movie's bytes: UTF-8 from SWF 6, the author's code page (read as Latin-1)
+// before. Bytes 0xF8 to 0xFF begin no UTF-8 sequence and are dropped: "\xFF\xFF" -> "".
+QString movieText(const char* bytes, qsizetype n, int version);
+
+// A line of trace output as bytes: UTF-8, with a surrogate that has no partner written as the
+// three bytes of its own code (0xD804 -> ED A0 84), as Flash writes it.
+QByteArray traceBytes(const QString& line);
+
 // A digit of bases up to 36: '0'-'9' -> 0-9, 'a'-'z' and 'A'-'Z' -> 10-35, anything else 99.
 int digitValue(char16_t c);
 

@@ -251,6 +251,39 @@ INSTANTIATE_TEST_SUITE_P(
         ParseIntCase{"010", 2, 2}, ParseIntCase{"0-100", 0, 0}, ParseIntCase{"0", 0, 0},
         ParseIntCase{"1e400", 0, 1}));
 
+// The movie's string bytes by version, and trace lines back to bytes.
+TEST(Avm1Text, MovieBytesAndTraceBytesRoundAsFlashDoes) {
+    const struct {
+        QByteArray bytes;
+        int version;
+        QString text;
+    } reads[] = {
+        {"caf\xC3\xA9", 6, QStringLiteral(u"caf\u00E9")},
+        {"caf\xC3\xA9", 5, QStringLiteral(u"caf\u00C3\u00A9")},
+        {"\xFF\xFF", 6, QString()},
+        {"a\xF8" "b", 6, QStringLiteral("ab")},
+        {"\xFF", 5, QStringLiteral(u"\u00FF")},
+    };
+    for (const auto& r : reads) {
+        EXPECT_EQ(movieText(r.bytes.constData(), r.bytes.size(), r.version), r.text)
+            << r.bytes.toHex().toStdString();
+    }
+    const struct {
+        QString line;
+        QByteArray bytes;
+    } writes[] = {
+        {QStringLiteral("ab"), "ab"},
+        {QStringLiteral(u"\u00E9\u20AC"), "\xC3\xA9\xE2\x82\xAC"},
+        {QString::fromUtf16(u"\U0001F600"), "\xF0\x9F\x98\x80"},
+        {QString(QChar(0xD804)), "\xED\xA0\x84"},
+        {QString(QChar(0xDC00)) + QChar(u'x'), "\xED\xB0\x80x"},
+        {QString(QChar(0xD800)) + QChar(0xD800), "\xED\xA0\x80\xED\xA0\x80"},
+    };
+    for (const auto& w : writes) {
+        EXPECT_EQ(traceBytes(w.line).toHex().toStdString(), w.bytes.toHex().toStdString());
+    }
+}
+
 // AsciiToChar and MBAsciiToChar: SWF 5 strings are bytes, later ones UTF-16.
 struct CharCase {
     double code;
