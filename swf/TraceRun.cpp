@@ -1,6 +1,7 @@
 #include "TraceRun.h"
 
 #include "Player.h"
+#include "avm1/Value.h"
 
 namespace swf {
 
@@ -9,7 +10,7 @@ TraceRun traceRun(std::shared_ptr<const Movie> movie, int frames, const TraceRun
     Player player(std::move(movie));
     Player::Events e;
     e.trace = [&run](const QString& line) {
-        run.output += line.toUtf8();
+        run.output += avm1::traceBytes(line);
         run.output += '\n';
     };
     e.fsCommand = [&run, &events](const QString& command, const QString& args) {

@@ -360,8 +360,7 @@ QString Interpreter::readString(const std::uint8_t*& p, const std::uint8_t* end,
     const auto n = static_cast<qsizetype>(p - start);
     ++p;
     const char* chars = reinterpret_cast<const char*>(start);
-    // From SWF 6 strings are UTF-8; before, the author's code page (read as Latin-1).
-    return version >= 6 ? QString::fromUtf8(chars, n) : QString::fromLatin1(chars, n);
+    return movieText(chars, n, version);
 }
 
 Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace swf::avm1 {
@@ -39,7 +40,23 @@ QString numberToString(double n) {
             digits += *p;
         }
     }
-    const int exponent = std::atoi(p + 1);
+    int exponent = std::atoi(p + 1);
+    // Digits rounded up past the largest double are truncated instead: the largest double
+    // prints as 1.79769313486231e+308, not as a number that would read back as Infinity.
+    double back = 0;
+    if (std::from_chars(buffer, buffer + std::strlen(buffer), back).ec ==
+        std::errc::result_out_of_range) {
+        std::fill(std::begin(buffer), std::end(buffer), '\0');
+        std::to_chars(buffer, buffer + sizeof buffer - 1, n, std::chars_format::scientific, 24);
+        digits.clear();
+        for (p = buffer + (*buffer == '-' ? 1 : 0); *p && *p != 'e'; ++p) {
+            if (*p != '.') {
+                digits += *p;
+            }
+        }
+        digits.resize(15);
+        exponent = std::atoi(p + 1);
+    }
     while (digits.size() > 1 && digits.back() == '0') {
         digits.pop_back();
     }
@@ -70,22 +87,26 @@ QString numberToString(double n) {
 }
 
 QString numberToStringRadix(double n, int radix) {
-    if (std::isnan(n) || std::isinf(n)) {
+    if (std::isinf(n)) {
         return numberToString(n);
     }
-    const std::int32_t i = toInt32(n);
+    // NaN becomes the integer -2^31, whose negation overflows back to itself: its remainders
+    // are then negative, and each prints as the character that far below '0'.
+    std::int32_t i = std::isnan(n) ? INT32_MIN : toInt32(n);
     if (i == 0) {
         return QStringLiteral("0");
     }
-    // The magnitude in unsigned arithmetic, so that INT32_MIN is defined.
-    std::uint32_t magnitude =
-        i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i);
-    QString out;
-    while (magnitude) {
-        out.prepend(QChar("0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % radix]));
-        magnitude /= static_cast<std::uint32_t>(radix);
+    const bool negative = i < 0;
+    if (negative) {
+        i = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(i));
     }
-    if (i < 0) {
+    QString out;
+    while (i != 0) {
+        const int r = i % radix;
+        out.prepend(QChar(static_cast<char16_t>(r < 10 ? u'0' + r : u'a' + (r - 10))));
+        i /= radix;
+    }
+    if (negative) {
         out.prepend(u'-');
     }
     return out;
@@ -309,6 +330,46 @@ QString charFromCode(double code, bool multiByte, int version) {
     }
     if (n & 0xFF) {
         out += QChar(static_cast<char16_t>(n & 0xFF));
+    }
+    return out;
+}
+
+QString movieText(const char* bytes, qsizetype n, int version) {
+    if (version < 6) {
+        return QString::fromLatin1(bytes, n);
+    }
+    const auto bad = [](char c) { return static_cast<unsigned char>(c) >= 0xF8; };
+    if (std::none_of(bytes, bytes + n, bad)) {
+        return QString::fromUtf8(bytes, n);
+    }
+    QByteArray kept(bytes, n);
+    kept.removeIf(bad);
+    return QString::fromUtf8(kept);
+}
+
+QByteArray traceBytes(const QString& line) {
+    QByteArray out;
+    out.reserve(line.size());
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = line[i].unicode();
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && line[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, line[i + 1].unicode());
+            ++i;
+            out += static_cast<char>(0xF0 | (u >> 18));
+            out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }

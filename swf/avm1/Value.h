@@ -121,9 +121,13 @@ private:
 //   123456789012345 -> "123456789012345", 1e15 -> "1e+15", 1234567890123456 -> "1.23456789012346e+15"
 //   0.00001 -> "0.00001", 0.000001 -> "1e-6", 1.5e-7 -> "1.5e-7"
 //   NaN -> "NaN", Infinity -> "Infinity", -Infinity -> "-Infinity"
+// Digits that would round up past the largest double (and so read back as Infinity) are cut
+// instead: 1.7976931348623157e308 -> "1.79769313486231e+308", 1.797693134862314e308 -> itself.
 QString numberToString(double n);
 // Number.prototype.toString(radix) for radix 2..36 other than 10: the integer part only, as Flash
-// prints it (a negative number gets a minus sign).
+// prints it (a negative number gets a minus sign). NaN prints as -2^31 does, whose digits come
+// out below '0': NaN in radix 16 -> "-(0000000", in radix 2 -> "-/" and 31 zeros.
+//   255 radix 16 -> "ff", -255 radix 2 -> "-11111111", -2147483647.9 radix 36 -> "-zik0zj"
 QString numberToStringRadix(double n, int radix);
 
 // ToNumber of a string, by the movie's version. Leading whitespace is skipped; then an
@@ -161,6 +165,14 @@ double parseFloatText(const QString& s);
 //   chr(65) -> "A", chr(0) -> "", chr(300) -> "\u012C" (SWF 6), "," (SWF 5)
 //   mbchr(300) -> "\u0001," (SWF 5), mbchr(0x6400) -> "d", mbchr(0x10040) -> "" (SWF 5)
 QString charFromCode(double code, bool multiByte, int version);
+
+// A string of the movie's bytes: UTF-8 from SWF 6, the author's code page (read as Latin-1)
+// before. Bytes 0xF8 to 0xFF begin no UTF-8 sequence and are dropped: "\xFF\xFF" -> "".
+QString movieText(const char* bytes, qsizetype n, int version);
+
+// A line of trace output as bytes: UTF-8, with a surrogate that has no partner written as the
+// three bytes of its own code (0xD804 -> ED A0 84), as Flash writes it.
+QByteArray traceBytes(const QString& line);
 
 // A digit of bases up to 36: '0'-'9' -> 0-9, 'a'-'z' and 'A'-'Z' -> 10-35, anything else 99.
 int digitValue(char16_t c);

@@ -539,8 +539,13 @@ double Vm::toNumber(const Value& v) {
     case Value::Type::String:
         return stringToNumber(v.string(), version_);
     case Value::Type::Object: {
+        // SWF 4 reads what is no number as 0, an object too. A SWF 5 function has no class to
+        // give it a valueOf, so it is a number as undefined is: 0.
+        if (version_ < 6 && v.object()->isFunction()) {
+            return 0.0;
+        }
         const Value p = toPrimitive(v, Hint::Number);
-        return p.isObject() ? NAN : toNumber(p);
+        return p.isObject() ? (version_ < 5 ? 0.0 : NAN) : toNumber(p);
     }
     }
     return NAN;

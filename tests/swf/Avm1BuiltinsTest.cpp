@@ -366,6 +366,19 @@ TEST(Avm1Builtins, ArraySortOnOrdersByFieldsInTurn) {
     EXPECT_EQ(m.text(order), "2,1,0");
     m.call(a, "sortOn", values({"age", 16 | 2}));
     EXPECT_EQ(m.text(m.member(m.vm.get(a.object(), QStringLiteral("0")), "age")), "10");
+    // Flags given as an object that is no array, a String object too, are no flags.
+    const Value boxed = m.make("String", values({"8"}));
+    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", boxed}))), "[object Object],[object Object],[object Object]");
+    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", "8"}))), "0,1,2");
+}
+
+TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
+    Machine m(7);
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({3.6})), "length")), "3");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    const Value array = m.global("Array");
+    m.vm.set(array.object(), QStringLiteral("NUMERIC"), 3);
+    EXPECT_EQ(m.text(m.member(array, "NUMERIC")), "3");
 }
 
 TEST(Avm1Builtins, ArrayLengthsPastTheCapAbortTheScript) {
@@ -390,7 +403,11 @@ TEST(Avm1Builtins, NumberPrintsInRadixAndHoldsItsConstants) {
     Machine m(7);
     EXPECT_EQ(m.text(m.call(255.0, "toString", values({16}))), "ff");
     EXPECT_EQ(m.text(m.call(-255.0, "toString", values({2}))), "-11111111");
-    EXPECT_EQ(m.text(m.member(m.global("Number"), "MAX_VALUE")), "1.79769313486232e+308");
+    EXPECT_EQ(m.text(m.call(-2147483647.9, "toString", values({36}))), "-zik0zj");
+    EXPECT_EQ(m.text(m.call(NAN, "toString", values({16}))), "-(0000000");
+    EXPECT_EQ(m.text(m.call(NAN, "toString", values({2}))), "-/" + std::string(31, '0'));
+    EXPECT_EQ(m.text(m.call(NAN, "toString", values({10}))), "NaN");
+    EXPECT_EQ(m.text(m.member(m.global("Number"), "MAX_VALUE")), "1.79769313486231e+308");
     EXPECT_EQ(m.text(m.member(m.global("Number"), "MIN_VALUE")), "4.94065645841247e-324");
     EXPECT_EQ(m.text(m.call(m.make("Boolean", values({"x"})), "toString")), "true");
     EXPECT_EQ(m.text(m.vm.call(m.global("Boolean"), Value(), {})), "undefined");

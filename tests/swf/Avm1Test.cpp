@@ -174,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberText{0.00001, "0.00001"}, NumberText{0.000001, "1e-6"},
                     NumberText{1.5e-7, "1.5e-7"}, NumberText{-2.5, "-2.5"},
                     NumberText{4.9406564584124654e-324, "4.94065645841247e-324"},
-                    NumberText{1.7976931348623157e308, "1.79769313486232e+308"},
+                    NumberText{1.7976931348623157e308, "1.79769313486231e+308"},
+                    NumberText{-1.7976931348623157e308, "-1.79769313486231e+308"},
+                    NumberText{1.7976931348623155e308, "1.79769313486231e+308"},
+                    NumberText{1.797693134862314e308, "1.79769313486231e+308"},
+                    NumberText{1.797693134862304e308, "1.7976931348623e+308"},
+                    NumberText{9.999999999999999e307, "1e+308"},
                     NumberText{NAN, "NaN"}, NumberText{INFINITY, "Infinity"},
                     NumberText{-INFINITY, "-Infinity"}, NumberText{100, "100"},
                     NumberText{-8.64e15, "-8.64e+15"}));
@@ -246,6 +251,39 @@ INSTANTIATE_TEST_SUITE_P(
         ParseIntCase{"010", 2, 2}, ParseIntCase{"0-100", 0, 0}, ParseIntCase{"0", 0, 0},
         ParseIntCase{"1e400", 0, 1}));
 
+// The movie's string bytes by version, and trace lines back to bytes.
+TEST(Avm1Text, MovieBytesAndTraceBytesRoundAsFlashDoes) {
+    const struct {
+        QByteArray bytes;
+        int version;
+        QString text;
+    } reads[] = {
+        {"caf\xC3\xA9", 6, QStringLiteral(u"caf\u00E9")},
+        {"caf\xC3\xA9", 5, QStringLiteral(u"caf\u00C3\u00A9")},
+        {"\xFF\xFF", 6, QString()},
+        {"a\xF8" "b", 6, QStringLiteral("ab")},
+        {"\xFF", 5, QStringLiteral(u"\u00FF")},
+    };
+    for (const auto& r : reads) {
+        EXPECT_EQ(movieText(r.bytes.constData(), r.bytes.size(), r.version), r.text)
+            << r.bytes.toHex().toStdString();
+    }
+    const struct {
+        QString line;
+        QByteArray bytes;
+    } writes[] = {
+        {QStringLiteral("ab"), "ab"},
+        {QStringLiteral(u"\u00E9\u20AC"), "\xC3\xA9\xE2\x82\xAC"},
+        {QString::fromUtf16(u"\U0001F600"), "\xF0\x9F\x98\x80"},
+        {QString(QChar(0xD804)), "\xED\xA0\x84"},
+        {QString(QChar(0xDC00)) + QChar(u'x'), "\xED\xB0\x80x"},
+        {QString(QChar(0xD800)) + QChar(0xD800), "\xED\xA0\x80\xED\xA0\x80"},
+    };
+    for (const auto& w : writes) {
+        EXPECT_EQ(traceBytes(w.line).toHex().toStdString(), w.bytes.toHex().toStdString());
+    }
+}
+
 // AsciiToChar and MBAsciiToChar: SWF 5 strings are bytes, later ones UTF-16.
 struct CharCase {
     double code;
@@ -313,6 +351,13 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
+        VersionCase{"ObjectIsZero4", 4, "push 3, 0; initobject; divide; trace", "#ERROR#"},
+        VersionCase{"IsNaNWithoutArgument5", 5,
+                    "push 0, 'isNaN'; callfunction; trace; push 0, 'isFinite'; callfunction; "
+                    "trace; push undefined, 1, 'isNaN'; callfunction; trace",
+                    "true\nfalse\nfalse"},
+        VersionCase{"FunctionIsZero5", 5, "push 2; function () end; add2; trace", "2"},
+        VersionCase{"FunctionIsNaN6", 6, "push 2; function () end; add2; trace", "NaN"},
         // The old arithmetic pops both operands before it converts them: left first.
         VersionCase{"OldAddConvertsLeftFirst", 5,
                     "push 'a', 0; initobject; setvariable; push 'a'; getvariable; push 'valueOf'; "

@@ -102,12 +102,13 @@ std::uint32_t relativeIndex(Vm& vm, const Value& v, std::uint32_t length) {
 Value construct(Call& c) {
     ArrayObject* a = c.vm.newArray();
     if (c.args.size() == 1 && c.args[0].isNumber()) {
-        // One number is the length: negative, fractional and NaN lengths make an empty array.
-        const double n = c.args[0].number();
+        // One number is the length, truncated to an integer: new Array(3.6) has 3 elements;
+        // negative and NaN lengths make an empty array.
+        const double n = std::trunc(c.args[0].number());
         if (n > c.vm.limits().maxArrayLength) {
             a->setLength(c.vm, c.vm.limits().maxArrayLength + 1); // aborts the script
         }
-        if (n >= 0 && n == std::floor(n)) {
+        if (n >= 0) {
             a->setLength(c.vm, static_cast<std::uint32_t>(n));
         }
         return a;
@@ -494,10 +495,12 @@ Value sortOn(Call& c) {
                 fieldFlags[i] = c.vm.toInt32(f[i]);
             }
         }
-    } else {
+    } else if (!c.arg(1).isObject()) {
         std::fill(fieldFlags.begin(), fieldFlags.end(), c.vm.toInt32(c.arg(1)));
     }
-    // UNIQUESORT and RETURNINDEXEDARRAY are read from the first name's flags.
+    // UNIQUESORT and RETURNINDEXEDARRAY are read from the first name's flags. An object other
+    // than an array (a String object too) gives no flags.
+    const bool perField = dynamic_cast<ArrayObject*>(c.arg(1).object()) != nullptr;
     const int flags = fieldFlags.front();
     const std::vector<Value> values = elements(c.vm, o);
     std::vector<std::vector<Value>> keys(values.size());
@@ -510,7 +513,6 @@ Value sortOn(Call& c) {
     std::vector<std::uint32_t> order = identity(values.size());
     // One flags value sorts as ascending and turns the order round for DESCENDING, as sort
     // does; flags per name turn that name's comparison round.
-    const bool perField = dynamic_cast<ArrayObject*>(c.arg(1).object()) != nullptr;
     playerSort(c.vm, order, [&](std::uint32_t x, std::uint32_t y) {
         for (std::size_t f = 0; f < names.size(); ++f) {
             const int r = compareValues(c.vm, keys[x][f], keys[y][f], fieldFlags[f]);
@@ -539,11 +541,12 @@ void registerArray(Vm& vm, Object* global) {
     vm.arrayProto = vm.make<ArrayObject>(vm.objectProto);
     FunctionObject* ctor = vm.defineClass(global, "Array", construct, vm.arrayProto);
     ctor->makesOwnObject = true;
-    vm.constant(ctor, "CASEINSENSITIVE", CaseInsensitive);
-    vm.constant(ctor, "DESCENDING", Descending);
-    vm.constant(ctor, "UNIQUESORT", UniqueSort);
-    vm.constant(ctor, "RETURNINDEXEDARRAY", ReturnIndexedArray);
-    vm.constant(ctor, "NUMERIC", Numeric);
+    // The sort flags are plain properties: a script may overwrite them.
+    vm.constant(ctor, "CASEINSENSITIVE", CaseInsensitive, DontEnum | DontDelete);
+    vm.constant(ctor, "DESCENDING", Descending, DontEnum | DontDelete);
+    vm.constant(ctor, "UNIQUESORT", UniqueSort, DontEnum | DontDelete);
+    vm.constant(ctor, "RETURNINDEXEDARRAY", ReturnIndexedArray, DontEnum | DontDelete);
+    vm.constant(ctor, "NUMERIC", Numeric, DontEnum | DontDelete);
     vm.method(vm.arrayProto, "push", push);
     vm.method(vm.arrayProto, "pop", pop);
     vm.method(vm.arrayProto, "concat", concat);

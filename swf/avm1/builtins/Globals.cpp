@@ -3,7 +3,8 @@
 //   unescape("a%20b") -> "a b"; a broken escape stays as written
 //   parseInt and parseFloat read as parseIntText and parseFloatText do (Value.h);
 //   parseInt("1", undefined) -> NaN, parseInt("1", 37) -> NaN, parseInt() -> undefined,
-//   parseFloat() -> undefined
+//   parseFloat() -> undefined, isNaN() -> true, isFinite() -> false, isNaN(undefined) -> false
+//   before SWF 7
 //   ASSetPropFlags(o, "a,b", set, clear): each named property's flags become (flags & ~clear) | set;
 //   null names every property
 //   setInterval(f, ms, args...) / setInterval(o, "method", ms, args...) -> id; on the movie clock
@@ -84,12 +85,17 @@ Value parseFloat(Call& c) {
     return parseFloatText(c.vm.toString(c.arg(0)));
 }
 
+// A missing argument is NaN, not undefined (which is 0 before SWF 7).
+double numberArgument(Call& c) {
+    return c.args.empty() ? NAN : c.vm.toNumber(c.arg(0));
+}
+
 Value isNaN(Call& c) {
-    return std::isnan(c.vm.toNumber(c.arg(0)));
+    return std::isnan(numberArgument(c));
 }
 
 Value isFinite(Call& c) {
-    return std::isfinite(c.vm.toNumber(c.arg(0)));
+    return std::isfinite(numberArgument(c));
 }
 
 Value getVersion(Call&) {

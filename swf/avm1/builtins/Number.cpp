@@ -50,7 +50,7 @@ void registerNumber(Vm& vm, Object* global) {
     vm.method(vm.numberProto, "toString", toString);
     vm.constant(ctor, "MAX_VALUE", DBL_MAX);
     vm.constant(ctor, "MIN_VALUE", 4.9406564584124654e-324);
-    vm.constant(ctor, "NaN", NAN, DontEnum | DontDelete); // the one a script may overwrite
+    vm.constant(ctor, "NaN", NAN);
     vm.constant(ctor, "NEGATIVE_INFINITY", -INFINITY);
     vm.constant(ctor, "POSITIVE_INFINITY", INFINITY);
 }
