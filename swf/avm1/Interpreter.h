@@ -100,6 +100,8 @@ private:
     void callFrame(Frame& f, const Value& frame);
     FunctionObject* makeFunction(Frame& f, std::shared_ptr<ScriptCode> code);
     Value* registerAt(Frame& f, std::size_t i);
+    Value callSuper(SuperObject* super, const QString& name, std::span<const Value> args);
+    Object* methodHome(Object* o, const QString& name);
     QString readString(const std::uint8_t*& p, const std::uint8_t* end, int version);
     void enumerate(Frame& f, Object* o);
 
@@ -107,6 +109,7 @@ private:
     std::vector<std::unique_ptr<Frame>> frames_; // [0, running_) run now, innermost last
     std::size_t running_ = 0;
     std::shared_ptr<const std::vector<QString>> emptyPool_;
+    Object* home_ = nullptr; // the home of the method CallMethod is about to run
 };
 
 } // namespace swf::avm1

@@ -145,7 +145,13 @@ Value Vm::get(Object* o, const QString& name) {
         return {};
     }
     if (name.startsWith(QLatin1String("__")) && sameName(name, QStringLiteral("__proto__"))) {
-        return o->proto() ? Value(o->proto()) : Value();
+        // `super` stands for the prototype above its method's class: its __proto__ is that
+        // prototype's.
+        Object* p = o->proto();
+        if (o->isSuper && p) {
+            p = p->proto();
+        }
+        return p ? Value(p) : Value();
     }
     const QString k = key(name);
     int chain = 0;
