@@ -1426,7 +1426,8 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         } else {
             const Value fn = vm.getMember(self, name);
             auto* script = asFunction(fn.object());
-            if (script && script->code) {
+            // Before SWF 7 every method's super is above the object's class.
+            if (script && script->code && vm.version() >= 7) {
                 home_ = methodHome(self.object(), name);
             }
             push(vm.call(fn, self, args));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace swf::avm1 {
 
@@ -601,6 +602,31 @@ Value Vm::less(const Value& a, const Value& b) {
     return x < y;
 }
 
+namespace {
+
+// Whether `p` or a prototype above it is `prototype`, or implements it: an interface counts with
+// the interfaces it extends and implements in turn. Each object is looked at once, so that
+// cycles and shared interfaces cost nothing more; interfaces nest at most kMaxChain deep.
+bool reaches(Object* p, Object* prototype, std::unordered_set<Object*>& seen, int depth = 0) {
+    int chain = 0;
+    for (; p && chain < kMaxChain; p = p->proto(), ++chain) {
+        if (p == prototype) {
+            return true;
+        }
+        if (!seen.insert(p).second) {
+            return false; // what lies beyond was looked at already
+        }
+        for (Object* i : p->interfaces) {
+            if (depth < kMaxChain && reaches(i, prototype, seen, depth + 1)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool Vm::instanceOf(const Value& v, Object* ctor) {
     Object* o = v.object();
     if (!o || !ctor) {
@@ -610,18 +636,8 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
     if (!prototype) {
         return false;
     }
-    int chain = 0;
-    for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
-        if (p == prototype) {
-            return true;
-        }
-        for (Object* i : p->interfaces) {
-            if (i == prototype) {
-                return true;
-            }
-        }
-    }
-    return false;
+    std::unordered_set<Object*> seen;
+    return reaches(o->proto(), prototype, seen);
 }
 
 // Calls.

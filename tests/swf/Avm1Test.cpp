@@ -747,6 +747,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 0, 'super'; getvariable; push 'm'; callmethod; pop end; setmember; push "
                     "0, 0, 'C'; new; push 'q'; callmethod; pop",
                     "A()\nB()\nC()\nA.m"},
+        // instanceof follows the interfaces an interface extends; a cycle of interfaces ends.
+        VersionCase{"InterfaceOfAnInterface", 7,
+                    "function I() end; function J() end; function K() end; push 'J'; "
+                    "getvariable; push 'I'; getvariable; extends; push 'J'; getvariable; push 1, "
+                    "'K'; getvariable; implementsop; push 0, 'K'; new; push 'I'; getvariable; "
+                    "instanceof; trace",
+                    "true"},
+        VersionCase{"CycleOfInterfaces", 7,
+                    "function I() end; function J() end; function K() end; push 'I'; "
+                    "getvariable; push 1, 'J'; getvariable; implementsop; push 'J'; getvariable; "
+                    "push 1, 'I'; getvariable; implementsop; push 'J'; getvariable; push 1, 'K'; "
+                    "getvariable; implementsop; push 0, 'K'; new; dup; push 'I'; getvariable; "
+                    "instanceof; trace; push 'A'; getvariable; instanceof; trace",
+                    "true\nfalse"},
+        VersionCase{"SuperIsAboveTheClassIn6", 6,
+                    "push 'B'; getvariable; push 'prototype'; getmember; push 'q'; function () "
+                    "push 0, 'super'; getvariable; push 'm'; callmethod; pop end; setmember; push "
+                    "0, 0, 'C'; new; push 'q'; callmethod; pop",
+                    "A()\nB()\nC()\nA.m\nB.m"},
         VersionCase{"SuperOfAnOwnMethod", 7,
                     "push 0, 'C'; new; storeregister 1; push 'm'; function () push 0, 'super'; "
                     "getvariable; push 'm'; callmethod; pop; push 'own'; trace end; setmember; "
