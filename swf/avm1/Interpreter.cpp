@@ -1082,6 +1082,13 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x3B: { // Delete2
         const QString name = popString();
         bool done = false;
+        // "o.a" and "o:a" delete a member of what the path names, as a read finds it.
+        if (const qsizetype cut = pathMarks(name).cut; cut > 0) {
+            const QString variable = name.mid(cut + 1);
+            Object* o = resolvePath(f, name.left(cut), nullptr, &variable);
+            push(o && vm.remove(o, variable));
+            break;
+        }
         // The innermost scope holding the variable as its own: a prototype's stays.
         for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
             Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;

@@ -507,7 +507,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "setvariable; push 'a.b.c'; getvariable; trace; push 'a.b.d', 5; "
                     "setvariable; push '_global.a.b.d'; getvariable; trace; push 'a.b'; "
                     "getvariable; trace",
-                    "global\n5\nhere"}),
+                    "global\n5\nhere"},
+        // delete with a path removes the member of what the path names.
+        VersionCase{"DeleteThroughAPath", 7,
+                    "push 'o', 'a', 1, 1; initobject; setvariable; push 'o.a'; delete2; trace; "
+                    "push 'o'; getvariable; push 'a'; getmember; trace; push 'o:b'; delete2; "
+                    "trace; push 'no.a'; delete2; trace",
+                    "true\nundefined\nfalse\nfalse"}),
     caseName);
 
 // tellTarget: setTarget and setTarget2 read their path from the code's own clip, and a
