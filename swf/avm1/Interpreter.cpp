@@ -185,10 +185,12 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     f.activation = activation;
     f.scope.push_back({f.activation, ScopeKind::Local});
 
-    // `super`: the parent of the prototype the method was found on, or of this one's class.
+    // `super`: the parent of the method's home (see methodHome), or of this one's class.
+    Object* home = home_;
+    home_ = nullptr;
     if (Object* o = self.object()) {
         activation->superSelf = o;
-        activation->superBase = via ? via->base->proto() : o->proto();
+        activation->superBase = via ? via->base->proto() : home ? home : o->proto();
     }
     activation->self = f.self;
     // `this`, `arguments` and `super` are locals made when first read, unless DefineFunction2
@@ -196,7 +198,9 @@ Value Interpreter::callScript(FunctionObject* fn, const Value& self, std::span<c
     const bool v2 = code.v2;
     activation->hasThis = !v2 || !(code.flags & (PreloadThis | SuppressThis));
     activation->hasArguments = !v2 || !(code.flags & (PreloadArguments | SuppressArguments));
-    activation->hasSuper = !v2 || !(code.flags & (PreloadSuper | SuppressSuper));
+    // SWF 5 has no `super`: there it is an ordinary, undefined name.
+    activation->hasSuper =
+        code.version >= 6 && (!v2 || !(code.flags & (PreloadSuper | SuppressSuper)));
     if (v2) {
         f.registers.resize(static_cast<std::size_t>(std::max(code.registerCount, 1)));
         int reg = 1;
@@ -804,6 +808,37 @@ void Interpreter::enumerate(Frame& f, Object* o) {
     }
 }
 
+// The home of a method called as o.name(): the prototype of o's chain that holds it, or o's
+// own class prototype for a method o holds itself. `super` in the method is the prototype
+// above its home.
+Object* Interpreter::methodHome(Object* o, const QString& name) {
+    const QString k = vm_.key(name);
+    if (!o || o->own(k)) {
+        return nullptr;
+    }
+    int chain = 0;
+    for (Object* p = o->proto(); p && chain < 256; p = p->proto(), ++chain) {
+        if (p->own(k)) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// super(...) runs the constructor of the class above; super.m(...) its method `m`; both on
+// the object of the method that holds `super`, and the callee's own `super` is one class up.
+Value Interpreter::callSuper(SuperObject* super, const QString& name, std::span<const Value> args) {
+    const bool constructor = name.isEmpty();
+    const Value fn = constructor ? vm_.get(super->base, QStringLiteral("__constructor__"))
+                                 : vm_.get(super->base->proto(), name);
+    auto* fo = asFunction(fn.object());
+    if (fo && fo->code) {
+        Vm::CallLevel level(vm_);
+        return callScript(fo, super->self, args, super);
+    }
+    return vm_.call(fn, super->self, args);
+}
+
 // A register of the frame; one past a function's own registers is the register of the
 // timeline code running beneath it (its four), or none.
 Value* Interpreter::registerAt(Frame& f, std::size_t i) {
@@ -1137,6 +1172,13 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     case 0x3B: { // Delete2
         const QString name = popString();
         bool done = false;
+        // "o.a" and "o:a" delete a member of what the path names, as a read finds it.
+        if (const qsizetype cut = pathMarks(name).cut; cut > 0) {
+            const QString variable = name.mid(cut + 1);
+            Object* o = resolvePath(f, name.left(cut), nullptr, &variable);
+            push(o && vm.remove(o, variable));
+            break;
+        }
         // The innermost scope holding the variable as its own: a prototype's stays.
         for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
             Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
@@ -1452,9 +1494,14 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const double n = popNumber();
         std::vector<Value>& args = popArgs(f, n);
         // A function called by name runs with the current target clip as `this`, or with the
-        // object of a `with` it was found on.
+        // object of a `with` it was found on; `super` called so runs the class above's
+        // constructor.
         Object* withObject = nullptr;
         const Value fn = getVariable(f, name, &withObject);
+        if (Object* o = fn.object(); o && o->isSuper) {
+            push(callSuper(static_cast<SuperObject*>(o), QString(), args));
+            break;
+        }
         const Value self = withObject ? Value(withObject) : f.target ? Value(f.target) : Value();
         push(vm.call(fn, self, args));
         break;
@@ -1476,25 +1523,19 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
             break;
         }
         if (super) {
-            // super(...) runs the parent class's constructor; super.m(...) its method; both
-            // on this object.
-            const Value fn = unnamed ? vm.get(super->base, QStringLiteral("__constructor__"))
-                                     : vm.get(super->base->proto(), name);
-            auto* fo = asFunction(fn.object());
-            if (fo && fo->code) {
-                Vm::CallLevel level(vm);
-                SuperObject* next =
-                    unnamed ? super : vm.make<SuperObject>(super->self, super->base->proto());
-                push(callScript(fo, super->self, args, unnamed ? super : next));
-            } else {
-                push(vm.call(fn, super->self, args));
-            }
+            push(callSuper(super, name, args));
             break;
         }
         if (unnamed) {
             push(vm.call(self, Value(), args));
         } else {
-            push(vm.call(vm.getMember(self, name), self, args));
+            const Value fn = vm.getMember(self, name);
+            auto* script = asFunction(fn.object());
+            // Before SWF 7 every method's super is above the object's class.
+            if (script && script->code && vm.version() >= 7) {
+                home_ = methodHome(self.object(), name);
+            }
+            push(vm.call(fn, self, args));
         }
         break;
     }

@@ -107,6 +107,8 @@ private:
     void callFrame(Frame& f, const Value& frame);
     FunctionObject* makeFunction(Frame& f, std::shared_ptr<ScriptCode> code);
     Value* registerAt(Frame& f, std::size_t i);
+    Value callSuper(SuperObject* super, const QString& name, std::span<const Value> args);
+    Object* methodHome(Object* o, const QString& name);
     QString readString(const std::uint8_t*& p, const std::uint8_t* end, int version);
     void enumerate(Frame& f, Object* o);
     ActivationObject* takeActivation();
@@ -117,6 +119,7 @@ private:
     std::size_t running_ = 0;
     std::shared_ptr<const std::vector<QString>> emptyPool_;
     std::vector<ActivationObject*> spareActivations_; // heap objects, kept alive by mark()
+    Object* home_ = nullptr; // the home of the method CallMethod is about to run
 };
 
 } // namespace swf::avm1

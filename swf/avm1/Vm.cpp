@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace swf::avm1 {
 
@@ -179,6 +180,15 @@ Value Vm::get(Object* o, const QString& name) {
         return {};
     }
     if (underscored(name, 2) && sameName(name, QStringLiteral("__proto__"))) {
+        // `super` stands for the prototype above its method's class: its __proto__ is that
+        // prototype's.
+        if (o->isSuper) {
+            Object* p = o->proto();
+            if (p) {
+                p = p->proto();
+            }
+            return p ? Value(p) : Value();
+        }
         Value out;
         protoMember(o, out);
         return out;
@@ -796,6 +806,31 @@ Value Vm::less(const Value& a, const Value& b) {
     return x < y;
 }
 
+namespace {
+
+// Whether `p` or a prototype above it is `prototype`, or implements it: an interface counts with
+// the interfaces it extends and implements in turn. Each object is looked at once, so that
+// cycles and shared interfaces cost nothing more; interfaces nest at most kMaxChain deep.
+bool reaches(Object* p, Object* prototype, std::unordered_set<Object*>& seen, int depth = 0) {
+    int chain = 0;
+    for (; p && chain < kMaxChain; p = p->listedProto(), ++chain) {
+        if (p == prototype) {
+            return true;
+        }
+        if (!seen.insert(p).second) {
+            return false; // what lies beyond was looked at already
+        }
+        for (Object* i : p->interfaces) {
+            if (depth < kMaxChain && reaches(i, prototype, seen, depth + 1)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool Vm::instanceOf(const Value& v, Object* ctor) {
     Object* o = v.object();
     if (!o || !ctor) {
@@ -805,18 +840,8 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
     if (!prototype) {
         return false;
     }
-    int chain = 0;
-    for (Object* p = o->listedProto(); p && chain < kMaxChain; p = p->listedProto(), ++chain) {
-        if (p == prototype) {
-            return true;
-        }
-        for (Object* i : p->interfaces) {
-            if (i == prototype) {
-                return true;
-            }
-        }
-    }
-    return false;
+    std::unordered_set<Object*> seen;
+    return reaches(o->listedProto(), prototype, seen);
 }
 
 // Calls.

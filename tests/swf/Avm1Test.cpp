@@ -696,7 +696,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "setvariable; push 'a.b.c'; getvariable; trace; push 'a.b.d', 5; "
                     "setvariable; push '_global.a.b.d'; getvariable; trace; push 'a.b'; "
                     "getvariable; trace",
-                    "global\n5\nhere"}),
+                    "global\n5\nhere"},
+        // delete with a path removes the member of what the path names.
+        VersionCase{"DeleteThroughAPath", 7,
+                    "push 'o', 'a', 1, 1; initobject; setvariable; push 'o.a'; delete2; trace; "
+                    "push 'o'; getvariable; push 'a'; getmember; trace; push 'o:b'; delete2; "
+                    "trace; push 'no.a'; delete2; trace",
+                    "true\nundefined\nfalse\nfalse"}),
     caseName);
 
 // tellTarget: setTarget and setTarget2 read their path from the code's own clip, and a
@@ -889,6 +895,78 @@ TEST(Avm1Calls, AnAbsentParentTakesNoRegister) {
     EXPECT_EQ(m.run(source).toStdString(), "object\nundefined");
     EXPECT_EQ(m.run(source, m.kid).toStdString(), "movieclip\nobject");
 }
+
+// Classes: C extends B extends A; each constructor calls super() by name, as Flash's first
+// compiler writes it, and each method m calls super.m() before it prints.
+constexpr char kClassesSetup[] =
+    "function A() push 'A()'; trace end; "
+    "function B() push 0, 'super'; callfunction; pop; push 'B()'; trace end; "
+    "function C() push 0, 'super'; callfunction; pop; push 'C()'; trace end; "
+    "push 'B'; getvariable; push 'A'; getvariable; extends; "
+    "push 'C'; getvariable; push 'B'; getvariable; extends; "
+    "push 'A'; getvariable; push 'prototype'; getmember; push 'm'; function () push 'A.m'; trace "
+    "end; setmember; "
+    "push 'B'; getvariable; push 'prototype'; getmember; push 'm'; function () push 0, 'super'; "
+    "getvariable; push 'm'; callmethod; pop; push 'B.m'; trace end; setmember; "
+    "push 'C'; getvariable; push 'prototype'; getmember; push 'm'; function () push 0, 'super'; "
+    "getvariable; push 'm'; callmethod; pop; push 'C.m'; trace end; setmember; ";
+
+class Classes : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Classes, BuildAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(std::string(kClassesSetup) + GetParam().source).toStdString(),
+              GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Classes,
+    testing::Values(
+        VersionCase{"ConstructorsUpTheChain", 6, "push 0, 'C'; new; pop", "A()\nB()\nC()"},
+        VersionCase{"MethodsUpTheChain", 7, "push 0, 0, 'C'; new; push 'm'; callmethod; pop",
+                    "A()\nB()\nC()\nA.m\nB.m\nC.m"},
+        // SWF 5 has no super: the calls find nothing.
+        VersionCase{"NoSuperIn5", 5, "push 0, 'C'; new; pop", "C()"},
+        // super's __proto__ is that of the prototype it stands for.
+        VersionCase{"SuperProto", 7,
+                    "push 'B'; getvariable; push 'prototype'; getmember; push 'p'; function () "
+                    "push 'super'; getvariable; push '__proto__'; getmember; push 'A'; "
+                    "getvariable; push 'prototype'; getmember; push '__proto__'; getmember; "
+                    "strictequals; return end; setmember; push 0, 0, 'C'; new; push 'p'; "
+                    "callmethod; trace",
+                    "A()\nB()\nC()\ntrue"},
+        // super is above the prototype that holds the method, not above the object's class;
+        // for a method the object holds itself, above its class (C.m is passed over).
+        VersionCase{"SuperIsAboveTheMethodsHome", 7,
+                    "push 'B'; getvariable; push 'prototype'; getmember; push 'q'; function () "
+                    "push 0, 'super'; getvariable; push 'm'; callmethod; pop end; setmember; push "
+                    "0, 0, 'C'; new; push 'q'; callmethod; pop",
+                    "A()\nB()\nC()\nA.m"},
+        // instanceof follows the interfaces an interface extends; a cycle of interfaces ends.
+        VersionCase{"InterfaceOfAnInterface", 7,
+                    "function I() end; function J() end; function K() end; push 'J'; "
+                    "getvariable; push 'I'; getvariable; extends; push 'J'; getvariable; push 1, "
+                    "'K'; getvariable; implementsop; push 0, 'K'; new; push 'I'; getvariable; "
+                    "instanceof; trace",
+                    "true"},
+        VersionCase{"CycleOfInterfaces", 7,
+                    "function I() end; function J() end; function K() end; push 'I'; "
+                    "getvariable; push 1, 'J'; getvariable; implementsop; push 'J'; getvariable; "
+                    "push 1, 'I'; getvariable; implementsop; push 'J'; getvariable; push 1, 'K'; "
+                    "getvariable; implementsop; push 0, 'K'; new; dup; push 'I'; getvariable; "
+                    "instanceof; trace; push 'A'; getvariable; instanceof; trace",
+                    "true\nfalse"},
+        VersionCase{"SuperIsAboveTheClassIn6", 6,
+                    "push 'B'; getvariable; push 'prototype'; getmember; push 'q'; function () "
+                    "push 0, 'super'; getvariable; push 'm'; callmethod; pop end; setmember; push "
+                    "0, 0, 'C'; new; push 'q'; callmethod; pop",
+                    "A()\nB()\nC()\nA.m\nB.m"},
+        VersionCase{"SuperOfAnOwnMethod", 7,
+                    "push 0, 'C'; new; storeregister 1; push 'm'; function () push 0, 'super'; "
+                    "getvariable; push 'm'; callmethod; pop; push 'own'; trace end; setmember; "
+                    "push 0, r:1, 'm'; callmethod; pop",
+                    "A()\nB()\nC()\nA.m\nB.m\nown"}),
+    caseName);
 
 // A step of more than 127 characters is cut there; the rest is the next step.
 TEST(Avm1Paths, AStepIsCutAfter127Characters) {
