@@ -907,3 +907,34 @@ TEST(Avm1Builtins, ThrowingWatchersAndPrototypeCycles) {
     m.vm.set(loop, QStringLiteral("__proto__"), loop);
     EXPECT_THROW(m.vm.get(loop, QStringLiteral("missing")), ScriptAbort);
 }
+
+// What `new` leaves on the object by version, and what every function carries.
+struct ConstructedCase {
+    int version;
+    bool constructor;      // own constructor
+    bool superConstructor; // __constructor__ seen by the movie
+};
+
+class ConstructedMarks : public testing::TestWithParam<ConstructedCase> {};
+
+TEST_P(ConstructedMarks, FollowTheVersion) {
+    const ConstructedCase& c = GetParam();
+    Machine m(c.version);
+    const Value o = m.make("Object");
+    EXPECT_EQ(m.vm.hasOwn(o.object(), QStringLiteral("constructor")), c.constructor);
+    EXPECT_EQ(m.vm.hasOwn(o.object(), QStringLiteral("__constructor__")), c.superConstructor);
+    // Functions, natives or made by the player before Function existed, are Function's.
+    const Value function = m.member(m.global("Object"), "constructor");
+    for (const Value& f : {m.global("Object"), m.member(m.vm.objectProto, "toString"),
+                           m.global("parseInt"), Value(m.vm.newNative([](Call&) { return Value(); }))}) {
+        const Property* p = f.object()->own(m.vm.key(QStringLiteral("constructor")));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->value.object(), function.object());
+        EXPECT_EQ(p->flags, DontEnum | DontDelete);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Avm1Builtins, ConstructedMarks,
+                         testing::Values(ConstructedCase{5, true, false},
+                                         ConstructedCase{6, true, true},
+                                         ConstructedCase{7, false, true}));
