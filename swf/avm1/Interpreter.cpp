@@ -962,6 +962,22 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     case 0x3B: { // Delete2
         const QString name = popString();
         bool done = false;
+        // A path ("o.a", "/clip:v") deletes the member of the object the rest names.
+        const qsizetype cut = pathMarks(name).cut;
+        if (cut > 0 && cut + 1 < name.size()) {
+            const Value base = getVariable(f, name.left(cut));
+            if (base.isObject()) {
+                push(vm.remove(base.object(), name.mid(cut + 1)));
+                break;
+            }
+            // The player reports a primitive it will not wrap into an object for the delete.
+            if (!base.isNullish()) {
+                vm.host().trace(QStringLiteral("Parameters of primitive types are no longer "
+                                               "coerced into the required type - Object."));
+            }
+            push(false);
+            break;
+        }
         // The innermost scope holding the variable as its own: a prototype's stays.
         for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
             Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
@@ -1253,6 +1269,12 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     }
     case 0x43: { // InitObject
         const double n = popNumber();
+        // A count past 32 bits makes no object and leaves the stack; a count merely larger
+        // than the stack takes what there is.
+        if (n >= 4294967296.0) {
+            push(Value());
+            break;
+        }
         Object* o = vm.newObject();
         f.held.push_back(o);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;

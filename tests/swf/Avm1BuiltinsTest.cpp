@@ -938,3 +938,34 @@ INSTANTIATE_TEST_SUITE_P(Avm1Builtins, ConstructedMarks,
                          testing::Values(ConstructedCase{5, true, false},
                                          ConstructedCase{6, true, true},
                                          ConstructedCase{7, false, true}));
+
+// delete through a path, hasOwnProperty's empty name, and InitObject's counts.
+class ObjectActions : public testing::TestWithParam<NativeCase> {};
+
+TEST_P(ObjectActions, AnswerAsThePlayerDoes) {
+    const NativeCase& c = GetParam();
+    Machine m(c.version);
+    EXPECT_EQ(m.run(c.script), c.traced) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, ObjectActions,
+    testing::Values(
+        NativeCase{7,
+                   "push 'o', 'a', 1, 'b', 2, 2; initobject; setvariable; push 'o.a'; delete2; "
+                   "trace; push 'o'; getvariable; push 'a'; getmember; trace; push 'o:b'; "
+                   "delete2; trace; push 'o.zz'; delete2; trace",
+                   "true|undefined|true|false"},
+        // A path through a primitive deletes nothing, and the player says why.
+        NativeCase{7, "push 's', 'text'; setvariable; push 's.length'; delete2; trace",
+                   "Parameters of primitive types are no longer coerced into the required type - "
+                   "Object.|false"},
+        NativeCase{7, "push 'u.y'; delete2; trace", "false"},
+        NativeCase{7,
+                   "push 0; initobject; storeregister 1; push '', 1; setmember; push '', 1, r:1, "
+                   "'hasOwnProperty'; callmethod; trace",
+                   "false"},
+        // A count past 32 bits leaves the stack as it was; a count past the stack takes it all.
+        NativeCase{7, "push 'a', 'b', 4294967297; initobject; trace; trace; trace",
+                   "undefined|b|a"},
+        NativeCase{7, "push 'x', 1, 3; initobject; push 'x'; getmember; trace", "1"}));

@@ -38,7 +38,11 @@ Value hasOwnProperty(Call& c) {
     if (!o || c.args.empty()) {
         return false;
     }
+    // The empty name is never an own property, whatever a script wrote under it.
     const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    if (key.isEmpty()) {
+        return false;
+    }
     return isProtoName(key) ? o->hasProtoProperty() : o->own(key) != nullptr;
 }
 
