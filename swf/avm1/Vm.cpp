@@ -35,6 +35,9 @@ Vm::Vm(int version, Host* host, Limits limits)
 }
 
 void Vm::giveConstructor(FunctionObject* f) {
+    // A function's link to Function.prototype came with SWF 6: a SWF 5 movie does not follow
+    // it, so a function there inherits nothing.
+    f->setProtoFlags(DontEnum | DontDelete | Version6Up, version_);
     const QString name = QStringLiteral("constructor");
     const QString k = key(name);
     if (f->own(k)) {

@@ -969,3 +969,13 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{7, "push 'a', 'b', 4294967297; initobject; trace; trace; trace",
                    "undefined|b|a"},
         NativeCase{7, "push 'x', 1, 3; initobject; push 'x'; getmember; trace", "1"}));
+
+// A SWF 5 movie does not follow a function's link to Function.prototype.
+TEST(Avm1Builtins, FunctionsInheritFromSwf6) {
+    for (int version : {5, 6, 7}) {
+        Machine m(version);
+        const Value f = m.vm.newNative([](Call&) { return Value(); });
+        EXPECT_EQ(m.member(f, "toString").isUndefined(), version < 6) << version;
+        EXPECT_EQ(m.vm.hasOwn(f.object(), QStringLiteral("__proto__")), version >= 6) << version;
+    }
+}
