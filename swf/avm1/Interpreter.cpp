@@ -652,7 +652,7 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
     prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
                    DontEnum | DontDelete);
     fn->put(vm_.key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
-            DontEnum);
+            DontEnum | DontDelete);
     return fn;
 }
 

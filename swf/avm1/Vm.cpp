@@ -185,8 +185,8 @@ Value Vm::get(Object* o, const QString& name) {
     }
     // A read that walks past 256 prototypes (a cycle made by __proto__) stops the script.
     if (p) {
-        throw ScriptAbort("a member was looked up through more than " +
-                          std::to_string(kMaxChain) + " prototypes");
+        throw ScriptAbort("a member was looked up through more than " + std::to_string(kMaxChain) +
+                          " prototypes");
     }
     // A member no property answers goes to __resolve(name) when the object has one.
     const QString resolveKey = key(QStringLiteral("__resolve"));

@@ -658,7 +658,7 @@ TEST(Avm1Builtins, ColorTransformsBelongToTheClip) {
 // __proto__ is a property of its own: flags, delete and writes reach the link lookups follow.
 struct ProtoLinkCase {
     int version;
-    int flag; // set on o.__proto__ by ASSetPropFlags
+    int flag;    // set on o.__proto__ by ASSetPropFlags
     bool read;   // o.test found through the link
     bool listed; // p.isPrototypeOf(o), and o instanceof the class of p
 };
@@ -676,8 +676,7 @@ TEST_P(ProtoLinkFlags, HideTheLinkAsTheVersionSays) {
     m.vm.call(m.global("ASSetPropFlags"), Value(), values({o, "__proto__", c.flag, 0}));
     EXPECT_EQ(m.vm.get(o, QStringLiteral("test")).isUndefined(), !c.read);
     // isPrototypeOf is hidden from SWF 5 movies, so it is taken from its property.
-    const Value isProto =
-        m.vm.objectProto->own(m.vm.key(QStringLiteral("isPrototypeOf")))->value;
+    const Value isProto = m.vm.objectProto->own(m.vm.key(QStringLiteral("isPrototypeOf")))->value;
     EXPECT_EQ(m.vm.toBoolean(m.vm.call(isProto, p, values({o}))), c.listed);
     EXPECT_EQ(m.vm.instanceOf(o, ctor.object()), c.listed);
 }
@@ -772,14 +771,16 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{7, "push 0, 666, 2, 'ASnative'; callfunction; typeof; trace", "undefined"},
         NativeCase{7, "push 1, 1, 'ASnative'; callfunction; typeof; trace", "undefined"},
         // Each call makes a new function object.
-        NativeCase{7, "push 5, 101, 2, 'ASnative'; callfunction; push 5, 101, 2, 'ASnative'; "
-                      "callfunction; strictequals; trace",
+        NativeCase{7,
+                   "push 5, 101, 2, 'ASnative'; callfunction; push 5, 101, 2, 'ASnative'; "
+                   "callfunction; strictequals; trace",
                    "false"},
         // ASnew: whether the function calling it runs under new.
-        NativeCase{6, "push 'ASnew', 0, 2, 2, 'ASnative'; callfunction; setvariable; "
-                      "function T() push 0, 'ASnew'; callfunction; trace; end; "
-                      "push 0, 'T'; callfunction; pop; push 0, 'T'; new; pop; "
-                      "push 0, 'ASnew'; callfunction; trace",
+        NativeCase{6,
+                   "push 'ASnew', 0, 2, 2, 'ASnative'; callfunction; setvariable; "
+                   "function T() push 0, 'ASnew'; callfunction; trace; end; "
+                   "push 0, 'T'; callfunction; pop; push 0, 'T'; new; pop; "
+                   "push 0, 'ASnew'; callfunction; trace",
                    "false|true|false"}));
 
 // broadcastMessage answers true only when it reached a listener that is an object or converts
@@ -925,8 +926,9 @@ TEST_P(ConstructedMarks, FollowTheVersion) {
     EXPECT_EQ(m.vm.hasOwn(o.object(), QStringLiteral("__constructor__")), c.superConstructor);
     // Functions, natives or made by the player before Function existed, are Function's.
     const Value function = m.member(m.global("Object"), "constructor");
-    for (const Value& f : {m.global("Object"), m.member(m.vm.objectProto, "toString"),
-                           m.global("parseInt"), Value(m.vm.newNative([](Call&) { return Value(); }))}) {
+    for (const Value& f :
+         {m.global("Object"), m.member(m.vm.objectProto, "toString"), m.global("parseInt"),
+          Value(m.vm.newNative([](Call&) { return Value(); }))}) {
         const Property* p = f.object()->own(m.vm.key(QStringLiteral("constructor")));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->value.object(), function.object());
