@@ -766,7 +766,7 @@ FunctionObject* Interpreter::makeFunction(Frame& f, std::shared_ptr<ScriptCode> 
     prototype->put(vm_.key(QStringLiteral("constructor")), QStringLiteral("constructor"), fn,
                    DontEnum | DontDelete);
     fn->put(vm_.key(QStringLiteral("prototype")), QStringLiteral("prototype"), prototype,
-            DontEnum);
+            DontEnum | DontDelete);
     return fn;
 }
 
@@ -1176,6 +1176,15 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         if (const qsizetype cut = pathMarks(name).cut; cut > 0) {
             const QString variable = name.mid(cut + 1);
             Object* o = resolvePath(f, name.left(cut), nullptr, &variable);
+            if (!o && cut + 1 < name.size()) {
+                // The player reports a primitive it will not wrap into an object for the
+                // delete.
+                const Value base = getVariable(f, name.left(cut));
+                if (!base.isNullish() && !base.isObject()) {
+                    vm.host().trace(QStringLiteral("Parameters of primitive types are no longer "
+                                                   "coerced into the required type - Object."));
+                }
+            }
             push(o && vm.remove(o, variable));
             break;
         }
@@ -1474,6 +1483,12 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     }
     case 0x43: { // InitObject
         const double n = popNumber();
+        // A count past 32 bits makes no object and leaves the stack; a count merely larger
+        // than the stack takes what there is.
+        if (n >= 4294967296.0) {
+            push(Value());
+            break;
+        }
         Object* o = vm.newObject();
         f.held.push_back(o);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;

@@ -51,6 +51,9 @@ Vm::Vm(int version, Host* host, Limits limits)
 }
 
 void Vm::giveConstructor(FunctionObject* f) {
+    // A function's link to Function.prototype came with SWF 6: a SWF 5 movie does not follow
+    // it, so a function there inherits nothing.
+    f->setProtoFlags(DontEnum | DontDelete | Version6Up, version_);
     const QString name = QStringLiteral("constructor");
     const QString k = key(name);
     if (f->own(k)) {
@@ -208,8 +211,8 @@ Value Vm::get(Object* o, const QString& name) {
     }
     // A read that walks past 256 prototypes (a cycle made by __proto__) stops the script.
     if (p) {
-        throw ScriptAbort("a member was looked up through more than " +
-                          std::to_string(kMaxChain) + " prototypes");
+        throw ScriptAbort("a member was looked up through more than " + std::to_string(kMaxChain) +
+                          " prototypes");
     }
     Value out;
     resolveMissing(o, name, out);

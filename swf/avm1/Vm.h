@@ -117,7 +117,7 @@ public:
 
     // Registration of built-ins (see builtins/Builtins.cpp).
     FunctionObject* method(Object* on, const char* name, NativeFn fn,
-                           std::uint16_t flags = DontEnum);
+                           std::uint16_t flags = DontEnum | DontDelete);
     // A class: constructor `name` on `on` with a fresh prototype object (proto's parent given),
     // and `constructor` on the prototype.
     FunctionObject* defineClass(Object* on, const char* name, NativeFn ctor, Object* prototype);

@@ -721,7 +721,7 @@ TEST(Avm1Builtins, ColorTransformsBelongToTheClip) {
 // __proto__ is a property of its own: flags, delete and writes reach the link lookups follow.
 struct ProtoLinkCase {
     int version;
-    int flag; // set on o.__proto__ by ASSetPropFlags
+    int flag;    // set on o.__proto__ by ASSetPropFlags
     bool read;   // o.test found through the link
     bool listed; // p.isPrototypeOf(o), and o instanceof the class of p
 };
@@ -739,8 +739,7 @@ TEST_P(ProtoLinkFlags, HideTheLinkAsTheVersionSays) {
     m.vm.call(m.global("ASSetPropFlags"), Value(), values({o, "__proto__", c.flag, 0}));
     EXPECT_EQ(m.vm.get(o, QStringLiteral("test")).isUndefined(), !c.read);
     // isPrototypeOf is hidden from SWF 5 movies, so it is taken from its property.
-    const Value isProto =
-        m.vm.objectProto->own(m.vm.key(QStringLiteral("isPrototypeOf")))->value;
+    const Value isProto = m.vm.objectProto->own(m.vm.key(QStringLiteral("isPrototypeOf")))->value;
     EXPECT_EQ(m.vm.toBoolean(m.vm.call(isProto, p, values({o}))), c.listed);
     EXPECT_EQ(m.vm.instanceOf(o, ctor.object()), c.listed);
 }
@@ -835,14 +834,16 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{7, "push 0, 666, 2, 'ASnative'; callfunction; typeof; trace", "undefined"},
         NativeCase{7, "push 1, 1, 'ASnative'; callfunction; typeof; trace", "undefined"},
         // Each call makes a new function object.
-        NativeCase{7, "push 5, 101, 2, 'ASnative'; callfunction; push 5, 101, 2, 'ASnative'; "
-                      "callfunction; strictequals; trace",
+        NativeCase{7,
+                   "push 5, 101, 2, 'ASnative'; callfunction; push 5, 101, 2, 'ASnative'; "
+                   "callfunction; strictequals; trace",
                    "false"},
         // ASnew: whether the function calling it runs under new.
-        NativeCase{6, "push 'ASnew', 0, 2, 2, 'ASnative'; callfunction; setvariable; "
-                      "function T() push 0, 'ASnew'; callfunction; trace; end; "
-                      "push 0, 'T'; callfunction; pop; push 0, 'T'; new; pop; "
-                      "push 0, 'ASnew'; callfunction; trace",
+        NativeCase{6,
+                   "push 'ASnew', 0, 2, 2, 'ASnative'; callfunction; setvariable; "
+                   "function T() push 0, 'ASnew'; callfunction; trace; end; "
+                   "push 0, 'T'; callfunction; pop; push 0, 'T'; new; pop; "
+                   "push 0, 'ASnew'; callfunction; trace",
                    "false|true|false"}));
 
 // broadcastMessage answers true only when it reached a listener that is an object or converts
@@ -969,4 +970,77 @@ TEST(Avm1Builtins, ThrowingWatchersAndPrototypeCycles) {
     Object* loop = m.vm.newObject();
     m.vm.set(loop, QStringLiteral("__proto__"), loop);
     EXPECT_THROW(m.vm.get(loop, QStringLiteral("missing")), ScriptAbort);
+}
+
+// What `new` leaves on the object by version, and what every function carries.
+struct ConstructedCase {
+    int version;
+    bool constructor;      // own constructor
+    bool superConstructor; // __constructor__ seen by the movie
+};
+
+class ConstructedMarks : public testing::TestWithParam<ConstructedCase> {};
+
+TEST_P(ConstructedMarks, FollowTheVersion) {
+    const ConstructedCase& c = GetParam();
+    Machine m(c.version);
+    const Value o = m.make("Object");
+    EXPECT_EQ(m.vm.hasOwn(o.object(), QStringLiteral("constructor")), c.constructor);
+    EXPECT_EQ(m.vm.hasOwn(o.object(), QStringLiteral("__constructor__")), c.superConstructor);
+    // Functions, natives or made by the player before Function existed, are Function's.
+    const Value function = m.member(m.global("Object"), "constructor");
+    for (const Value& f :
+         {m.global("Object"), m.member(m.vm.objectProto, "toString"), m.global("parseInt"),
+          Value(m.vm.newNative([](Call&) { return Value(); }))}) {
+        const Property* p = f.object()->own(m.vm.key(QStringLiteral("constructor")));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->value.object(), function.object());
+        EXPECT_EQ(p->flags, DontEnum | DontDelete);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Avm1Builtins, ConstructedMarks,
+                         testing::Values(ConstructedCase{5, true, false},
+                                         ConstructedCase{6, true, true},
+                                         ConstructedCase{7, false, true}));
+
+// delete through a path, hasOwnProperty's empty name, and InitObject's counts.
+class ObjectActions : public testing::TestWithParam<NativeCase> {};
+
+TEST_P(ObjectActions, AnswerAsThePlayerDoes) {
+    const NativeCase& c = GetParam();
+    Machine m(c.version);
+    EXPECT_EQ(m.run(c.script), c.traced) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, ObjectActions,
+    testing::Values(
+        NativeCase{7,
+                   "push 'o', 'a', 1, 'b', 2, 2; initobject; setvariable; push 'o.a'; delete2; "
+                   "trace; push 'o'; getvariable; push 'a'; getmember; trace; push 'o:b'; "
+                   "delete2; trace; push 'o.zz'; delete2; trace",
+                   "true|undefined|true|false"},
+        // A path through a primitive deletes nothing, and the player says why.
+        NativeCase{7, "push 's', 'text'; setvariable; push 's.length'; delete2; trace",
+                   "Parameters of primitive types are no longer coerced into the required type - "
+                   "Object.|false"},
+        NativeCase{7, "push 'u.y'; delete2; trace", "false"},
+        NativeCase{7,
+                   "push 0; initobject; storeregister 1; push '', 1; setmember; push '', 1, r:1, "
+                   "'hasOwnProperty'; callmethod; trace",
+                   "false"},
+        // A count past 32 bits leaves the stack as it was; a count past the stack takes it all.
+        NativeCase{7, "push 'a', 'b', 4294967297; initobject; trace; trace; trace",
+                   "undefined|b|a"},
+        NativeCase{7, "push 'x', 1, 3; initobject; push 'x'; getmember; trace", "1"}));
+
+// A SWF 5 movie does not follow a function's link to Function.prototype.
+TEST(Avm1Builtins, FunctionsInheritFromSwf6) {
+    for (int version : {5, 6, 7}) {
+        Machine m(version);
+        const Value f = m.vm.newNative([](Call&) { return Value(); });
+        EXPECT_EQ(m.member(f, "toString").isUndefined(), version < 6) << version;
+        EXPECT_EQ(m.vm.hasOwn(f.object(), QStringLiteral("__proto__")), version >= 6) << version;
+    }
 }

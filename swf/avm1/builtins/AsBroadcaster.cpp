@@ -143,9 +143,9 @@ void registerAsBroadcaster(Vm& vm, Object* global) {
     // The player writes initialize and the listener methods as script functions: each has a
     // prototype of its own, as every script function has. broadcastMessage is a plain native.
     using Entry = std::pair<const char*, NativeFn>;
-    for (const auto& [name, fn] : {Entry{"initialize", initialize},
-                                    Entry{"addListener", addListener},
-                                    Entry{"removeListener", removeListener}}) {
+    for (const auto& [name, fn] :
+         {Entry{"initialize", initialize}, Entry{"addListener", addListener},
+          Entry{"removeListener", removeListener}}) {
         FunctionObject* f = vm.method(ctor, name, fn, kHidden);
         Object* own = vm.newObject();
         own->put(vm.key(QStringLiteral("constructor")), QStringLiteral("constructor"), f,

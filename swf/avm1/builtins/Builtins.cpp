@@ -4,12 +4,12 @@
 // declare it in Builtins.h, call it below and list the file in swf/CMakeLists.txt. In it, make
 // the prototype with vm.make<Object>(vm.objectProto) (or a special object type from Object.h),
 // define the constructor with vm.defineClass(global, "Name", ctor, prototype) and the methods
-// with vm.method(prototype, "name", fn) (DontEnum, as Flash's own are; pass Version6Up and the
-// like for methods a version lacks). A native is `Value fn(Call& c)`: c.self is `this`, c.arg(i)
-// an argument (undefined when missing), c.constructing says it was called by `new`; convert
-// with c.vm.toNumber / toString / toBoolean, which apply the movie's version. Math.cpp is the
-// example to follow. A prototype the machine itself uses (arrays, strings) goes in the Vm's
-// fields (vm.arrayProto...), set before any script runs.
+// with vm.method(prototype, "name", fn) (DontEnum and DontDelete, as Flash's own are; pass
+// Version6Up and the like for methods a version lacks). A native is `Value fn(Call& c)`:
+// c.self is `this`, c.arg(i) an argument (undefined when missing), c.constructing says it was
+// called by `new`; convert with c.vm.toNumber / toString / toBoolean, which apply the movie's
+// version. Math.cpp is the example to follow. A prototype the machine itself uses (arrays,
+// strings) goes in the Vm's fields (vm.arrayProto...), set before any script runs.
 #include "Builtins.h"
 
 #include "../Vm.h"

@@ -61,8 +61,8 @@ void registerFunction(Vm& vm, Object* global) {
     ctor->setProto(proto);
     // SWF 5 has function values but no Function class to name them by.
     vm.constant(global, "Function", ctor, DontEnum | Version6Up);
-    vm.method(proto, "call", call, DontEnum | Version6Up);
-    vm.method(proto, "apply", apply, DontEnum | Version6Up);
+    vm.method(proto, "call", call, DontEnum | DontDelete | Version6Up);
+    vm.method(proto, "apply", apply, DontEnum | DontDelete | Version6Up);
 }
 
 } // namespace swf::avm1

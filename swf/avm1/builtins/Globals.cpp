@@ -9,7 +9,7 @@
 //   null names every property
 //   setInterval(f, ms, args...) / setInterval(o, "method", ms, args...) -> id; on the movie clock
 //   ASnative(101, 5) -> a fresh function running Object.prototype.hasOwnProperty; the player's
-//   natives by table and index (nativeTable below); ASnative(200, n) past the Math functions
+//   natives by table and index (kNatives below); ASnative(200, n) past the Math functions
 //   -> a function that converts its first two arguments and answers NaN; unknown -> undefined
 //   ASnative(2, 0) -> ASnew: true inside a function that `new` called
 #include "Builtins.h"
@@ -272,7 +272,7 @@ void registerNatives(Vm& vm, Object* global) {
             vm.natives[{e.table, e.index}] = f->native;
         }
     }
-    vm.method(global, "ASnative", asNative, DontEnum);
+    vm.method(global, "ASnative", asNative, DontEnum | DontDelete);
 }
 
 void registerGlobals(Vm& vm, Object* global) {

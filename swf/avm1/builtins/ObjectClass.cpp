@@ -38,7 +38,11 @@ Value hasOwnProperty(Call& c) {
     if (!o || c.args.empty()) {
         return false;
     }
+    // The empty name is never an own property, whatever a script wrote under it.
     const QString key = c.vm.key(c.vm.toString(c.arg(0)));
+    if (key.isEmpty()) {
+        return false;
+    }
     return isProtoName(key) ? o->hasProtoProperty() : o->own(key) != nullptr;
 }
 
@@ -155,13 +159,14 @@ void registerObject(Vm& vm, Object* global) {
     vm.method(proto, "toLocaleString", toString);
     vm.method(proto, "valueOf", valueOf);
     // Flash 6 brought addProperty, watch and unwatch.
-    vm.method(proto, "addProperty", addProperty, DontEnum | Version6Up);
-    vm.method(proto, "watch", watch, DontEnum | Version6Up);
-    vm.method(proto, "unwatch", unwatch, DontEnum | Version6Up);
-    vm.method(proto, "hasOwnProperty", hasOwnProperty, DontEnum | Version6Up);
-    vm.method(proto, "isPropertyEnumerable", isPropertyEnumerable, DontEnum | Version6Up);
-    vm.method(proto, "isPrototypeOf", isPrototypeOf, DontEnum | Version6Up);
-    vm.method(ctor, "registerClass", registerClass, DontEnum | Version6Up);
+    vm.method(proto, "addProperty", addProperty, DontEnum | DontDelete | Version6Up);
+    vm.method(proto, "watch", watch, DontEnum | DontDelete | Version6Up);
+    vm.method(proto, "unwatch", unwatch, DontEnum | DontDelete | Version6Up);
+    vm.method(proto, "hasOwnProperty", hasOwnProperty, DontEnum | DontDelete | Version6Up);
+    vm.method(proto, "isPropertyEnumerable", isPropertyEnumerable,
+              DontEnum | DontDelete | Version6Up);
+    vm.method(proto, "isPrototypeOf", isPrototypeOf, DontEnum | DontDelete | Version6Up);
+    vm.method(ctor, "registerClass", registerClass, DontEnum | DontDelete | Version6Up);
 }
 
 } // namespace swf::avm1
