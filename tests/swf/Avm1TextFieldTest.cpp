@@ -419,3 +419,40 @@ TEST(Avm1TextField, FieldsAreTheirOwnFirstListener) {
                   "push 'broadcastMessage'; callmethod; pop";
     EXPECT_EQ(run(act(script)), "1\ntrue\nchanged");
 }
+
+// Selection.setFocus moves the focus to a clip whose focusEnabled is true (not a root) or to a
+// text field, answering false all the same; null clears it and answers true; getFocus answers
+// the focused object's path, and null once it is gone.
+TEST(Avm1TextField, SelectionFocus) {
+    const std::string focus = "push 1; push 'Selection'; getvariable; push 'setFocus'; "
+                              "callmethod; trace; push 0; push 'Selection'; getvariable; "
+                              "push 'getFocus'; callmethod; trace; ";
+    const std::string clip = "push 0, 'a', 2, 'createEmptyMovieClip'; callfunction; pop; ";
+    struct Case {
+        std::string script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"push 0; push 'Selection'; getvariable; push 'setFocus'; callmethod; trace", "false"},
+        {clip + "push 'a'; getvariable; " + focus, "false\nnull"},
+        {clip +
+             "push 'a'; getvariable; push 'focusEnabled', true; setmember; push 'a'; "
+             "getvariable; " +
+             focus + "push null; " + focus,
+         "false\n_level0.a\ntrue\nnull"},
+        {clip + "push 'a'; getvariable; push 'focusEnabled', true; setmember; push '_level0.a'; " +
+             focus +
+             "push 'a'; getvariable; push 'removeMovieClip'; getmember; pop; "
+             "push 0; push 'a'; getvariable; push 'removeMovieClip'; callmethod; pop; "
+             "push 0; push 'Selection'; getvariable; push 'getFocus'; callmethod; trace",
+         "false\n_level0.a\nnull"},
+        {"push 'this'; getvariable; push 'focusEnabled', true; setmember; push 'this'; "
+         "getvariable; " +
+             focus,
+         "false\nnull"},
+        {kCreate + "push 'tf'; getvariable; " + focus, "false\n_level0.tf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(act(c.script)), c.expected) << c.script;
+    }
+}
