@@ -318,15 +318,23 @@ TEST(Avm1TextField, ReplaceTextKeepsTheFormatsAroundIt) {
         "undefined\n12\n30\n12");
 }
 
-// HTML given to a field leaves the new-text format at the format the HTML ends in; from SWF 8
-// the next HTML is read from that format, before SWF 8 from the field's first format.
-TEST(Avm1TextField, HtmlEndsInTheNewTextFormat) {
+// Text assigned after HTML takes the format the HTML ends in, unless setNewTextFormat came
+// since; from SWF 8 the next HTML is read from that format too, before SWF 8 from the field's
+// first format. getNewTextFormat keeps what setNewTextFormat gave.
+TEST(Avm1TextField, TextAfterHtmlTakesTheFormatItEndsIn) {
     const std::string html = setMember("htmlText", "'a<font size=\"30\">b'");
     const std::string script = kCreate + setMember("html", "true") + html +
                                setMember("text", "'c'") + callTf("getTextFormat", {"0"}, "size") +
-                               html + callTf("getTextFormat", {"0"}, "size");
-    EXPECT_EQ(run(act(script), 8), "30\n30");
-    EXPECT_EQ(run(act(script), 7), "30\n12");
+                               callTf("getNewTextFormat", {}, "size") + html +
+                               callTf("getTextFormat", {"0"}, "size");
+    EXPECT_EQ(run(act(script), 8), "30\n12\n30");
+    EXPECT_EQ(run(act(script), 7), "30\n12\n12");
+    const std::string newFormat = kCreate + setMember("html", "true") + html +
+                                  format("size", "50") +
+                                  "push 'fmt'; getvariable; push 1; push 'tf'; getvariable; "
+                                  "push 'setNewTextFormat'; callmethod; pop; " +
+                                  setMember("text", "'c'") + callTf("getTextFormat", {"0"}, "size");
+    EXPECT_EQ(run(act(newFormat)), "50");
 }
 
 // In a SWF 5 movie a text field has none of the members: what a script sets on it is a plain

@@ -41,12 +41,12 @@ swf::TextFormat TextFieldObject::defaultFormat() {
 
 void TextFieldObject::start(const swf::TextFormat& format, const QString& initial, bool isHtml,
                             int version) {
-    newFormat = startFormat = format;
+    newFormat = caretFormat = startFormat = format;
     html = isHtml;
     initialText = initial;
     if (isHtml) {
         setHtml(initial, version);
-        newFormat = format;
+        caretFormat = format;
     } else {
         setPlain(initial);
     }
@@ -58,20 +58,20 @@ void TextFieldObject::syncRuns() {
         held += r.text.size();
     }
     if (held != text.size() || plainText(runs) != text) {
-        runs = {{text, newFormat}};
+        runs = {{text, caretFormat}};
     }
 }
 
 void TextFieldObject::setPlain(const QString& t) {
     text = t;
-    runs = {{text, newFormat}};
+    runs = {{text, caretFormat}};
 }
 
 void TextFieldObject::setHtml(const QString& source, int version) {
-    runs = parseHtml(source, version >= 8 ? newFormat : startFormat);
+    runs = parseHtml(source, version >= 8 ? caretFormat : startFormat);
     text = plainText(runs);
     if (!runs.empty()) {
-        newFormat = runs.back().format;
+        caretFormat = runs.back().format;
     }
 }
 
@@ -265,7 +265,7 @@ Value setTextColor(Call& c) {
         for (swf::StyledRun& r : f->runs) {
             r.format.color = color;
         }
-        f->newFormat.color = color;
+        f->newFormat.color = f->caretFormat.color = color;
     }
     return {};
 }
@@ -804,6 +804,7 @@ Value setNewTextFormat(Call& c) {
     Object* from = c.args.empty() ? nullptr : c.args.back().object();
     if (f && from) {
         applyFormat(c.vm, from, f->newFormat, std::nullopt);
+        applyFormat(c.vm, from, f->caretFormat, std::nullopt);
     }
     return {};
 }
