@@ -57,6 +57,13 @@ public:
     QString restrict; // null: any character may be typed
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
     double hscroll = 0;
+    int scroll = 1; // the first line shown, as a script last asked
+    // The lines shown by its layout: the first (scroll), the last (bottom) and the last the
+    // field can start at (maxScroll), all from 1.
+    struct Scrolling {
+        int scroll = 1, bottom = 1, maxScroll = 1;
+    };
+    Scrolling scrolling();
     Value tabIndex;
     int depth = 0;       // on its timeline's display list
     double maxChars = 0; // 0: no limit (answered as null)

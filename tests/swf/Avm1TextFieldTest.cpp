@@ -464,3 +464,21 @@ TEST(Avm1TextField, SelectionFocus) {
         EXPECT_EQ(run(act(c.script)), c.expected) << c.script;
     }
 }
+
+// scroll, bottomScroll and maxscroll count the laid-out lines a field shows: a field a line
+// high shows one of three lines at a time and scrolls to the last; scroll stays within 1 and
+// maxscroll; a field high enough shows them all.
+TEST(Avm1TextField, ScrollingFollowsTheLaidOutLines) {
+    const std::string lines = setMember("text", "'a\rb\rc'");
+    const std::string metrics = traceMember("scroll") + traceMember("bottomScroll") +
+                                traceMember("maxscroll");
+    const std::string small =
+        "push 18, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines +
+        metrics + setMember("scroll", "2") + metrics + setMember("scroll", "10") +
+        traceMember("scroll") + setMember("scroll", "-3") + traceMember("scroll");
+    EXPECT_EQ(run(act(small)), "1\n1\n3\n2\n2\n3\n3\n1");
+    const std::string tall =
+        "push 200, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines +
+        metrics;
+    EXPECT_EQ(run(act(tall)), "1\n3\n1");
+}
