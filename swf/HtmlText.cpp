@@ -127,18 +127,35 @@ qsizetype entityAt(const QString& html, qsizetype at, QString* out) {
     return 0;
 }
 
+// A colour is '#' then hex digits, spaces after the '#' skipped, read up to the first other
+// character; the last six digits count. No '#' first, or no digit: no colour.
+//   "#2345678" -> 345678, "#23g45" -> 23, "# 234567" -> 234567, " #234567" -> none
 std::optional<QColor> parseColor(const QString& s) {
-    QString hex = s.trimmed();
-    if (hex.startsWith(u'#')) {
-        hex = hex.mid(1);
-    } else if (hex.startsWith(u"0x", Qt::CaseInsensitive)) {
-        hex = hex.mid(2);
-    } else {
+    if (!s.startsWith(u'#')) {
         return std::nullopt;
     }
-    bool ok = false;
-    const uint v = hex.toUInt(&ok, 16);
-    if (!ok || hex.size() > 6) {
+    qsizetype i = 1;
+    while (i < s.size() && s[i].isSpace()) {
+        ++i;
+    }
+    uint v = 0;
+    bool any = false;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9') {
+            digit = c - u'0';
+        } else if (c >= u'a' && c <= u'f') {
+            digit = c - u'a' + 10;
+        } else if (c >= u'A' && c <= u'F') {
+            digit = c - u'A' + 10;
+        } else {
+            break;
+        }
+        v = ((v << 4) | static_cast<uint>(digit)) & 0xFFFFFF;
+        any = true;
+    }
+    if (!any) {
         return std::nullopt;
     }
     return QColor(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);

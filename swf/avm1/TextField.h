@@ -31,32 +31,41 @@ public:
     // syncRuns then gives the whole text the new-text format.
     QString text;
     std::vector<swf::StyledRun> runs;
-    // The format typed or assigned text takes (setNewTextFormat, and the format the HTML last
-    // given ends in), and the format the field started with.
-    swf::TextFormat newFormat = defaultFormat(), startFormat = defaultFormat();
+    // The new-text format (setNewTextFormat, getNewTextFormat); the format text assigned
+    // whole takes, which is the new-text format or, after HTML, the format the HTML ends in;
+    // and the format the field started with.
+    swf::TextFormat newFormat = defaultFormat(), caretFormat = defaultFormat(),
+                    startFormat = defaultFormat();
     static swf::TextFormat defaultFormat();
     // A field's start: its format, and its text, HTML when `html`. HTML given so leaves the
-    // new-text format as it is.
+    // caret format as it is.
     void start(const swf::TextFormat& format, const QString& initial, bool html, int version);
     void syncRuns();
-    // Sets the text plainly, all of it in the new-text format.
+    // Sets the text plainly, all of it in the caret format.
     void setPlain(const QString& text);
-    // Sets the field's HTML: the runs become what it shows, read from the new-text format
-    // (before SWF 8 from the format the field started with); the new-text format becomes the
-    // format the HTML ends in.
+    // Sets the field's HTML: the runs become what it shows, read from the caret format (before
+    // SWF 8 from the format the field started with); the caret format becomes the format the
+    // HTML ends in.
     void setHtml(const QString& source, int version);
     bool html = false, multiline = false, wordWrap = false, border = false, background = false;
     bool selectable = true, password = false, embedFonts = false;
     QString autoSize = QStringLiteral("none");
     QString type = QStringLiteral("dynamic");
-    QString variable; // empty: bound to no variable
+    QString variable;    // empty: bound to no variable
     QString initialText; // the text its record starts with
     bool condenseWhite = false, mouseWheelEnabled = true;
     QString restrict; // null: any character may be typed
     double textColor = 0, borderColor = 0, backgroundColor = 0xFFFFFF;
     double hscroll = 0;
+    int scroll = 1; // the first line shown, as a script last asked
+    // The lines shown by its layout: the first (scroll), the last (bottom) and the last the
+    // field can start at (maxScroll), all from 1.
+    struct Scrolling {
+        int scroll = 1, bottom = 1, maxScroll = 1;
+    };
+    Scrolling scrolling();
     Value tabIndex;
-    int depth = 0; // on its timeline's display list
+    int depth = 0;       // on its timeline's display list
     double maxChars = 0; // 0: no limit (answered as null)
     Object* styleSheet = nullptr;
     // The width and height of its laid-out text, in pixels.

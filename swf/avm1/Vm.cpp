@@ -1031,7 +1031,7 @@ void Vm::collect() {
     }
     Marker marker;
     for (Object* o : {global_, objectProto, functionProto, arrayProto, stringProto, numberProto,
-                      booleanProto, clipProto, buttonProto, textFieldProto,
+                      booleanProto, clipProto, buttonProto, textFieldProto, focus,
                       static_cast<Object*>(root)}) {
         marker.mark(o);
     }

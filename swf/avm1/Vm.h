@@ -103,6 +103,7 @@ public:
     Object* clipProto = nullptr;   // MovieClip.prototype
     Object* buttonProto = nullptr;
     Object* textFieldProto = nullptr;
+    Object* focus = nullptr; // the clip or text field Selection focused
 
     // Allocation: every object is the heap's; it goes when the collector no longer reaches it.
     template <class T, class... A>

@@ -10,7 +10,7 @@
 #include "MovieReader.h"
 #include "TraceRun.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -29,7 +29,11 @@ const char kUsage[] = "usage: swftrace MOVIE.swf [--frames N]";
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quiet);
-    QCoreApplication app(argc, argv);
+    // Text fields lay out their text in device fonts, which needs a (headless) GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString moviePath;
     long frames = 11;

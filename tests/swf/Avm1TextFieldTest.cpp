@@ -318,15 +318,23 @@ TEST(Avm1TextField, ReplaceTextKeepsTheFormatsAroundIt) {
         "undefined\n12\n30\n12");
 }
 
-// HTML given to a field leaves the new-text format at the format the HTML ends in; from SWF 8
-// the next HTML is read from that format, before SWF 8 from the field's first format.
-TEST(Avm1TextField, HtmlEndsInTheNewTextFormat) {
+// Text assigned after HTML takes the format the HTML ends in, unless setNewTextFormat came
+// since; from SWF 8 the next HTML is read from that format too, before SWF 8 from the field's
+// first format. getNewTextFormat keeps what setNewTextFormat gave.
+TEST(Avm1TextField, TextAfterHtmlTakesTheFormatItEndsIn) {
     const std::string html = setMember("htmlText", "'a<font size=\"30\">b'");
     const std::string script = kCreate + setMember("html", "true") + html +
                                setMember("text", "'c'") + callTf("getTextFormat", {"0"}, "size") +
-                               html + callTf("getTextFormat", {"0"}, "size");
-    EXPECT_EQ(run(act(script), 8), "30\n30");
-    EXPECT_EQ(run(act(script), 7), "30\n12");
+                               callTf("getNewTextFormat", {}, "size") + html +
+                               callTf("getTextFormat", {"0"}, "size");
+    EXPECT_EQ(run(act(script), 8), "30\n12\n30");
+    EXPECT_EQ(run(act(script), 7), "30\n12\n12");
+    const std::string newFormat = kCreate + setMember("html", "true") + html +
+                                  format("size", "50") +
+                                  "push 'fmt'; getvariable; push 1; push 'tf'; getvariable; "
+                                  "push 'setNewTextFormat'; callmethod; pop; " +
+                                  setMember("text", "'c'") + callTf("getTextFormat", {"0"}, "size");
+    EXPECT_EQ(run(act(newFormat)), "50");
 }
 
 // In a SWF 5 movie a text field has none of the members: what a script sets on it is a plain
@@ -418,4 +426,59 @@ TEST(Avm1TextField, FieldsAreTheirOwnFirstListener) {
                   "end; setmember; push 'onChanged', 1; push 'tf'; getvariable; "
                   "push 'broadcastMessage'; callmethod; pop";
     EXPECT_EQ(run(act(script)), "1\ntrue\nchanged");
+}
+
+// Selection.setFocus moves the focus to a clip whose focusEnabled is true (not a root) or to a
+// text field, answering false all the same; null clears it and answers true; getFocus answers
+// the focused object's path, and null once it is gone.
+TEST(Avm1TextField, SelectionFocus) {
+    const std::string focus = "push 1; push 'Selection'; getvariable; push 'setFocus'; "
+                              "callmethod; trace; push 0; push 'Selection'; getvariable; "
+                              "push 'getFocus'; callmethod; trace; ";
+    const std::string clip = "push 0, 'a', 2, 'createEmptyMovieClip'; callfunction; pop; ";
+    struct Case {
+        std::string script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"push 0; push 'Selection'; getvariable; push 'setFocus'; callmethod; trace", "false"},
+        {clip + "push 'a'; getvariable; " + focus, "false\nnull"},
+        {clip +
+             "push 'a'; getvariable; push 'focusEnabled', true; setmember; push 'a'; "
+             "getvariable; " +
+             focus + "push null; " + focus,
+         "false\n_level0.a\ntrue\nnull"},
+        {clip + "push 'a'; getvariable; push 'focusEnabled', true; setmember; push '_level0.a'; " +
+             focus +
+             "push 'a'; getvariable; push 'removeMovieClip'; getmember; pop; "
+             "push 0; push 'a'; getvariable; push 'removeMovieClip'; callmethod; pop; "
+             "push 0; push 'Selection'; getvariable; push 'getFocus'; callmethod; trace",
+         "false\n_level0.a\nnull"},
+        {"push 'this'; getvariable; push 'focusEnabled', true; setmember; push 'this'; "
+         "getvariable; " +
+             focus,
+         "false\nnull"},
+        {kCreate + "push 'tf'; getvariable; " + focus, "false\n_level0.tf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(act(c.script)), c.expected) << c.script;
+    }
+}
+
+// scroll, bottomScroll and maxscroll count the laid-out lines a field shows: a field a line
+// high shows one of three lines at a time and scrolls to the last; scroll stays within 1 and
+// maxscroll; a field high enough shows them all.
+TEST(Avm1TextField, ScrollingFollowsTheLaidOutLines) {
+    const std::string lines = setMember("text", "'a\rb\rc'");
+    const std::string metrics = traceMember("scroll") + traceMember("bottomScroll") +
+                                traceMember("maxscroll");
+    const std::string small =
+        "push 18, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines +
+        metrics + setMember("scroll", "2") + metrics + setMember("scroll", "10") +
+        traceMember("scroll") + setMember("scroll", "-3") + traceMember("scroll");
+    EXPECT_EQ(run(act(small)), "1\n1\n3\n2\n2\n3\n3\n1");
+    const std::string tall =
+        "push 200, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines +
+        metrics;
+    EXPECT_EQ(run(act(tall)), "1\n3\n1");
 }

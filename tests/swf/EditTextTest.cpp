@@ -219,6 +219,25 @@ TEST(SwfHtmlText, WritesRunsBackAsFieldHtml) {
     }
 }
 
+// A <font color> is '#' and hex digits, spaces after the '#' skipped, read up to the first
+// other character, the last six counting; anything else leaves the colour as it was.
+TEST(SwfHtmlText, FontColoursReadAsFlashReadsThem) {
+    swf::TextFormat base;
+    base.color = QColor(0x12, 0x34, 0x56);
+    const std::pair<const char16_t*, QRgb> cases[] = {
+        {u"#202020", 0x202020},  {u"#2", 0x000002},     {u"#abf", 0x000abf},
+        {u"#2345678", 0x345678}, {u"#23g45", 0x000023}, {u"# 234567", 0x234567},
+        {u" #234567", 0x123456}, {u"202020", 0x123456}, {u"#g101010", 0x123456},
+        {u"# ", 0x123456},
+    };
+    for (const auto& [color, rgb] : cases) {
+        const QString html = u"<font color='"_qs + QString::fromUtf16(color) + u"'>x</font>"_qs;
+        const auto runs = swf::parseHtml(html, base);
+        ASSERT_EQ(runs.size(), 1u) << html.toStdString();
+        EXPECT_EQ(runs[0].format.color.rgb() & 0xFFFFFF, rgb) << html.toStdString();
+    }
+}
+
 // ---- Layout -----------------------------------------------------------------------------------
 
 // Every character is half an em wide with its ink to 0.4 em, a space a quarter em; ascent 0.8

@@ -1,21 +1,64 @@
-// Selection: the keyboard focus and the text selection. The preview player takes no keyboard
-// focus, so nothing is ever focused: getFocus() is null; setFocus(null) or setFocus(undefined)
-// clears the focus and answers true, setFocus of anything else answers false, the positions are -1
-// (no field selected) and setSelection does nothing. Listeners (Selection.addListener) are kept for
-// onSetFocus.
+// Selection: the keyboard focus and the text selection. Scripts move the focus; the preview
+// player types nothing into it, so no text is ever selected.
+//   setFocus(target): a clip (or its path) whose focusEnabled is true, other than a root, or a
+//     text field takes the focus, and the call answers false all the same; null or undefined
+//     clears the focus and answers true; no argument answers false and changes nothing.
+//   getFocus(): the path of what has the focus, while it is still on the stage, else null.
+//   getBeginIndex, getEndIndex, getCaretIndex: -1 (nothing selected); setSelection does nothing.
+// Listeners (Selection.addListener) are kept for onSetFocus.
 #include "Builtins.h"
 
+#include "../Clip.h"
+#include "../TextField.h"
 #include "../Vm.h"
 
 namespace swf::avm1 {
 
+namespace {
+
+// The path of `o` while it is on the stage; empty when it is gone.
+QString focusPath(Object* o) {
+    if (Clip* clip = asClip(o)) {
+        return clip->removed() ? QString() : clip->dotPath();
+    }
+    if (TextFieldObject* f = asTextField(o); f && f->owner && !f->removed) {
+        return f->owner->dotPath() + u'.' + f->name;
+    }
+    return {};
+}
+
+Value getFocus(Call& c) {
+    const QString path = focusPath(c.vm.focus);
+    return path.isEmpty() ? Value::null() : Value(path);
+}
+
+Value setFocus(Call& c) {
+    if (c.args.empty()) {
+        return false;
+    }
+    const Value target = c.arg(0);
+    if (target.isNullish()) {
+        c.vm.focus = nullptr;
+        return true;
+    }
+    Object* o = target.isString() ? clipAtPath(c.vm, target.string()) : target.object();
+    if (Clip* clip = asClip(o)) {
+        if (clip->parentClip() && c.vm.toBoolean(c.vm.get(clip, QStringLiteral("focusEnabled")))) {
+            c.vm.focus = clip;
+        }
+    } else if (asTextField(o)) {
+        c.vm.focus = o;
+    }
+    return false;
+}
+
+} // namespace
+
 void registerSelection(Vm& vm, Object* global) {
     Object* s = vm.newObject();
     vm.constant(global, "Selection", s, DontEnum);
-    vm.method(
-        s, "getFocus", [](Call&) { return Value::null(); }, kConstant);
-    vm.method(
-        s, "setFocus", [](Call& c) { return Value(c.arg(0).isNullish()); }, kConstant);
+    vm.method(s, "getFocus", getFocus, kConstant);
+    vm.method(s, "setFocus", setFocus, kConstant);
     vm.method(
         s, "getBeginIndex", [](Call&) { return Value(-1); }, kConstant);
     vm.method(

@@ -14,6 +14,7 @@
 #include "../TextField.h"
 #include "../Vm.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -41,12 +42,12 @@ swf::TextFormat TextFieldObject::defaultFormat() {
 
 void TextFieldObject::start(const swf::TextFormat& format, const QString& initial, bool isHtml,
                             int version) {
-    newFormat = startFormat = format;
+    newFormat = caretFormat = startFormat = format;
     html = isHtml;
     initialText = initial;
     if (isHtml) {
         setHtml(initial, version);
-        newFormat = format;
+        caretFormat = format;
     } else {
         setPlain(initial);
     }
@@ -58,20 +59,20 @@ void TextFieldObject::syncRuns() {
         held += r.text.size();
     }
     if (held != text.size() || plainText(runs) != text) {
-        runs = {{text, newFormat}};
+        runs = {{text, caretFormat}};
     }
 }
 
 void TextFieldObject::setPlain(const QString& t) {
     text = t;
-    runs = {{text, newFormat}};
+    runs = {{text, caretFormat}};
 }
 
 void TextFieldObject::setHtml(const QString& source, int version) {
-    runs = parseHtml(source, version >= 8 ? newFormat : startFormat);
+    runs = parseHtml(source, version >= 8 ? caretFormat : startFormat);
     text = plainText(runs);
     if (!runs.empty()) {
-        newFormat = runs.back().format;
+        caretFormat = runs.back().format;
     }
 }
 
@@ -103,6 +104,9 @@ namespace {
 // The field's text laid out in device faces, as a field of the width it has.
 swf::TextLayout layOut(TextFieldObject& f) {
     static const swf::Movie kNoFonts;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return {}; // no fonts without a GUI application: the text measures nothing
+    }
     f.syncRuns();
     swf::EditText e;
     e.bounds = QRectF(0, 0, f.width * 20, f.height * 20);
@@ -113,6 +117,44 @@ swf::TextLayout layOut(TextFieldObject& f) {
 }
 
 } // namespace
+
+namespace {
+
+// How many lines from `first` (0-based) fit in the field's text area, at least one.
+int linesFitting(const swf::TextLayout& layout, std::size_t first, double areaHeight) {
+    int n = 0;
+    for (std::size_t i = first; i < layout.lines.size(); ++i) {
+        const swf::TextLine& line = layout.lines[i];
+        const double bottom = line.top + line.ascent + line.descent - layout.lines[first].top;
+        if (n > 0 && bottom > areaHeight) {
+            break;
+        }
+        ++n;
+    }
+    return std::max(n, 1);
+}
+
+} // namespace
+
+TextFieldObject::Scrolling TextFieldObject::scrolling() {
+    const swf::TextLayout layout = layOut(*this);
+    const double area = height * 20 - 2 * swf::kFieldGutter;
+    const int lines = std::max<int>(1, static_cast<int>(layout.lines.size()));
+    // The last line to scroll to is the first of the last page that fits.
+    int maxScroll = lines;
+    while (maxScroll > 1 && linesFitting(layout, static_cast<std::size_t>(maxScroll - 2), area) >=
+                                lines - maxScroll + 2) {
+        --maxScroll;
+    }
+    Scrolling out;
+    out.maxScroll = maxScroll;
+    out.scroll = std::clamp(scroll, 1, maxScroll);
+    out.bottom =
+        layout.lines.empty()
+            ? out.scroll
+            : out.scroll - 1 + linesFitting(layout, static_cast<std::size_t>(out.scroll - 1), area);
+    return out;
+}
 
 double TextFieldObject::textWidth() {
     return std::round(layOut(*this).textWidth) / 20.0;
@@ -265,7 +307,7 @@ Value setTextColor(Call& c) {
         for (swf::StyledRun& r : f->runs) {
             r.format.color = color;
         }
-        f->newFormat.color = color;
+        f->newFormat.color = f->caretFormat.color = color;
     }
     return {};
 }
@@ -451,17 +493,30 @@ template <double (*Get)(TextFieldObject&)> Value fieldNumber(Call& c) {
     return f ? Value(Get(*f)) : Value();
 }
 
-// A field shows all its lines: scroll and maxscroll stay at the first line, bottomScroll is
-// the last, and nothing scrolls sideways.
-double lineCount(TextFieldObject& f) {
-    return std::max<double>(1, static_cast<double>(f.text.count(u'\r') + f.text.count(u'\n')) + 1);
+double scrollLine(TextFieldObject& f) {
+    return f.scrolling().scroll;
+}
+double maxScrollLine(TextFieldObject& f) {
+    return f.scrolling().maxScroll;
+}
+double bottomLine(TextFieldObject& f) {
+    return f.scrolling().bottom;
+}
+
+// scroll: the first line shown, kept within 1 and maxscroll.
+Value setScroll(Call& c) {
+    if (TextFieldObject* f = field(c)) {
+        const double n = c.vm.toNumber(c.arg(0));
+        if (!std::isnan(n)) {
+            f->scroll = static_cast<int>(std::clamp(n, 1.0, 1e6));
+            f->scroll = f->scrolling().scroll;
+        }
+    }
+    return {};
 }
 
 double zero(TextFieldObject&) {
     return 0;
-}
-double one(TextFieldObject&) {
-    return 1;
 }
 double horizontalScroll(TextFieldObject& f) {
     return f.hscroll;
@@ -804,6 +859,7 @@ Value setNewTextFormat(Call& c) {
     Object* from = c.args.empty() ? nullptr : c.args.back().object();
     if (f && from) {
         applyFormat(c.vm, from, f->newFormat, std::nullopt);
+        applyFormat(c.vm, from, f->caretFormat, std::nullopt);
     }
     return {};
 }
@@ -861,8 +917,8 @@ void registerTextField(Vm& vm, Object* global) {
                    setRendering<kSharpness>, DontDelete);
     nativeProperty(vm, p, "filters", renderingSetting<getFilters>, setRendering<kFilters>,
                    DontDelete);
-    nativeProperty(vm, p, "scroll", fieldNumber<one>, ignore, DontDelete);
-    nativeProperty(vm, p, "maxscroll", fieldNumber<one>, nullptr, DontDelete);
+    nativeProperty(vm, p, "scroll", fieldNumber<scrollLine>, setScroll, DontDelete);
+    nativeProperty(vm, p, "maxscroll", fieldNumber<maxScrollLine>, nullptr, DontDelete);
     nativeProperty(vm, p, "borderColor", getColor<&TextFieldObject::borderColor>,
                    setColor<&TextFieldObject::borderColor>, DontDelete);
     nativeProperty(vm, p, "backgroundColor", getColor<&TextFieldObject::backgroundColor>,
@@ -895,7 +951,7 @@ void registerTextField(Vm& vm, Object* global) {
     nativeProperty(vm, p, "selectable", getFlag<&TextFieldObject::selectable>,
                    setFlag<&TextFieldObject::selectable>, DontDelete);
     nativeProperty(vm, p, "length", getLength, nullptr, DontDelete);
-    nativeProperty(vm, p, "bottomScroll", fieldNumber<lineCount>, nullptr, DontDelete);
+    nativeProperty(vm, p, "bottomScroll", fieldNumber<bottomLine>, nullptr, DontDelete);
     nativeProperty(vm, p, "textWidth", fieldNumber<widthOfText>, nullptr, DontDelete);
     nativeProperty(vm, p, "textHeight", fieldNumber<heightOfText>, nullptr, DontDelete);
     nativeProperty(vm, p, "restrict", getRestrict, setRestrict, DontDelete);
