@@ -6,6 +6,7 @@
 #include "Player.h"
 #include "Renderer.h"
 #include "SwfBuilder.h"
+#include "TraceRun.h"
 #include "avm1/Vm.h"
 
 #include <gtest/gtest.h>
@@ -351,7 +352,7 @@ TEST(Avm1Geom, ThePackagesAndTheirNativesFollowTheVersion) {
 
 // Stage 100 x 100 px, white; a sprite "a" holding a red square (10..50 px) on frame 1, whose
 // frame 1 script runs `script`.
-QImage renderScripted(const std::string& script) {
+std::shared_ptr<swf::Movie> scriptedMovie(const std::string& script) {
     using namespace swftest;
     const QByteArray bg = tag(9, bytes({255, 255, 255}));
     const QByteArray shape = rectangleShape(1, 200, 200, 1000, 1000, bytes({255, 0, 0}));
@@ -359,8 +360,12 @@ QImage renderScripted(const std::string& script) {
     const QByteArray named = tag(26, u8(0x20 | 0x04 | 0x02) + u16(1) + u16(2) + translate(0, 0) +
                                          QByteArray("a") + u8(0));
     const QByteArray actions = tag(12, ActionAssembler::assemble(script));
-    auto model = std::make_shared<swf::Movie>(swf::readMovie(
+    return std::make_shared<swf::Movie>(swf::readMovie(
         movie(bg + shape + sprite + named + actions + showFrame() + end(), 8, 2000, 2000, 1)));
+}
+
+QImage renderScripted(const std::string& script) {
+    auto model = scriptedMovie(script);
     swf::Player player(model);
     player.tick();
     swf::Renderer renderer(model);
@@ -410,6 +415,21 @@ TEST(Avm1Geom, ColorAndTransformChangeTheDrawnClip) {
         EXPECT_LE(std::abs(qGreen(got) - qGreen(row.expected)), 1) << row.name;
         EXPECT_LE(std::abs(qBlue(got) - qBlue(row.expected)), 1) << row.name;
     }
+}
+
+// The clip's bounds on the stage, and the matrices composed up to the stage.
+TEST(Avm1Geom, TransformMeasuresTheClipOnTheStage) {
+    const std::string moved = "push 'a'; getvariable; push '_x', 5; setmember; ";
+    const auto traced = [&](const char* property) {
+        return swf::traceRun(scriptedMovie(moved +
+                                           "push 'a'; getvariable; push 'transform'; "
+                                           "getmember; push '" +
+                                           property + "'; getmember; trace"),
+                             1)
+            .output.toStdString();
+    };
+    EXPECT_EQ(traced("pixelBounds"), "(x=15, y=10, w=40, h=40)\n");
+    EXPECT_EQ(traced("concatenatedMatrix"), "(a=1, b=0, c=0, d=1, tx=5, ty=0)\n");
 }
 
 } // namespace
