@@ -318,6 +318,22 @@ const Case kCases[] = {
          return Value(QString::fromStdString(row));
      },
      "112"},
+    {"compare answers the colour difference modulo 256",
+     [](Geom& g) {
+         const Value a = g.make("display.BitmapData", {2, 1, false, 0x336699});
+         const Value b = g.make("display.BitmapData", {2, 1, false, 0x336699});
+         g.call(b, "setPixel", {1, 0, 0x663399});
+         const Value d = g.call(a, "compare", {b});
+         return g.vm.add(g.call(d, "getPixel32", {0, 0}),
+                         g.vm.add(" ", g.call(d, "getPixel32", {1, 0})));
+     },
+     "0 -3329280"},
+    {"compare of different widths answers -3",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {2, 1}), "compare",
+                       {g.make("display.BitmapData", {3, 1})});
+     },
+     "-3"},
     {"floodFill stops at other colours",
      [](Geom& g) {
          const Value b = g.make("display.BitmapData", {3, 1, false, 0});

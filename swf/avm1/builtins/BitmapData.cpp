@@ -315,6 +315,52 @@ Value copyPixels(Call& c) {
     return {};
 }
 
+// compare(other): 0 when both hold the same pixels, else a new transparent bitmap of the
+// differences: a pixel whose colour differs gets 0xFF and this minus other in each colour byte
+// (modulo 256), one that differs only in alpha 0xFFFFFF and the alpha difference, an equal one
+// 0. It answers -1 for a disposed `this`, -2 for another that is not a live bitmap, -3 and -4
+// for different widths and heights.
+Value compare(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b) {
+        return -1;
+    }
+    auto* other = dynamic_cast<BitmapObject*>(c.arg(0).object());
+    if (!other || other->disposed()) {
+        return -2;
+    }
+    if (other->width != b->width) {
+        return -3;
+    }
+    if (other->height != b->height) {
+        return -4;
+    }
+    std::vector<std::uint32_t> diff(b->pixels.size());
+    bool same = true;
+    for (std::size_t i = 0; i < diff.size(); ++i) {
+        const std::uint32_t p = unpremultiply(b->pixels[i]), q = unpremultiply(other->pixels[i]);
+        if ((p & 0xFFFFFF) != (q & 0xFFFFFF)) {
+            std::uint32_t d = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                d |= (((p >> shift) - (q >> shift)) & 0xFF) << shift;
+            }
+            diff[i] = d;
+        } else if (p != q) {
+            diff[i] = ((((p >> 24) - (q >> 24)) & 0xFF) << 24) | 0xFFFFFF;
+        }
+        same = same && diff[i] == 0;
+    }
+    if (same) {
+        return 0;
+    }
+    auto* out = c.vm.make<BitmapObject>(b->proto(), c.vm, b->width, b->height, true);
+    if (Object* ctor = c.vm.get(b, QStringLiteral("__constructor__")).object()) {
+        markConstructed(c.vm, out, ctor);
+    }
+    std::transform(diff.begin(), diff.end(), out->pixels.begin(), premultiply);
+    return out;
+}
+
 // scroll(dx, dy): the picture moves by whole pixels; where it moved from keeps its pixels.
 // It answers 0.
 Value scroll(Call& c) {
@@ -390,6 +436,12 @@ void registerBitmapData(Vm& vm, Object* global) {
     ctor->makesOwnObject = true;
     display->own(vm.key(QStringLiteral("BitmapData")))->flags = 0;
     proto->own(vm.key(QStringLiteral("constructor")))->flags = DontEnum | DontDelete;
+    // The channel masks of copyChannel and the other channel methods.
+    constexpr std::pair<const char*, int> channels[] = {
+        {"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4}, {"ALPHA_CHANNEL", 8}};
+    for (const auto& [name, bit] : channels) {
+        vm.constant(ctor, name, bit, 0);
+    }
     nativeProperty(vm, proto, "width", width, nullptr, 0);
     nativeProperty(vm, proto, "height", height, nullptr, 0);
     nativeProperty(vm, proto, "transparent", transparent, nullptr, 0);
@@ -408,6 +460,7 @@ void registerBitmapData(Vm& vm, Object* global) {
                            {"floodFill", floodFill},
                            {"copyPixels", copyPixels},
                            {"scroll", scroll},
+                           {"compare", compare},
                            {"colorTransform", colorTransform}}) {
         vm.method(proto, m.name, m.fn, 0);
     }
