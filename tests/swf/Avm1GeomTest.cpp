@@ -334,6 +334,23 @@ const Case kCases[] = {
                        {g.make("display.BitmapData", {3, 1})});
      },
      "-3"},
+    {"hitTest at a point skips transparent pixels, in a rectangle not",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {2, 1, true, 0});
+         g.call(b, "setPixel32", {1, 0, -1});
+         const Value origin = g.make("Point", {0, 0});
+         const Value atPoint = g.call(b, "hitTest", {origin, 0, g.make("Point", {0, 0})});
+         const Value inRect = g.call(b, "hitTest", {origin, 0, g.make("Rectangle", {0, 0, 1, 1})});
+         const Value opaque = g.call(b, "hitTest", {origin, 255, g.make("Point", {1, 0})});
+         return g.vm.add(g.vm.add(atPoint, g.vm.add(" ", inRect)), g.vm.add(" ", opaque));
+     },
+     "false true true"},
+    {"hitTest without a first point answers -2",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {2, 1}), "hitTest",
+                       {Value::null(), 0, g.make("Point", {0, 0})});
+     },
+     "-2"},
     {"floodFill stops at other colours",
      [](Geom& g) {
          const Value b = g.make("display.BitmapData", {3, 1, false, 0});

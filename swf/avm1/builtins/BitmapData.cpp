@@ -361,6 +361,94 @@ Value compare(Call& c) {
     return out;
 }
 
+// hitTest(firstPoint, firstAlpha, second, secondPoint, secondAlpha): whether the bitmap, its
+// top left corner at firstPoint, has a pixel at least as opaque as firstAlpha (and not fully
+// transparent) at a point `second` (an object with x and y), anywhere in a rectangle `second`
+// (one with width and height too), or where a BitmapData `second`, its corner at secondPoint (the
+// origin when not given), has a pixel at least as opaque as secondAlpha. It answers -1 with fewer
+// than three arguments, -2 for a firstPoint without x and y, -3 for a second of none of those
+// kinds, -4 for a secondPoint given without x and y.
+Value hitTest(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 3) {
+        return -1;
+    }
+    const auto point = [&](const Value& v, int& x, int& y) {
+        Object* o = v.object();
+        if (!o || !c.vm.has(o, QStringLiteral("x")) || !c.vm.has(o, QStringLiteral("y"))) {
+            return false;
+        }
+        x = c.vm.toInt32(c.vm.get(o, QStringLiteral("x")));
+        y = c.vm.toInt32(c.vm.get(o, QStringLiteral("y")));
+        return true;
+    };
+    int fx = 0, fy = 0;
+    if (!point(c.arg(0), fx, fy)) {
+        return -2;
+    }
+    const auto threshold = [&](std::size_t i) { return c.vm.toInt32(c.arg(i)); };
+    const std::int32_t t1 = threshold(1);
+    const auto opaque = [](std::uint32_t pixel, std::int32_t t) {
+        const auto a = static_cast<std::int32_t>(pixel >> 24);
+        return a != 0 && a >= t;
+    };
+    const Value second = c.arg(2);
+    if (auto* other = dynamic_cast<BitmapObject*>(second.object())) {
+        if (other->disposed()) {
+            return -3;
+        }
+        int sx = 0, sy = 0;
+        if (c.args.size() >= 4 && !point(c.arg(3), sx, sy)) {
+            return -4;
+        }
+        const std::int32_t t2 = threshold(4);
+        // The overlap, in this bitmap's pixels.
+        const long long dx = static_cast<long long>(sx) - fx, dy = static_cast<long long>(sy) - fy;
+        const long long x0 = std::max(0LL, dx), y0 = std::max(0LL, dy);
+        const long long x1 = std::min<long long>(b->width, dx + other->width);
+        const long long y1 = std::min<long long>(b->height, dy + other->height);
+        for (long long y = y0; y < y1; ++y) {
+            for (long long x = x0; x < x1; ++x) {
+                if (opaque(b->at(int(x), int(y)), t1) &&
+                    opaque(other->at(int(x - dx), int(y - dy)), t2)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    int px = 0, py = 0;
+    if (!point(second, px, py)) {
+        return -3;
+    }
+    Object* r = second.object();
+    if (!c.vm.has(r, QStringLiteral("width")) || !c.vm.has(r, QStringLiteral("height"))) {
+        const long long x = static_cast<long long>(px) - fx, y = static_cast<long long>(py) - fy;
+        return x >= 0 && y >= 0 && x < b->width && y < b->height &&
+               opaque(b->at(int(x), int(y)), t1);
+    }
+    const double w = c.vm.toNumber(c.vm.get(r, QStringLiteral("width")));
+    const double h = c.vm.toNumber(c.vm.get(r, QStringLiteral("height")));
+    if (!(w > 0) || !(h > 0)) {
+        return false;
+    }
+    const long long x0 = std::max(0LL, static_cast<long long>(px) - fx);
+    const long long y0 = std::max(0LL, static_cast<long long>(py) - fy);
+    const long long x1 = std::min<long long>(
+        b->width, static_cast<long long>(px) - fx + static_cast<long long>(std::min(w, 1e9)));
+    const long long y1 = std::min<long long>(
+        b->height, static_cast<long long>(py) - fy + static_cast<long long>(std::min(h, 1e9)));
+    // Within a rectangle even a fully transparent pixel counts, when firstAlpha is 0.
+    for (long long y = y0; y < y1; ++y) {
+        for (long long x = x0; x < x1; ++x) {
+            if (static_cast<std::int32_t>(b->at(int(x), int(y)) >> 24) >= t1) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // scroll(dx, dy): the picture moves by whole pixels; where it moved from keeps its pixels.
 // It answers 0.
 Value scroll(Call& c) {
@@ -461,6 +549,7 @@ void registerBitmapData(Vm& vm, Object* global) {
                            {"copyPixels", copyPixels},
                            {"scroll", scroll},
                            {"compare", compare},
+                           {"hitTest", hitTest},
                            {"colorTransform", colorTransform}}) {
         vm.method(proto, m.name, m.fn, 0);
     }
