@@ -351,6 +351,22 @@ const Case kCases[] = {
                        {Value::null(), 0, g.make("Point", {0, 0})});
      },
      "-2"},
+    {"threshold counts and paints the pixels that compare",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1, false, 0x102030});
+         g.call(b, "setPixel", {2, 0, 0x806040});
+         const Value n = g.call(b, "threshold",
+                                {b, g.get(b, "rectangle"), g.make("Point"), ">", 0x00400000,
+                                 double(0xFF0000FF), 0x00FF0000});
+         return g.vm.add(n, g.vm.add(" ", g.call(b, "getPixel", {2, 0})));
+     },
+     "1 255"},
+    {"threshold with too few arguments answers -1",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1});
+         return g.call(b, "threshold", {b, g.get(b, "rectangle"), g.make("Point"), "=="});
+     },
+     "-1"},
     {"floodFill stops at other colours",
      [](Geom& g) {
          const Value b = g.make("display.BitmapData", {3, 1, false, 0});

@@ -81,6 +81,12 @@ std::uint32_t unpremultiply(std::uint32_t p) {
            channel(p & 0xFF);
 }
 
+// A pixel as scripts read it: an opaque bitmap's as kept (its alpha is taken to be 0xFF, so
+// nothing is divided out, even where a copy left another alpha there).
+std::uint32_t readPixel(const BitmapObject& b, std::uint32_t p) {
+    return b.transparent ? unpremultiply(p) : p;
+}
+
 BitmapObject* live(Call& c) {
     auto* b = dynamic_cast<BitmapObject*>(c.self.object());
     return b && !b->disposed() ? b : nullptr;
@@ -144,7 +150,7 @@ Value getPixel(Call& c) {
         return -1;
     }
     const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
-    return b->inside(x, y) ? static_cast<double>(unpremultiply(b->at(x, y)) & 0xFFFFFF) : 0.0;
+    return b->inside(x, y) ? static_cast<double>(readPixel(*b, b->at(x, y)) & 0xFFFFFF) : 0.0;
 }
 Value getPixel32(Call& c) {
     BitmapObject* b = live(c);
@@ -153,7 +159,7 @@ Value getPixel32(Call& c) {
     }
     const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
     return b->inside(x, y)
-               ? static_cast<double>(static_cast<std::int32_t>(unpremultiply(b->at(x, y))))
+               ? static_cast<double>(static_cast<std::int32_t>(readPixel(*b, b->at(x, y))))
                : 0.0;
 }
 Value setPixel(Call& c) {
@@ -449,6 +455,86 @@ Value hitTest(Call& c) {
     return false;
 }
 
+// threshold(source, rect, point, operation, threshold, color, mask, copySource): each pixel of
+// source in rect whose colour as kept (premultiplied), masked, compares to the masked threshold
+// by operation ("<", "<=", ">", ">=", "==", "!=", as unsigned 32-bit numbers) becomes `color` here,
+// at point plus its place in rect; with copySource the others are copied over. Any other operation
+// compares as "<". It answers how many pixels it set to `color`, or -1 with fewer than five
+// arguments, -2 when source is no bitmap, -3 when it is disposed, -4 for a rect without x, y,
+// width and height. color is 0, mask 0xFFFFFFFF and copySource false when not given.
+Value threshold(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 5) {
+        return -1;
+    }
+    auto* src = dynamic_cast<BitmapObject*>(c.arg(0).object());
+    if (!src) {
+        return -2;
+    }
+    if (src->disposed()) {
+        return -3;
+    }
+    Object* rect = c.arg(1).object();
+    for (const char* name : {"x", "y", "width", "height"}) {
+        if (!rect || !c.vm.has(rect, QString::fromLatin1(name))) {
+            return -4;
+        }
+    }
+    const QString op = c.vm.toString(c.arg(3));
+    // Another operation compares as "<".
+    enum { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual } kind = Less;
+    constexpr std::pair<const char*, int> ops[] = {{"<", 0},  {"<=", 1}, {">", 2},
+                                                   {">=", 3}, {"==", 4}, {"!=", 5}};
+    for (const auto& [text, k] : ops) {
+        if (op == QLatin1String(text)) {
+            kind = static_cast<decltype(kind)>(k);
+        }
+    }
+    const std::uint32_t mask = c.args.size() > 6 ? colorArg(c, 6) : 0xFFFFFFFFu;
+    const std::uint32_t limit = colorArg(c, 4) & mask;
+    // Written as given, with its alpha, even into an opaque bitmap.
+    const std::uint32_t color = premultiply(c.args.size() > 5 ? colorArg(c, 5) : 0);
+    const bool copy = c.vm.toBoolean(c.arg(7));
+    int x0, y0, x1, y1;
+    if (!area(c, c.arg(1), *src, x0, y0, x1, y1)) {
+        return 0;
+    }
+    int px = 0, py = 0;
+    if (Object* point = c.arg(2).object()) {
+        px = c.vm.toInt32(c.vm.get(point, QStringLiteral("x")));
+        py = c.vm.toInt32(c.vm.get(point, QStringLiteral("y")));
+    }
+    const int rx = c.vm.toInt32(c.vm.get(rect, QStringLiteral("x")));
+    const int ry = c.vm.toInt32(c.vm.get(rect, QStringLiteral("y")));
+    const std::vector<std::uint32_t> from(src->pixels); // the source may be this bitmap
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const long long tx = static_cast<long long>(px) + (x - rx);
+            const long long ty = static_cast<long long>(py) + (y - ry);
+            if (tx < 0 || ty < 0 || tx >= b->width || ty >= b->height) {
+                continue;
+            }
+            const std::uint32_t p = from[std::size_t(y) * std::size_t(src->width) + x];
+            const std::uint32_t v = p & mask;
+            const bool hit = kind == Less           ? v < limit
+                             : kind == LessEqual    ? v <= limit
+                             : kind == Greater      ? v > limit
+                             : kind == GreaterEqual ? v >= limit
+                             : kind == Equal        ? v == limit
+                                                    : v != limit;
+            std::uint32_t& out = b->at(int(tx), int(ty));
+            if (hit) {
+                out = color;
+                ++count;
+            } else if (copy) {
+                out = p; // as kept, even into an opaque bitmap
+            }
+        }
+    }
+    return count;
+}
+
 // scroll(dx, dy): the picture moves by whole pixels; where it moved from keeps its pixels.
 // It answers 0.
 Value scroll(Call& c) {
@@ -501,7 +587,7 @@ Value colorTransform(Call& c) {
     }
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const std::uint32_t p = unpremultiply(b->at(x, y));
+            const std::uint32_t p = readPixel(*b, b->at(x, y));
             std::uint32_t out = 0;
             for (int i = 0; i < 4; ++i) {
                 const int shift = 24 - 8 * i;
@@ -550,6 +636,7 @@ void registerBitmapData(Vm& vm, Object* global) {
                            {"scroll", scroll},
                            {"compare", compare},
                            {"hitTest", hitTest},
+                           {"threshold", threshold},
                            {"colorTransform", colorTransform}}) {
         vm.method(proto, m.name, m.fn, 0);
     }
