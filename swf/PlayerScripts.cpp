@@ -1327,6 +1327,16 @@ void ScriptClip::setPlacement(const Placement& p) {
     std::copy(std::begin(p.add), std::end(p.add), o.cxform.add);
 }
 
+bool ScriptClip::stageBounds(double* rect) {
+    if (!state) {
+        return false;
+    }
+    const QRectF r = player->worldOf(*state).mapRect(player->boundsOf(*state));
+    const double values[] = {r.x() / 20, r.y() / 20, r.width() / 20, r.height() / 20};
+    std::copy(std::begin(values), std::end(values), rect);
+    return true;
+}
+
 void ScriptClip::mark(avm1::Marker& marker) {
     Clip::mark(marker);
     for (const auto& [key, f] : stageTexts) {

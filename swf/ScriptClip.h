@@ -50,6 +50,7 @@ public:
     void removeText(avm1::Object* field) override;
     bool placement(Placement& out) override;
     void setPlacement(const Placement& p) override;
+    bool stageBounds(double* rect) override;
     std::vector<Filter>* filterList() override { return state ? &state->object->filters : nullptr; }
     void mark(avm1::Marker& marker) override;
 

@@ -89,6 +89,9 @@ public:
     };
     virtual bool placement(Placement& /*out*/) { return false; }
     virtual void setPlacement(const Placement& /*p*/) {}
+    // The clip's bounds on the stage in pixels (x, y, width, height), for Transform.pixelBounds;
+    // false without a display object.
+    virtual bool stageBounds(double* /*rect4*/) { return false; }
     // The filters the clip is drawn with, for clip.filters; null without a display object.
     virtual std::vector<Filter>* filterList() { return nullptr; }
 

@@ -6,6 +6,7 @@
 #include "Player.h"
 #include "Renderer.h"
 #include "SwfBuilder.h"
+#include "TraceRun.h"
 #include "avm1/Vm.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,55 @@ const Case kCases[] = {
          return Value(QString::fromStdString(row));
      },
      "112"},
+    {"compare answers the colour difference modulo 256",
+     [](Geom& g) {
+         const Value a = g.make("display.BitmapData", {2, 1, false, 0x336699});
+         const Value b = g.make("display.BitmapData", {2, 1, false, 0x336699});
+         g.call(b, "setPixel", {1, 0, 0x663399});
+         const Value d = g.call(a, "compare", {b});
+         return g.vm.add(g.call(d, "getPixel32", {0, 0}),
+                         g.vm.add(" ", g.call(d, "getPixel32", {1, 0})));
+     },
+     "0 -3329280"},
+    {"compare of different widths answers -3",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {2, 1}), "compare",
+                       {g.make("display.BitmapData", {3, 1})});
+     },
+     "-3"},
+    {"hitTest at a point skips transparent pixels, in a rectangle not",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {2, 1, true, 0});
+         g.call(b, "setPixel32", {1, 0, -1});
+         const Value origin = g.make("Point", {0, 0});
+         const Value atPoint = g.call(b, "hitTest", {origin, 0, g.make("Point", {0, 0})});
+         const Value inRect = g.call(b, "hitTest", {origin, 0, g.make("Rectangle", {0, 0, 1, 1})});
+         const Value opaque = g.call(b, "hitTest", {origin, 255, g.make("Point", {1, 0})});
+         return g.vm.add(g.vm.add(atPoint, g.vm.add(" ", inRect)), g.vm.add(" ", opaque));
+     },
+     "false true true"},
+    {"hitTest without a first point answers -2",
+     [](Geom& g) {
+         return g.call(g.make("display.BitmapData", {2, 1}), "hitTest",
+                       {Value::null(), 0, g.make("Point", {0, 0})});
+     },
+     "-2"},
+    {"threshold counts and paints the pixels that compare",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1, false, 0x102030});
+         g.call(b, "setPixel", {2, 0, 0x806040});
+         const Value n = g.call(b, "threshold",
+                                {b, g.get(b, "rectangle"), g.make("Point"), ">", 0x00400000,
+                                 double(0xFF0000FF), 0x00FF0000});
+         return g.vm.add(n, g.vm.add(" ", g.call(b, "getPixel", {2, 0})));
+     },
+     "1 255"},
+    {"threshold with too few arguments answers -1",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {3, 1});
+         return g.call(b, "threshold", {b, g.get(b, "rectangle"), g.make("Point"), "=="});
+     },
+     "-1"},
     {"floodFill stops at other colours",
      [](Geom& g) {
          const Value b = g.make("display.BitmapData", {3, 1, false, 0});
@@ -351,7 +401,7 @@ TEST(Avm1Geom, ThePackagesAndTheirNativesFollowTheVersion) {
 
 // Stage 100 x 100 px, white; a sprite "a" holding a red square (10..50 px) on frame 1, whose
 // frame 1 script runs `script`.
-QImage renderScripted(const std::string& script) {
+std::shared_ptr<swf::Movie> scriptedMovie(const std::string& script) {
     using namespace swftest;
     const QByteArray bg = tag(9, bytes({255, 255, 255}));
     const QByteArray shape = rectangleShape(1, 200, 200, 1000, 1000, bytes({255, 0, 0}));
@@ -359,8 +409,12 @@ QImage renderScripted(const std::string& script) {
     const QByteArray named = tag(26, u8(0x20 | 0x04 | 0x02) + u16(1) + u16(2) + translate(0, 0) +
                                          QByteArray("a") + u8(0));
     const QByteArray actions = tag(12, ActionAssembler::assemble(script));
-    auto model = std::make_shared<swf::Movie>(swf::readMovie(
+    return std::make_shared<swf::Movie>(swf::readMovie(
         movie(bg + shape + sprite + named + actions + showFrame() + end(), 8, 2000, 2000, 1)));
+}
+
+QImage renderScripted(const std::string& script) {
+    auto model = scriptedMovie(script);
     swf::Player player(model);
     player.tick();
     swf::Renderer renderer(model);
@@ -410,6 +464,21 @@ TEST(Avm1Geom, ColorAndTransformChangeTheDrawnClip) {
         EXPECT_LE(std::abs(qGreen(got) - qGreen(row.expected)), 1) << row.name;
         EXPECT_LE(std::abs(qBlue(got) - qBlue(row.expected)), 1) << row.name;
     }
+}
+
+// The clip's bounds on the stage, and the matrices composed up to the stage.
+TEST(Avm1Geom, TransformMeasuresTheClipOnTheStage) {
+    const std::string moved = "push 'a'; getvariable; push '_x', 5; setmember; ";
+    const auto traced = [&](const char* property) {
+        return swf::traceRun(scriptedMovie(moved +
+                                           "push 'a'; getvariable; push 'transform'; "
+                                           "getmember; push '" +
+                                           property + "'; getmember; trace"),
+                             1)
+            .output.toStdString();
+    };
+    EXPECT_EQ(traced("pixelBounds"), "(x=15, y=10, w=40, h=40)\n");
+    EXPECT_EQ(traced("concatenatedMatrix"), "(a=1, b=0, c=0, d=1, tx=5, ty=0)\n");
 }
 
 } // namespace

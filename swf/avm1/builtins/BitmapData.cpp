@@ -81,6 +81,12 @@ std::uint32_t unpremultiply(std::uint32_t p) {
            channel(p & 0xFF);
 }
 
+// A pixel as scripts read it: an opaque bitmap's as kept (its alpha is taken to be 0xFF, so
+// nothing is divided out, even where a copy left another alpha there).
+std::uint32_t readPixel(const BitmapObject& b, std::uint32_t p) {
+    return b.transparent ? unpremultiply(p) : p;
+}
+
 BitmapObject* live(Call& c) {
     auto* b = dynamic_cast<BitmapObject*>(c.self.object());
     return b && !b->disposed() ? b : nullptr;
@@ -144,7 +150,7 @@ Value getPixel(Call& c) {
         return -1;
     }
     const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
-    return b->inside(x, y) ? static_cast<double>(unpremultiply(b->at(x, y)) & 0xFFFFFF) : 0.0;
+    return b->inside(x, y) ? static_cast<double>(readPixel(*b, b->at(x, y)) & 0xFFFFFF) : 0.0;
 }
 Value getPixel32(Call& c) {
     BitmapObject* b = live(c);
@@ -153,7 +159,7 @@ Value getPixel32(Call& c) {
     }
     const int x = c.vm.toInt32(c.arg(0)), y = c.vm.toInt32(c.arg(1));
     return b->inside(x, y)
-               ? static_cast<double>(static_cast<std::int32_t>(unpremultiply(b->at(x, y))))
+               ? static_cast<double>(static_cast<std::int32_t>(readPixel(*b, b->at(x, y))))
                : 0.0;
 }
 Value setPixel(Call& c) {
@@ -315,6 +321,220 @@ Value copyPixels(Call& c) {
     return {};
 }
 
+// compare(other): 0 when both hold the same pixels, else a new transparent bitmap of the
+// differences: a pixel whose colour differs gets 0xFF and this minus other in each colour byte
+// (modulo 256), one that differs only in alpha 0xFFFFFF and the alpha difference, an equal one
+// 0. It answers -1 for a disposed `this`, -2 for another that is not a live bitmap, -3 and -4
+// for different widths and heights.
+Value compare(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b) {
+        return -1;
+    }
+    auto* other = dynamic_cast<BitmapObject*>(c.arg(0).object());
+    if (!other || other->disposed()) {
+        return -2;
+    }
+    if (other->width != b->width) {
+        return -3;
+    }
+    if (other->height != b->height) {
+        return -4;
+    }
+    std::vector<std::uint32_t> diff(b->pixels.size());
+    bool same = true;
+    for (std::size_t i = 0; i < diff.size(); ++i) {
+        const std::uint32_t p = unpremultiply(b->pixels[i]), q = unpremultiply(other->pixels[i]);
+        if ((p & 0xFFFFFF) != (q & 0xFFFFFF)) {
+            std::uint32_t d = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                d |= (((p >> shift) - (q >> shift)) & 0xFF) << shift;
+            }
+            diff[i] = d;
+        } else if (p != q) {
+            diff[i] = ((((p >> 24) - (q >> 24)) & 0xFF) << 24) | 0xFFFFFF;
+        }
+        same = same && diff[i] == 0;
+    }
+    if (same) {
+        return 0;
+    }
+    auto* out = c.vm.make<BitmapObject>(b->proto(), c.vm, b->width, b->height, true);
+    if (Object* ctor = c.vm.get(b, QStringLiteral("__constructor__")).object()) {
+        markConstructed(c.vm, out, ctor);
+    }
+    std::transform(diff.begin(), diff.end(), out->pixels.begin(), premultiply);
+    return out;
+}
+
+// hitTest(firstPoint, firstAlpha, second, secondPoint, secondAlpha): whether the bitmap, its
+// top left corner at firstPoint, has a pixel at least as opaque as firstAlpha (and not fully
+// transparent) at a point `second` (an object with x and y), anywhere in a rectangle `second`
+// (one with width and height too), or where a BitmapData `second`, its corner at secondPoint (the
+// origin when not given), has a pixel at least as opaque as secondAlpha. It answers -1 with fewer
+// than three arguments, -2 for a firstPoint without x and y, -3 for a second of none of those
+// kinds, -4 for a secondPoint given without x and y.
+Value hitTest(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 3) {
+        return -1;
+    }
+    const auto point = [&](const Value& v, int& x, int& y) {
+        Object* o = v.object();
+        if (!o || !c.vm.has(o, QStringLiteral("x")) || !c.vm.has(o, QStringLiteral("y"))) {
+            return false;
+        }
+        x = c.vm.toInt32(c.vm.get(o, QStringLiteral("x")));
+        y = c.vm.toInt32(c.vm.get(o, QStringLiteral("y")));
+        return true;
+    };
+    int fx = 0, fy = 0;
+    if (!point(c.arg(0), fx, fy)) {
+        return -2;
+    }
+    const auto threshold = [&](std::size_t i) { return c.vm.toInt32(c.arg(i)); };
+    const std::int32_t t1 = threshold(1);
+    const auto opaque = [](std::uint32_t pixel, std::int32_t t) {
+        const auto a = static_cast<std::int32_t>(pixel >> 24);
+        return a != 0 && a >= t;
+    };
+    const Value second = c.arg(2);
+    if (auto* other = dynamic_cast<BitmapObject*>(second.object())) {
+        if (other->disposed()) {
+            return -3;
+        }
+        int sx = 0, sy = 0;
+        if (c.args.size() >= 4 && !point(c.arg(3), sx, sy)) {
+            return -4;
+        }
+        const std::int32_t t2 = threshold(4);
+        // The overlap, in this bitmap's pixels.
+        const long long dx = static_cast<long long>(sx) - fx, dy = static_cast<long long>(sy) - fy;
+        const long long x0 = std::max(0LL, dx), y0 = std::max(0LL, dy);
+        const long long x1 = std::min<long long>(b->width, dx + other->width);
+        const long long y1 = std::min<long long>(b->height, dy + other->height);
+        for (long long y = y0; y < y1; ++y) {
+            for (long long x = x0; x < x1; ++x) {
+                if (opaque(b->at(int(x), int(y)), t1) &&
+                    opaque(other->at(int(x - dx), int(y - dy)), t2)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    int px = 0, py = 0;
+    if (!point(second, px, py)) {
+        return -3;
+    }
+    Object* r = second.object();
+    if (!c.vm.has(r, QStringLiteral("width")) || !c.vm.has(r, QStringLiteral("height"))) {
+        const long long x = static_cast<long long>(px) - fx, y = static_cast<long long>(py) - fy;
+        return x >= 0 && y >= 0 && x < b->width && y < b->height &&
+               opaque(b->at(int(x), int(y)), t1);
+    }
+    const double w = c.vm.toNumber(c.vm.get(r, QStringLiteral("width")));
+    const double h = c.vm.toNumber(c.vm.get(r, QStringLiteral("height")));
+    if (!(w > 0) || !(h > 0)) {
+        return false;
+    }
+    const long long x0 = std::max(0LL, static_cast<long long>(px) - fx);
+    const long long y0 = std::max(0LL, static_cast<long long>(py) - fy);
+    const long long x1 = std::min<long long>(
+        b->width, static_cast<long long>(px) - fx + static_cast<long long>(std::min(w, 1e9)));
+    const long long y1 = std::min<long long>(
+        b->height, static_cast<long long>(py) - fy + static_cast<long long>(std::min(h, 1e9)));
+    // Within a rectangle even a fully transparent pixel counts, when firstAlpha is 0.
+    for (long long y = y0; y < y1; ++y) {
+        for (long long x = x0; x < x1; ++x) {
+            if (static_cast<std::int32_t>(b->at(int(x), int(y)) >> 24) >= t1) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// threshold(source, rect, point, operation, threshold, color, mask, copySource): each pixel of
+// source in rect whose colour as kept (premultiplied), masked, compares to the masked threshold
+// by operation ("<", "<=", ">", ">=", "==", "!=", as unsigned 32-bit numbers) becomes `color` here,
+// at point plus its place in rect; with copySource the others are copied over. Any other operation
+// compares as "<". It answers how many pixels it set to `color`, or -1 with fewer than five
+// arguments, -2 when source is no bitmap, -3 when it is disposed, -4 for a rect without x, y,
+// width and height. color is 0, mask 0xFFFFFFFF and copySource false when not given.
+Value threshold(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 5) {
+        return -1;
+    }
+    auto* src = dynamic_cast<BitmapObject*>(c.arg(0).object());
+    if (!src) {
+        return -2;
+    }
+    if (src->disposed()) {
+        return -3;
+    }
+    Object* rect = c.arg(1).object();
+    for (const char* name : {"x", "y", "width", "height"}) {
+        if (!rect || !c.vm.has(rect, QString::fromLatin1(name))) {
+            return -4;
+        }
+    }
+    const QString op = c.vm.toString(c.arg(3));
+    // Another operation compares as "<".
+    enum { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual } kind = Less;
+    constexpr std::pair<const char*, int> ops[] = {{"<", 0},  {"<=", 1}, {">", 2},
+                                                   {">=", 3}, {"==", 4}, {"!=", 5}};
+    for (const auto& [text, k] : ops) {
+        if (op == QLatin1String(text)) {
+            kind = static_cast<decltype(kind)>(k);
+        }
+    }
+    const std::uint32_t mask = c.args.size() > 6 ? colorArg(c, 6) : 0xFFFFFFFFu;
+    const std::uint32_t limit = colorArg(c, 4) & mask;
+    // Written as given, with its alpha, even into an opaque bitmap.
+    const std::uint32_t color = premultiply(c.args.size() > 5 ? colorArg(c, 5) : 0);
+    const bool copy = c.vm.toBoolean(c.arg(7));
+    int x0, y0, x1, y1;
+    if (!area(c, c.arg(1), *src, x0, y0, x1, y1)) {
+        return 0;
+    }
+    int px = 0, py = 0;
+    if (Object* point = c.arg(2).object()) {
+        px = c.vm.toInt32(c.vm.get(point, QStringLiteral("x")));
+        py = c.vm.toInt32(c.vm.get(point, QStringLiteral("y")));
+    }
+    const int rx = c.vm.toInt32(c.vm.get(rect, QStringLiteral("x")));
+    const int ry = c.vm.toInt32(c.vm.get(rect, QStringLiteral("y")));
+    const std::vector<std::uint32_t> from(src->pixels); // the source may be this bitmap
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const long long tx = static_cast<long long>(px) + (x - rx);
+            const long long ty = static_cast<long long>(py) + (y - ry);
+            if (tx < 0 || ty < 0 || tx >= b->width || ty >= b->height) {
+                continue;
+            }
+            const std::uint32_t p = from[std::size_t(y) * std::size_t(src->width) + x];
+            const std::uint32_t v = p & mask;
+            const bool hit = kind == Less           ? v < limit
+                             : kind == LessEqual    ? v <= limit
+                             : kind == Greater      ? v > limit
+                             : kind == GreaterEqual ? v >= limit
+                             : kind == Equal        ? v == limit
+                                                    : v != limit;
+            std::uint32_t& out = b->at(int(tx), int(ty));
+            if (hit) {
+                out = color;
+                ++count;
+            } else if (copy) {
+                out = p; // as kept, even into an opaque bitmap
+            }
+        }
+    }
+    return count;
+}
+
 // scroll(dx, dy): the picture moves by whole pixels; where it moved from keeps its pixels.
 // It answers 0.
 Value scroll(Call& c) {
@@ -367,7 +587,7 @@ Value colorTransform(Call& c) {
     }
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const std::uint32_t p = unpremultiply(b->at(x, y));
+            const std::uint32_t p = readPixel(*b, b->at(x, y));
             std::uint32_t out = 0;
             for (int i = 0; i < 4; ++i) {
                 const int shift = 24 - 8 * i;
@@ -390,6 +610,12 @@ void registerBitmapData(Vm& vm, Object* global) {
     ctor->makesOwnObject = true;
     display->own(vm.key(QStringLiteral("BitmapData")))->flags = 0;
     proto->own(vm.key(QStringLiteral("constructor")))->flags = DontEnum | DontDelete;
+    // The channel masks of copyChannel and the other channel methods.
+    constexpr std::pair<const char*, int> channels[] = {
+        {"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4}, {"ALPHA_CHANNEL", 8}};
+    for (const auto& [name, bit] : channels) {
+        vm.constant(ctor, name, bit, 0);
+    }
     nativeProperty(vm, proto, "width", width, nullptr, 0);
     nativeProperty(vm, proto, "height", height, nullptr, 0);
     nativeProperty(vm, proto, "transparent", transparent, nullptr, 0);
@@ -408,6 +634,9 @@ void registerBitmapData(Vm& vm, Object* global) {
                            {"floodFill", floodFill},
                            {"copyPixels", copyPixels},
                            {"scroll", scroll},
+                           {"compare", compare},
+                           {"hitTest", hitTest},
+                           {"threshold", threshold},
                            {"colorTransform", colorTransform}}) {
         vm.method(proto, m.name, m.fn, 0);
     }

@@ -855,7 +855,8 @@ void registerFilters(Vm& vm, Object* global) {
                    base, DontEnum);
         FunctionObject* ctor = vm.defineClass(package, info.name, constructorFor(info.kind), proto);
         ctor->makesOwnObject = true;
-        proto->own(vm.key(QStringLiteral("constructor")))->flags = DontEnum | DontDelete;
+        // The prototype, made by `new BitmapFilter()`, has no constructor of its own.
+        proto->remove(vm.key(QStringLiteral("constructor")));
         package->own(vm.key(QString::fromLatin1(info.name)))->flags = 0;
         for (Field field : info.listed) {
             const auto& acc = kAccessors[static_cast<std::size_t>(field)];

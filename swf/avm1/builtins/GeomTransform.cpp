@@ -14,6 +14,7 @@
 //   colorTransform -> a new ColorTransform of the clip's; the clip keeps multipliers in 256ths
 //   and offsets whole, in 16 bits (0.34 reads back 87 / 256 = 0.33984375)
 //   concatenatedMatrix, concatenatedColorTransform -> the clip's with all its parents'
+//   pixelBounds -> the clip's bounds on the stage, out to whole pixels
 // A Transform whose clip has gone answers undefined. Both classes' native parts work in SWF 8
 // movies only.
 #include "Builtins.h"
@@ -262,6 +263,18 @@ Value getConcatenatedColorTransform(Call& c) {
     return makeColorTransform(c.vm, concatenated(clip));
 }
 
+// pixelBounds: the clip's bounds on the stage, in whole pixels.
+Value getPixelBounds(Call& c) {
+    Clip* clip = clipOf(c);
+    double r[4];
+    if (!clip || !clip->stageBounds(r)) {
+        return {};
+    }
+    const double x0 = std::floor(r[0]), y0 = std::floor(r[1]);
+    const Value args[] = {x0, y0, std::ceil(r[0] + r[2]) - x0, std::ceil(r[1] + r[3]) - y0};
+    return geomConstruct(c.vm, "Rectangle", args);
+}
+
 // clip.transform: a new Transform of the clip each time; setting one copies another clip's
 // matrix and colour transform onto this one.
 Value clipTransform(Call& c) {
@@ -319,6 +332,7 @@ void registerGeomTransform(Vm& vm, Object* global) {
     nativeProperty(vm, tproto, "colorTransform", getColorTransform, setColorTransform, 0);
     nativeProperty(vm, tproto, "concatenatedColorTransform", getConcatenatedColorTransform,
                    noSetter, 0);
+    nativeProperty(vm, tproto, "pixelBounds", getPixelBounds, noSetter, 0);
     if (vm.clipProto) {
         nativeProperty(vm, vm.clipProto, "transform", clipTransform, setClipTransform,
                        DontEnum | DontDelete | Version8Up);
