@@ -462,4 +462,19 @@ TEST(Avm1Classes, TextSnapshotOfNoText) {
                      "getText getSelected setSelected getCount ");
 }
 
+// A document's status is read through XML.prototype, never an own property; idMap takes the
+// ids only when it is an object (made when the script set none).
+TEST(Avm1Classes, XmlStatusAndIdMap) {
+    Machine m(8);
+    const Value doc = m.make("XML", {"<a><b>"});
+    EXPECT_EQ(m.text(m.member(doc, "status")), "-9");
+    EXPECT_FALSE(m.vm.hasOwn(doc.object(), QStringLiteral("status")));
+    const Value numbered = m.make("XML");
+    m.vm.set(numbered.object(), QStringLiteral("idMap"), 2);
+    m.call(numbered, "parseXML", {"<a id='1'/>"});
+    EXPECT_EQ(m.text(m.member(numbered, "idMap")), "2");
+    const Value fresh = m.make("XML", {"<a id='1'/>"});
+    EXPECT_EQ(m.text(m.member(m.member(fresh, "idMap"), "1")), "<a id=\"1\" />");
+}
+
 } // namespace

@@ -34,11 +34,15 @@ public:
     // the children (read-only elements) the first time it is read after the children changed.
     ArrayObject* childArray = nullptr;
     bool childrenChanged = true;
+    // A document's status: kept by the document and read through XML.prototype.status, so
+    // that it is no property of the document's own.
+    Value status = 0;
 
     void mark(Marker& marker) override {
         Object::mark(marker);
         marker.mark(attributes);
         marker.mark(childArray);
+        marker.mark(status);
         marker.mark(parent);
         for (XmlNode* c : children) {
             marker.mark(c);
@@ -198,13 +202,17 @@ void registerId(Vm& vm, XmlNode* doc, XmlNode* e) {
     }
     Object* map = doc;
     if (vm.version() >= 8) {
-        map = vm.get(doc, QStringLiteral("idMap")).object();
-        if (!map) {
+        // A map the script set is used as it is; one that is no object takes no ids.
+        const Value given = vm.get(doc, QStringLiteral("idMap"));
+        map = given.object();
+        if (given.isUndefined()) {
             map = vm.newObject();
             vm.set(doc, QStringLiteral("idMap"), map);
         }
     }
-    vm.set(map, vm.toString(id), e);
+    if (map) {
+        vm.set(map, vm.toString(id), e);
+    }
 }
 
 // Parses `text` into the children of `doc`, returning the status.
@@ -635,7 +643,19 @@ Value parseXML(Call& c) {
     doc->childrenChanged = true;
     const bool ignoreWhite = c.vm.toBoolean(c.vm.get(doc, QStringLiteral("ignoreWhite")));
     const int status = parse(c.vm, doc, c.vm.toString(c.arg(0)), ignoreWhite);
-    c.vm.set(doc, QStringLiteral("status"), status);
+    doc->status = status;
+    return {};
+}
+
+Value getStatus(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? n->status : Value();
+}
+
+Value setStatus(Call& c) {
+    if (XmlNode* n = node(c.self)) {
+        n->status = c.arg(0);
+    }
     return {};
 }
 
@@ -723,7 +743,7 @@ void registerXml(Vm& vm, Object* global) {
     for (const char* f : {"ignoreWhite", "loaded"}) {
         vm.constant(xmlP, f, false, DontEnum);
     }
-    vm.constant(xmlP, "status", 0, DontEnum);
+    nativeProperty(vm, xmlP, "status", getStatus, setStatus);
     vm.constant(xmlP, "xmlDecl", Value(), DontEnum);
     vm.constant(xmlP, "docTypeDecl", Value(), DontEnum);
 }
