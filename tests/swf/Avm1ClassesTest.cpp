@@ -42,6 +42,13 @@ struct Machine {
     Value member(const Value& on, const char* name) {
         return vm.getMember(on, QString::fromLatin1(name));
     }
+    Value fill(const std::vector<Value>& items) {
+        ArrayObject* a = vm.newArray();
+        for (const Value& v : items) {
+            a->push(vm, v);
+        }
+        return a;
+    }
     std::string text(const Value& v) { return vm.toString(v).toStdString(); }
     QuietHost host;
     Vm vm;
@@ -475,6 +482,43 @@ TEST(Avm1Classes, XmlStatusAndIdMap) {
     EXPECT_EQ(m.text(m.member(numbered, "idMap")), "2");
     const Value fresh = m.make("XML", {"<a id='1'/>"});
     EXPECT_EQ(m.text(m.member(m.member(fresh, "idMap"), "1")), "<a id=\"1\" />");
+}
+
+// ExternalInterface's encoding of values as XML.
+TEST(Avm1Classes, ExternalInterfaceEncodesValuesAsXml) {
+    Machine m(8);
+    const Value ei = m.member(m.member(m.global("flash"), "external"), "ExternalInterface");
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("x"), "<&>");
+    m.vm.set(o, QStringLiteral("y"), 1);
+    Object* self = m.vm.newArray();
+    m.call(self, "push", {self});
+    const struct {
+        const char* method;
+        Value arg;
+        const char* xml;
+    } rows[] = {
+        {"_toXML", Value(), "<undefined/>"},
+        {"_toXML", Value::null(), "<null/>"},
+        {"_toXML", false, "<false/>"},
+        {"_toXML", -2.5, "<number>-2.5</number>"},
+        {"_toXML", "", "<string>null</string>"},
+        {"_toXML", "a\"'", "<string>a&quot;&apos;</string>"},
+        {"_toXML", o,
+         "<object><property id=\"y\"><number>1</number></property>"
+         "<property id=\"x\"><string>&lt;&amp;&gt;</string></property></object>"},
+        {"_toXML", m.vm.newNative([](Call&) { return Value(); }), "<null/>"},
+        {"_arrayToXML", "ab",
+         "<array><property id=\"0\"><undefined/></property>"
+         "<property id=\"1\"><undefined/></property></array>"},
+        {"_argumentsToXML", m.fill({1, 2, 3}), "<arguments><number>2</number><number>3</number></arguments>"},
+        {"_objectToXML", true, "<object></object>"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(m.text(m.call(ei, row.method, {row.arg})), row.xml) << row.method;
+    }
+    // An array holding itself stops at the recursion limit instead of running forever.
+    EXPECT_THROW(m.call(ei, "_toXML", {self}), ScriptAbort);
 }
 
 } // namespace

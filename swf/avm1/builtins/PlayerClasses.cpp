@@ -15,6 +15,9 @@
 
 #include "../Vm.h"
 
+#include <QSet>
+#include <QStringList>
+
 #include <map>
 
 namespace swf::avm1 {
@@ -139,6 +142,116 @@ void registerLocalConnection(Vm& vm, Object* global) {
             DontEnum | DontDelete);
 }
 
+// ExternalInterface's encoding of values as the XML its calls would carry:
+//   _toXML(undefined) -> "<undefined/>", null -> "<null/>", true -> "<true/>", 4 -> "<number>4</number>"
+//   "a<b" -> "<string>a&lt;b</string>" (an empty string is "<string>null</string>")
+//   [1] -> "<array><property id=\"0\"><number>1</number></property></array>": any object with a
+//   length is an array, other objects list their properties as for..in does, functions are null
+//   _argumentsToXML(a) -> "<arguments>" and the values from a[1] on, each as _toXML gives it
+QString escapeXml(const QString& s) {
+    if (s.isEmpty()) {
+        return QStringLiteral("null");
+    }
+    QString out;
+    for (const QChar ch : s) {
+        switch (ch.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        case u'\'': out += QLatin1String("&apos;"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString toXml(Vm& vm, const Value& v);
+
+// The elements from `first` to length - 1, each by `item`.
+template <class F> void eachElement(Vm& vm, const Value& v, std::uint32_t first, F item) {
+    const double length = vm.toNumber(vm.getMember(v, QStringLiteral("length")));
+    for (double i = first; i < length; ++i) {
+        vm.countAction(); // a long length runs into the script's budget, not forever
+        item(QString::number(static_cast<std::uint64_t>(i)),
+             vm.getMember(v, QString::number(static_cast<std::uint64_t>(i))));
+    }
+}
+
+QString arrayToXml(Vm& vm, const Value& v) {
+    QString out = QStringLiteral("<array>");
+    eachElement(vm, v, 0, [&](const QString& id, const Value& e) {
+        out += QLatin1String("<property id=\"") + id + QLatin1String("\">") + toXml(vm, e) +
+               QLatin1String("</property>");
+        vm.checkString(out);
+    });
+    return out + QLatin1String("</array>");
+}
+
+QString argumentsToXml(Vm& vm, const Value& v) {
+    QString out = QStringLiteral("<arguments>");
+    eachElement(vm, v, 1, [&](const QString&, const Value& e) {
+        out += toXml(vm, e);
+        vm.checkString(out);
+    });
+    return out + QLatin1String("</arguments>");
+}
+
+// The names for..in lists: own properties newest first, then those of the prototypes.
+QStringList enumerableNames(Vm& vm, Object* o) {
+    QStringList names;
+    QSet<QString> seen;
+    for (int depth = 0; o && depth < 256; o = o->proto(), ++depth) {
+        const std::vector<Property>& props = o->properties();
+        for (auto p = props.rbegin(); p != props.rend(); ++p) {
+            if (!(p->flags & DontEnum) && visibleIn(p->flags, vm.version()) &&
+                !seen.contains(p->key)) {
+                seen.insert(p->key);
+                names << p->name;
+            }
+        }
+    }
+    return names;
+}
+
+QString objectToXml(Vm& vm, const Value& v) {
+    QString out = QStringLiteral("<object>");
+    if (Object* o = v.object()) {
+        for (const QString& name : enumerableNames(vm, o)) {
+            vm.countAction();
+            out += QLatin1String("<property id=\"") + name + QLatin1String("\">") +
+                   toXml(vm, vm.get(o, name)) + QLatin1String("</property>");
+            vm.checkString(out);
+        }
+    }
+    return out + QLatin1String("</object>");
+}
+
+QString toXml(Vm& vm, const Value& v) {
+    Vm::CallLevel level(vm); // an array holding itself stops at the recursion limit
+    switch (v.type()) {
+    case Value::Type::Undefined:
+        return QStringLiteral("<undefined/>");
+    case Value::Type::Null:
+        return QStringLiteral("<null/>");
+    case Value::Type::Boolean:
+        return v.boolean() ? QStringLiteral("<true/>") : QStringLiteral("<false/>");
+    case Value::Type::Number:
+        return QLatin1String("<number>") + numberToString(v.number()) + QLatin1String("</number>");
+    case Value::Type::String:
+        return QLatin1String("<string>") + escapeXml(v.string()) + QLatin1String("</string>");
+    case Value::Type::Object:
+        break;
+    }
+    if (v.object()->isFunction()) {
+        return QStringLiteral("<null/>");
+    }
+    if (!vm.getMember(v, QStringLiteral("length")).isUndefined()) {
+        return arrayToXml(vm, v);
+    }
+    return objectToXml(vm, v);
+}
+
 void registerExternalInterface(Vm& vm, Object* global) {
     const QString flashName = QStringLiteral("flash");
     Object* flash = vm.get(global, flashName).object();
@@ -155,7 +268,14 @@ void registerExternalInterface(Vm& vm, Object* global) {
     Object* proto = classPrototype(vm, external, "ExternalInterface", nothing);
     Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
     vm.constant(ctor, "available", false, DontEnum | DontDelete | ReadOnly);
-    methods(vm, ctor, {{"addCallback", answerFalse}, {"call", answerNull}},
+    methods(vm, ctor,
+            {{"addCallback", answerFalse},
+             {"call", answerNull},
+             {"_toXML", [](Call& c) { return Value(toXml(c.vm, c.arg(0))); }},
+             {"_arrayToXML", [](Call& c) { return Value(arrayToXml(c.vm, c.arg(0))); }},
+             {"_argumentsToXML", [](Call& c) { return Value(argumentsToXml(c.vm, c.arg(0))); }},
+             {"_objectToXML", [](Call& c) { return Value(objectToXml(c.vm, c.arg(0))); }},
+             {"_escapeXML", [](Call& c) { return Value(escapeXml(c.vm.toString(c.arg(0)))); }}},
             DontEnum | DontDelete | ReadOnly);
 }
 
