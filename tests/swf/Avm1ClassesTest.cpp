@@ -114,53 +114,122 @@ INSTANTIATE_TEST_SUITE_P(
     Avm1Classes, DateRules,
     testing::Values(
         // Date.UTC reads fields up to the first undefined one and needs a year and a month.
-        DateCase{"UtcStopsAtUndefined", 7, {}, "UTC", {1983, 5, 25, U, 50}, "425347200000",
-                 nullptr},
+        DateCase{
+            "UtcStopsAtUndefined", 7, {}, "UTC", {1983, 5, 25, U, 50}, "425347200000", nullptr},
         DateCase{"UtcUndefinedMonth", 7, {}, "UTC", {1983, U, 25}, "undefined", nullptr},
         DateCase{"UtcLoneYear", 7, {}, "UTC", {1983}, "undefined", nullptr},
-        DateCase{"UtcNaNMonthIsJanuaryOfYear0", 7, {}, "UTC", {1983, NAN, 25},
-                 "-62165145600000", nullptr},
+        DateCase{"UtcNaNMonthIsJanuaryOfYear0",
+                 7,
+                 {},
+                 "UTC",
+                 {1983, NAN, 25},
+                 "-62165145600000",
+                 nullptr},
         DateCase{"UtcInfiniteDay", 7, {}, "UTC", {1983, 5, INFINITY}, "Infinity", nullptr},
         DateCase{"UtcNaNHour", 7, {}, "UTC", {1983, 5, 25, NAN}, "NaN", nullptr},
         // The constructor counts its arguments up to the first undefined one.
-        DateCase{"NewWithUndefinedMonthIsATime", 7, {1983, U, 25}, nullptr, {}, "1983",
+        DateCase{"NewWithUndefinedMonthIsATime",
+                 7,
+                 {1983, U, 25},
+                 nullptr,
+                 {},
+                 "1983",
                  "Thu Jan 1 00:00:01 GMT+0000 1970"},
-        DateCase{"NewInfiniteTime", 7, {INFINITY}, nullptr, {}, "Infinity",
+        DateCase{"NewInfiniteTime",
+                 7,
+                 {INFINITY},
+                 nullptr,
+                 {},
+                 "Infinity",
                  "Sun Jan 1 00:00:00 GMT+0000 1970"},
         DateCase{"NewNaNTime", 7, {NAN}, nullptr, {}, "NaN", "Invalid Date"},
-        DateCase{"NewNegativeFraction", 7, {-0.5}, nullptr, {}, "-0.5",
+        DateCase{"NewNegativeFraction",
+                 7,
+                 {-0.5},
+                 nullptr,
+                 {},
+                 "-0.5",
                  "Wed Dec 31 00:59:59 GMT+0000 1969"},
         DateCase{"NewMinusOne", 7, {-1}, nullptr, {}, "-1", "Wed Dec 31 23:59:59 GMT+0000 1969"},
-        DateCase{"NewFarPastTheSetterRange", 7, {275761, 5, 25}, nullptr, {},
-                 "8.640024624e+15", "Thu Jun 25 00:00:00 GMT+0000 275761"},
-        DateCase{"NewNegativeYearCountsFrom1900", 7, {-100, 0, 1}, nullptr, {},
-                 "-5364662400000", "Wed Jan 1 00:00:00 GMT+0000 1800"},
+        DateCase{"NewFarPastTheSetterRange",
+                 7,
+                 {275761, 5, 25},
+                 nullptr,
+                 {},
+                 "8.640024624e+15",
+                 "Thu Jun 25 00:00:00 GMT+0000 275761"},
+        DateCase{"NewNegativeYearCountsFrom1900",
+                 7,
+                 {-100, 0, 1},
+                 nullptr,
+                 {},
+                 "-5364662400000",
+                 "Wed Jan 1 00:00:00 GMT+0000 1800"},
         // setTime: undefined and infinities make the date invalid, in every version.
         DateCase{"SetTimeInfinity", 7, {0}, "setTime", {INFINITY}, "NaN", "Invalid Date"},
         DateCase{"SetTimeUndefined6", 6, {0}, "setTime", {U}, "NaN", "Invalid Date"},
-        DateCase{"SetTimeTruncates", 7, {0}, "setTime", {-1.5}, "-1",
+        DateCase{"SetTimeTruncates",
+                 7,
+                 {0},
+                 "setTime",
+                 {-1.5},
+                 "-1",
                  "Wed Dec 31 23:59:59 GMT+0000 1969"},
         // setYear: 0 to 99 count from 1900, a negative year is kept, NaN is the year 0.
-        DateCase{"SetYearBelow100", 7, {0}, "setYear", {50}, "-631152000000",
+        DateCase{"SetYearBelow100",
+                 7,
+                 {0},
+                 "setYear",
+                 {50},
+                 "-631152000000",
                  "Sun Jan 1 00:00:00 GMT+0000 1950"},
-        DateCase{"SetYearNegative", 7, {0}, "setYear", {-100}, "-65322892800000",
+        DateCase{"SetYearNegative",
+                 7,
+                 {0},
+                 "setYear",
+                 {-100},
+                 "-65322892800000",
                  "Mon Jan 1 00:00:00 GMT+0000 -100"},
-        DateCase{"SetYearUndefined6", 6, {0}, "setYear", {U}, "-62167219200000",
+        DateCase{"SetYearUndefined6",
+                 6,
+                 {0},
+                 "setYear",
+                 {U},
+                 "-62167219200000",
                  "Sat Jan 1 00:00:00 GMT+0000 0"},
         DateCase{"SetYearOnInvalidDate", 7, {NAN}, "setYear", {1983}, "NaN", "Invalid Date"},
-        DateCase{"SetFullYearOnInvalidDate", 7, {NAN}, "setFullYear", {2000}, "946684800000",
+        DateCase{"SetFullYearOnInvalidDate",
+                 7,
+                 {NAN},
+                 "setFullYear",
+                 {2000},
+                 "946684800000",
                  "Sat Jan 1 00:00:00 GMT+0000 2000"},
         // setMonth: NaN is January of the same year, an infinity January of the year 0.
-        DateCase{"SetMonthNaN", 7, {425347200000.0}, "setMonth", {NAN}, "412300800000",
+        DateCase{"SetMonthNaN",
+                 7,
+                 {425347200000.0},
+                 "setMonth",
+                 {NAN},
+                 "412300800000",
                  "Tue Jan 25 00:00:00 GMT+0000 1983"},
-        DateCase{"SetMonthInfinity", 7, {425347200000.0}, "setMonth", {INFINITY},
-                 "-62165145600000", "Tue Jan 25 00:00:00 GMT+0000 0"},
+        DateCase{"SetMonthInfinity",
+                 7,
+                 {425347200000.0},
+                 "setMonth",
+                 {INFINITY},
+                 "-62165145600000",
+                 "Tue Jan 25 00:00:00 GMT+0000 0"},
         DateCase{"SetDateUndefined6", 6, {0}, "setDate", {U}, "NaN", "Invalid Date"},
         // A setter's result holds within 8.64e15 ms of 1970, both ends included.
-        DateCase{"SetterAtTheLimit", 7, {0}, "setUTCDate", {100000001}, "8.64e+15",
+        DateCase{"SetterAtTheLimit",
+                 7,
+                 {0},
+                 "setUTCDate",
+                 {100000001},
+                 "8.64e+15",
                  "Sat Sep 13 00:00:00 GMT+0000 275760"},
-        DateCase{"SetterPastTheLimit", 7, {0}, "setUTCDate", {100000002}, "NaN",
-                 "Invalid Date"}),
+        DateCase{"SetterPastTheLimit", 7, {0}, "setUTCDate", {100000002}, "NaN", "Invalid Date"}),
     [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 // XML trees: a document parsed from `source`, changed by `act`, and what `act` answers
@@ -205,14 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "<a c=\"3\" z=\"1\" b=\"2\" />"},
         // insertBefore leaves a node that is already a child where it is.
-        XmlCase{"InsertBeforeOwnChildStays", "<r><a/><b/></r>",
-                [](Machine& m, const Value& doc) {
-                    const Value r = m.member(doc, "firstChild");
-                    m.call(r, "insertBefore",
-                           {m.member(r, "lastChild"), m.member(r, "firstChild")});
-                    return m.text(doc);
-                },
-                "<r><a /><b /></r>"},
+        XmlCase{
+            "InsertBeforeOwnChildStays", "<r><a/><b/></r>",
+            [](Machine& m, const Value& doc) {
+                const Value r = m.member(doc, "firstChild");
+                m.call(r, "insertBefore", {m.member(r, "lastChild"), m.member(r, "firstChild")});
+                return m.text(doc);
+            },
+            "<r><a /><b /></r>"},
         XmlCase{"InsertBeforeMovesANodeFromElsewhere", "<r><a/><s><b/></s></r>",
                 [](Machine& m, const Value& doc) {
                     const Value r = m.member(doc, "firstChild");
@@ -254,8 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"LoneColon", "<e/>",
                 [](Machine& m, const Value& doc) { return nameParts(m, doc, ":"); }, ":||:"},
         XmlCase{"NodeNameUndefinedKeepsTheName", "<e/>",
-                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value()); },
-                "e||e"},
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value()); }, "e||e"},
         XmlCase{"NodeNameNullRemovesIt", "<e/>",
                 [](Machine& m, const Value& doc) { return nameParts(m, doc, Value::null()); },
                 "null|null|null"}),
@@ -269,13 +337,14 @@ TEST(Avm1Classes, TextOfAnObjectWhoseToStringAnswersNoString) {
     const struct {
         Value answer;
         const char* text;
-    } rows[] = {{"<a/>", "<a />"}, {7, "[type Object]"}, {true, "[type Object]"},
+    } rows[] = {{"<a/>", "<a />"},
+                {7, "[type Object]"},
+                {true, "[type Object]"},
                 {Value(), "[type Object]"}};
     for (const auto& row : rows) {
         m.vm.set(o, QStringLiteral("answer"), row.answer);
-        Object* fn = m.vm.newNative([](Call& c) {
-            return c.vm.get(c.self.object(), QStringLiteral("answer"));
-        });
+        Object* fn = m.vm.newNative(
+            [](Call& c) { return c.vm.get(c.self.object(), QStringLiteral("answer")); });
         m.vm.set(o, QStringLiteral("toString"), fn);
         EXPECT_EQ(m.text(m.make("XML", {o})), row.text) << m.text(row.answer);
     }
@@ -327,14 +396,12 @@ INSTANTIATE_TEST_SUITE_P(
     Avm1Classes, SoundPan,
     testing::Values(PanCase{"PanLeft", "setPan", -20, "100,0,80,0", "-20"},
                     PanCase{"PanRight", "setPan", 20, "80,0,100,0", "20"},
-                    PanCase{"PanFarPastTheRange", "setPan", -1234567890,
-                            "100,0,-1234567790,0", "1234567690"},
+                    PanCase{"PanFarPastTheRange", "setPan", -1234567890, "100,0,-1234567790,0",
+                            "1234567690"},
                     PanCase{"PanNaN", "setPan", NAN, "100,0,100,0", "0"},
                     PanCase{"EvenTransform", "setTransform", 20, "20,20,20,20", "80"},
-                    PanCase{"EvenNegativeTransform", "setTransform", -20, "-20,-20,-20,-20",
-                            "80"},
-                    PanCase{"EvenTransformAbove100", "setTransform", 120,
-                            "120,120,120,120", "-20"},
+                    PanCase{"EvenNegativeTransform", "setTransform", -20, "-20,-20,-20,-20", "80"},
+                    PanCase{"EvenTransformAbove100", "setTransform", 120, "120,120,120,120", "-20"},
                     PanCase{"TransformOfNoNumber", "setTransform", Value(), "0,0,0,0", "100"}),
     [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
 
@@ -407,10 +474,10 @@ TEST(Avm1Classes, SharedObjectsLiveInMemoryForTheRun) {
     const Value other = m.call(m.global("SharedObject"), "getLocal", {"other"});
     EXPECT_EQ(m.text(m.member(m.member(other, "data"), "score")), "undefined");
     m.vm.collect(); // the store keeps them
-    EXPECT_EQ(m.text(m.member(m.member(m.call(m.global("SharedObject"), "getLocal", {"prefs"}),
-                                       "data"),
-                              "score")),
-              "12");
+    EXPECT_EQ(
+        m.text(m.member(m.member(m.call(m.global("SharedObject"), "getLocal", {"prefs"}), "data"),
+                        "score")),
+        "12");
 }
 
 TEST(Avm1Classes, ContextMenuItemsKeepTheirArguments) {
@@ -440,9 +507,8 @@ TEST(Avm1Classes, ContextMenuItemsKeepTheirArguments) {
 TEST(Avm1Classes, SandboxTypeFollowsFileAttributes) {
     using namespace swftest;
     for (const int flags : {0x00, 0x01, 0x19}) {
-        const swf::Movie movie =
-            swf::readMovie(swftest::movie(tag(69, u32(static_cast<std::uint32_t>(flags))) +
-                                          showFrame() + end()));
+        const swf::Movie movie = swf::readMovie(
+            swftest::movie(tag(69, u32(static_cast<std::uint32_t>(flags))) + showFrame() + end()));
         Machine m(8);
         m.vm.useNetwork = movie.useNetwork;
         const Value security = m.member(m.global("System"), "security");
@@ -511,7 +577,8 @@ TEST(Avm1Classes, ExternalInterfaceEncodesValuesAsXml) {
         {"_arrayToXML", "ab",
          "<array><property id=\"0\"><undefined/></property>"
          "<property id=\"1\"><undefined/></property></array>"},
-        {"_argumentsToXML", m.fill({1, 2, 3}), "<arguments><number>2</number><number>3</number></arguments>"},
+        {"_argumentsToXML", m.fill({1, 2, 3}),
+         "<arguments><number>2</number><number>3</number></arguments>"},
         {"_objectToXML", true, "<object></object>"},
     };
     for (const auto& row : rows) {

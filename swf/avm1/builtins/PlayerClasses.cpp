@@ -56,27 +56,41 @@ void registerDevices(Vm& vm, Object* global) {
         vm.method(ctor, "get", answerNull);
         const QString names = QStringLiteral("names");
         ctor->put(vm.key(names), names, vm.newArray(), DontEnum | DontDelete);
-        methods(vm, proto, {{"setMode", nothing}, {"setMotionLevel", nothing},
-                            {"setQuality", nothing}, {"setGain", nothing}, {"setRate", nothing},
-                            {"setSilenceLevel", nothing}, {"setUseEchoSuppression", nothing}});
+        methods(vm, proto,
+                {{"setMode", nothing},
+                 {"setMotionLevel", nothing},
+                 {"setQuality", nothing},
+                 {"setGain", nothing},
+                 {"setRate", nothing},
+                 {"setSilenceLevel", nothing},
+                 {"setUseEchoSuppression", nothing}});
     }
 }
 
 void registerNet(Vm& vm, Object* global) {
     Object* connection = classPrototype(vm, global, "NetConnection", nothing);
-    methods(vm, connection, {{"connect", [](Call& c) {
-                                  if (Object* o = c.self.object()) {
-                                      c.vm.set(o, QStringLiteral("isConnected"), false);
-                                  }
-                                  return Value(false);
-                              }},
-                             {"close", nothing},
-                             {"call", nothing},
-                             {"addHeader", nothing}});
+    methods(vm, connection,
+            {{"connect",
+              [](Call& c) {
+                  if (Object* o = c.self.object()) {
+                      c.vm.set(o, QStringLiteral("isConnected"), false);
+                  }
+                  return Value(false);
+              }},
+             {"close", nothing},
+             {"call", nothing},
+             {"addHeader", nothing}});
     Object* stream = classPrototype(vm, global, "NetStream", nothing);
-    methods(vm, stream, {{"play", nothing}, {"pause", nothing}, {"close", nothing},
-                         {"seek", nothing}, {"setBufferTime", nothing}, {"attachAudio", nothing},
-                         {"attachVideo", nothing}, {"publish", nothing}, {"send", nothing}});
+    methods(vm, stream,
+            {{"play", nothing},
+             {"pause", nothing},
+             {"close", nothing},
+             {"seek", nothing},
+             {"setBufferTime", nothing},
+             {"attachAudio", nothing},
+             {"attachVideo", nothing},
+             {"publish", nothing},
+             {"send", nothing}});
 }
 
 // SharedObject.getLocal: one object per name for the run, nothing written anywhere.
@@ -117,19 +131,20 @@ void registerSharedObject(Vm& vm, Object* global) {
     FunctionObject* local = vm.method(ctor, "getLocal", getLocal);
     local->put(vm.key(QStringLiteral("store")), QStringLiteral("store"), store, kConstant);
     vm.method(ctor, "getRemote", answerNull);
-    methods(vm, proto, {{"flush", [](Call&) { return Value(true); }},
-                        {"getSize", [](Call&) { return Value(0); }},
-                        {"clear",
-                         [](Call& c) {
-                             if (Object* o = c.self.object()) {
-                                 c.vm.set(o, QStringLiteral("data"), c.vm.newObject());
-                             }
-                             return Value();
-                         }},
-                        {"close", nothing},
-                        {"connect", answerFalse},
-                        {"send", nothing},
-                        {"setFps", answerFalse}});
+    methods(vm, proto,
+            {{"flush", [](Call&) { return Value(true); }},
+             {"getSize", [](Call&) { return Value(0); }},
+             {"clear",
+              [](Call& c) {
+                  if (Object* o = c.self.object()) {
+                      c.vm.set(o, QStringLiteral("data"), c.vm.newObject());
+                  }
+                  return Value();
+              }},
+             {"close", nothing},
+             {"connect", answerFalse},
+             {"send", nothing},
+             {"setFps", answerFalse}});
 }
 
 void registerLocalConnection(Vm& vm, Object* global) {
@@ -143,11 +158,12 @@ void registerLocalConnection(Vm& vm, Object* global) {
 }
 
 // ExternalInterface's encoding of values as the XML its calls would carry:
-//   _toXML(undefined) -> "<undefined/>", null -> "<null/>", true -> "<true/>", 4 -> "<number>4</number>"
-//   "a<b" -> "<string>a&lt;b</string>" (an empty string is "<string>null</string>")
-//   [1] -> "<array><property id=\"0\"><number>1</number></property></array>": any object with a
-//   length is an array, other objects list their properties as for..in does, functions are null
-//   _argumentsToXML(a) -> "<arguments>" and the values from a[1] on, each as _toXML gives it
+//   _toXML(undefined) -> "<undefined/>", null -> "<null/>", true -> "<true/>", 4 ->
+//   "<number>4</number>" "a<b" -> "<string>a&lt;b</string>" (an empty string is
+//   "<string>null</string>") [1] -> "<array><property
+//   id=\"0\"><number>1</number></property></array>": any object with a length is an array, other
+//   objects list their properties as for..in does, functions are null _argumentsToXML(a) ->
+//   "<arguments>" and the values from a[1] on, each as _toXML gives it
 QString escapeXml(const QString& s) {
     if (s.isEmpty()) {
         return QStringLiteral("null");
@@ -155,12 +171,23 @@ QString escapeXml(const QString& s) {
     QString out;
     for (const QChar ch : s) {
         switch (ch.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\'': out += QLatin1String("&apos;"); break;
-        default: out += ch;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += ch;
         }
     }
     return out;
@@ -279,9 +306,9 @@ void registerExternalInterface(Vm& vm, Object* global) {
             DontEnum | DontDelete | ReadOnly);
 }
 
-const QString kBuiltIn[] = {QStringLiteral("save"),    QStringLiteral("zoom"),
-                            QStringLiteral("quality"), QStringLiteral("play"),
-                            QStringLiteral("loop"),    QStringLiteral("rewind"),
+const QString kBuiltIn[] = {QStringLiteral("save"),         QStringLiteral("zoom"),
+                            QStringLiteral("quality"),      QStringLiteral("play"),
+                            QStringLiteral("loop"),         QStringLiteral("rewind"),
                             QStringLiteral("forward_back"), QStringLiteral("print")};
 
 Value contextMenu(Call& c) {
@@ -362,11 +389,10 @@ Value copyItem(Call& c) {
     if (!ctor) {
         return {};
     }
-    const Value args[] = {c.vm.get(o, QStringLiteral("caption")),
-                          c.vm.get(o, QStringLiteral("onSelect")),
-                          c.vm.get(o, QStringLiteral("separatorBefore")),
-                          c.vm.get(o, QStringLiteral("enabled")),
-                          c.vm.get(o, QStringLiteral("visible"))};
+    const Value args[] = {
+        c.vm.get(o, QStringLiteral("caption")), c.vm.get(o, QStringLiteral("onSelect")),
+        c.vm.get(o, QStringLiteral("separatorBefore")), c.vm.get(o, QStringLiteral("enabled")),
+        c.vm.get(o, QStringLiteral("visible"))};
     return c.vm.construct(ctor, args);
 }
 

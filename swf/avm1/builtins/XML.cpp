@@ -553,8 +553,7 @@ Value insertBefore(Call& c) {
     XmlNode* child = node(c.arg(0));
     XmlNode* before = node(c.arg(1));
     // A node that is already one of this node's children stays where it is.
-    if (!n || !child || !before || before->parent != n || child->parent == n ||
-        within(n, child)) {
+    if (!n || !child || !before || before->parent != n || child->parent == n || within(n, child)) {
         return {};
     }
     detach(child);
