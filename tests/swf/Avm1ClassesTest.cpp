@@ -588,4 +588,38 @@ TEST(Avm1Classes, ExternalInterfaceEncodesValuesAsXml) {
     EXPECT_THROW(m.call(ei, "_toXML", {self}), ScriptAbort);
 }
 
+// The document's properties convert what is written to them; parseXML(undefined) changes
+// nothing, other text replaces the children and the declarations.
+TEST(Avm1Classes, XmlDocumentProperties) {
+    Machine m(7);
+    const Value doc = m.make("XML", {"<?xml version='1.0'?><!DOCTYPE a><a/>"});
+    auto get = [&](const char* name) { return m.text(m.member(doc, name)); };
+    auto set = [&](const char* name, const Value& v) {
+        m.vm.set(doc.object(), QString::fromLatin1(name), v);
+    };
+    EXPECT_EQ(get("loaded"), "undefined");
+    EXPECT_EQ(get("ignoreWhite"), "false");
+    set("ignoreWhite", "no");
+    EXPECT_EQ(get("ignoreWhite"), "true");
+    set("ignoreWhite", Value());
+    EXPECT_EQ(get("ignoreWhite"), "false");
+    set("loaded", 0);
+    EXPECT_EQ(get("loaded"), "false");
+    set("loaded", Value());
+    EXPECT_EQ(get("loaded"), "undefined");
+    set("status", true);
+    EXPECT_EQ(get("status"), "1");
+    set("status", NAN);
+    EXPECT_EQ(get("status"), "0");
+    set("contentType", Value());
+    EXPECT_EQ(get("contentType"), "application/x-www-form-urlencoded");
+    m.call(doc, "parseXML", {Value()});
+    EXPECT_EQ(m.text(doc), "<?xml version='1.0'?><!DOCTYPE a><a />");
+    m.call(doc, "parseXML", {"<b/>"});
+    EXPECT_EQ(m.text(doc), "<b />");
+    EXPECT_EQ(get("xmlDecl"), "undefined");
+    EXPECT_EQ(m.text(m.call(doc, "createElement", {Value()})), "undefined");
+    EXPECT_EQ(m.text(m.call(doc, "createTextNode")), "undefined");
+}
+
 } // namespace

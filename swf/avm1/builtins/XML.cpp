@@ -37,12 +37,19 @@ public:
     // A document's status: kept by the document and read through XML.prototype.status, so
     // that it is no property of the document's own.
     Value status = 0;
+    // The other document properties of XML.prototype, each converted as it is written:
+    // ignoreWhite to a boolean, loaded to a boolean unless undefined, status to an integer,
+    // contentType to text (undefined leaves it).
+    bool ignoreWhite = false;
+    Value loaded;
+    QString contentType = QStringLiteral("application/x-www-form-urlencoded");
 
     void mark(Marker& marker) override {
         Object::mark(marker);
         marker.mark(attributes);
         marker.mark(childArray);
         marker.mark(status);
+        marker.mark(loaded);
         marker.mark(parent);
         for (XmlNode* c : children) {
             marker.mark(c);
@@ -630,10 +637,18 @@ Value constructNode(Call& c) {
     return n;
 }
 
+// parseXML(undefined) leaves the document as it is; any other text replaces its children and
+// its declarations.
 Value parseXML(Call& c) {
     XmlNode* doc = node(c.self);
-    if (!doc) {
+    if (!doc || c.arg(0).isUndefined()) {
         return {};
+    }
+    for (const char* decl : {"xmlDecl", "docTypeDecl"}) {
+        const QString name = QString::fromLatin1(decl);
+        if (c.vm.hasOwn(doc, name)) {
+            c.vm.remove(doc, name);
+        }
     }
     for (XmlNode* child : doc->children) {
         child->parent = nullptr;
@@ -651,9 +666,57 @@ Value getStatus(Call& c) {
     return n ? n->status : Value();
 }
 
+// The setters of status, ignoreWhite and loaded read the value's text first (an object's
+// toString runs), then convert the value itself.
+void readText(Call& c) {
+    if (c.arg(0).isObject()) {
+        c.vm.toString(c.arg(0));
+    }
+}
+
 Value setStatus(Call& c) {
+    readText(c);
     if (XmlNode* n = node(c.self)) {
-        n->status = c.arg(0);
+        n->status = c.vm.toInt32(c.arg(0));
+    }
+    return {};
+}
+
+Value getIgnoreWhite(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? Value(n->ignoreWhite) : Value();
+}
+
+Value setIgnoreWhite(Call& c) {
+    readText(c);
+    if (XmlNode* n = node(c.self)) {
+        n->ignoreWhite = c.vm.toBoolean(c.arg(0));
+    }
+    return {};
+}
+
+Value getLoaded(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? n->loaded : Value();
+}
+
+Value setLoaded(Call& c) {
+    readText(c);
+    if (XmlNode* n = node(c.self)) {
+        n->loaded = c.arg(0).isUndefined() ? Value() : Value(c.vm.toBoolean(c.arg(0)));
+    }
+    return {};
+}
+
+Value getContentType(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? Value(n->contentType) : Value();
+}
+
+Value setContentType(Call& c) {
+    XmlNode* n = node(c.self);
+    if (n && !c.arg(0).isUndefined()) {
+        n->contentType = c.vm.toString(c.arg(0));
     }
     return {};
 }
@@ -670,11 +733,18 @@ Value constructXml(Call& c) {
     return doc;
 }
 
+// Without a name or a text (undefined) no node is made.
 Value createElement(Call& c) {
+    if (c.arg(0).isUndefined()) {
+        return {};
+    }
     return makeNode(c.vm, nodeProto(c.vm), kElement, c.vm.toString(c.arg(0)));
 }
 
 Value createTextNode(Call& c) {
+    if (c.arg(0).isUndefined()) {
+        return {};
+    }
     return makeNode(c.vm, nodeProto(c.vm), kText, c.vm.toString(c.arg(0)));
 }
 
@@ -737,11 +807,9 @@ void registerXml(Vm& vm, Object* global) {
     vm.method(xmlP, "getBytesLoaded", [](Call&) { return Value(); });
     vm.method(xmlP, "getBytesTotal", [](Call&) { return Value(); });
     vm.method(xmlP, "addRequestHeader", [](Call&) { return Value(); });
-    const QString cType = QStringLiteral("contentType");
-    xmlP->put(vm.key(cType), cType, "application/x-www-form-urlencoded", DontEnum);
-    for (const char* f : {"ignoreWhite", "loaded"}) {
-        vm.constant(xmlP, f, false, DontEnum);
-    }
+    nativeProperty(vm, xmlP, "contentType", getContentType, setContentType);
+    nativeProperty(vm, xmlP, "ignoreWhite", getIgnoreWhite, setIgnoreWhite);
+    nativeProperty(vm, xmlP, "loaded", getLoaded, setLoaded);
     nativeProperty(vm, xmlP, "status", getStatus, setStatus);
     vm.constant(xmlP, "xmlDecl", Value(), DontEnum);
     vm.constant(xmlP, "docTypeDecl", Value(), DontEnum);
