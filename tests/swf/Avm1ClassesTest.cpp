@@ -326,7 +326,13 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Machine& m, const Value& doc) { return nameParts(m, doc, Value()); }, "e||e"},
         XmlCase{"NodeNameNullRemovesIt", "<e/>",
                 [](Machine& m, const Value& doc) { return nameParts(m, doc, Value::null()); },
-                "null|null|null"}),
+                "null||null"},
+        XmlCase{"DocumentHasNoPrefix", "<e/>",
+                [](Machine& m, const Value& doc) {
+                    return m.text(m.member(doc, "prefix")) + "|" +
+                           m.text(m.member(doc, "localName"));
+                },
+                "null|null"}),
     [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
 
 // An object converts to text by its toString; an answer that is no string gives
@@ -620,6 +626,36 @@ TEST(Avm1Classes, XmlDocumentProperties) {
     EXPECT_EQ(get("xmlDecl"), "undefined");
     EXPECT_EQ(m.text(m.call(doc, "createElement", {Value()})), "undefined");
     EXPECT_EQ(m.text(m.call(doc, "createTextNode")), "undefined");
+}
+
+// Before SWF 8 appendChild makes no check for cycles; a tree that holds one prints until the
+// cap on depth stops the scripts, never forever.
+TEST(Avm1Classes, XmlCyclesBeforeSwf8) {
+    for (const int version : {7, 8}) {
+        Machine m(version);
+        const Value doc = m.make("XML", {"<r><a/></r>"});
+        const Value r = m.member(doc, "firstChild");
+        m.call(r, "appendChild", {r});
+        EXPECT_EQ(m.text(m.member(m.member(r, "lastChild"), "nodeName")), version < 8 ? "r" : "a");
+        if (version < 8) {
+            // r left the document for itself.
+            EXPECT_EQ(m.text(doc), "");
+            EXPECT_THROW(m.text(r), ScriptAbort);
+        } else {
+            EXPECT_EQ(m.text(doc), "<r><a /></r>");
+        }
+    }
+}
+
+// new XMLNode(type, text): type 1 makes an element, any other a text node; without a type or a
+// text no node is made.
+TEST(Avm1Classes, XmlNodeConstructor) {
+    Machine m(7);
+    EXPECT_EQ(m.text(m.make("XMLNode", {1, "e"})), "<e />");
+    EXPECT_EQ(m.text(m.make("XMLNode", {0, "t"})), "t");
+    EXPECT_EQ(m.text(m.make("XMLNode", {Value::null(), "t"})), "t");
+    EXPECT_EQ(m.text(m.make("XMLNode", {1, Value()})), "[type Object]");
+    EXPECT_EQ(m.text(m.make("XMLNode", {Value(), "e"})), "[type Object]");
 }
 
 } // namespace

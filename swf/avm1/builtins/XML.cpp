@@ -41,6 +41,7 @@ public:
     // ignoreWhite to a boolean, loaded to a boolean unless undefined, status to an integer,
     // contentType to text (undefined leaves it).
     bool ignoreWhite = false;
+    bool document = false; // made by new XML, not by XMLNode or createElement
     Value loaded;
     QString contentType = QStringLiteral("application/x-www-form-urlencoded");
 
@@ -371,7 +372,7 @@ int parse(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite) {
                     fail(-8);
                     break;
                 }
-                attrs.emplace_back(attr, unescape(text.mid(q + 1, endQuote - q - 1)));
+                attrs.emplace_back(unescape(attr), unescape(text.mid(q + 1, endQuote - q - 1)));
                 j = endQuote + 1;
             }
             // Attributes list as for..in lists an object's properties, newest first, so they
@@ -507,27 +508,74 @@ Value localName(Call& c) {
 
 Value prefix(Call& c) {
     XmlNode* n = node(c.self);
-    if (!n || n->name.isNullish()) {
+    if (!n) {
         return Value::null();
+    }
+    if (n->name.isNullish()) {
+        // An element whose name a script took away still has a prefix, the empty one.
+        return n->type == kElement && !n->document ? Value(QString()) : Value::null();
     }
     const QString name = c.vm.toString(n->name);
     const qsizetype colon = prefixEnd(name);
     return colon < 0 ? QString() : name.left(colon);
 }
 
+// The value of the nearest xmlns attribute for `prefix` ("" for the default one) on `n` or
+// the elements around it; undefined when none declares it.
+Value declaredNamespace(Vm& vm, XmlNode* n, const QString& prefix) {
+    const QString attr =
+        prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+    for (int depth = 0; n && depth < 100000; n = n->parent, ++depth) {
+        const Value v = vm.get(n->attributes, attr);
+        if (!v.isUndefined()) {
+            return v;
+        }
+    }
+    return {};
+}
+
+// An element whose prefix nothing declares is in the namespace "".
 Value namespaceUri(Call& c) {
     XmlNode* n = node(c.self);
     if (!n || n->name.isNullish()) {
         return Value::null();
     }
     const QString name = c.vm.toString(n->name);
-    const qsizetype colon = name.indexOf(u':');
-    const QString attr =
-        colon < 0 ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + name.left(colon);
-    for (XmlNode* e = n; e; e = e->parent) {
-        const Value v = c.vm.get(e->attributes, attr);
-        if (!v.isUndefined()) {
-            return v;
+    const qsizetype colon = prefixEnd(name);
+    const Value v = declaredNamespace(c.vm, n, colon < 0 ? QString() : name.left(colon));
+    return v.isUndefined() ? Value(QString()) : v;
+}
+
+// getNamespaceForPrefix(prefix): the namespace declared for it here or around; null for none.
+Value getNamespaceForPrefix(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n || c.arg(0).isUndefined()) {
+        return Value::null();
+    }
+    const Value v = declaredNamespace(c.vm, n, c.vm.toString(c.arg(0)));
+    return v.isUndefined() ? Value::null() : v;
+}
+
+// getPrefixForNamespace(uri): the prefix of the nearest declaration of that namespace ("" for
+// a default one); null for none.
+Value getPrefixForNamespace(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n || c.arg(0).isUndefined()) {
+        return Value::null();
+    }
+    const QString uri = c.vm.toString(c.arg(0));
+    for (int depth = 0; n && depth < 100000; n = n->parent, ++depth) {
+        const std::vector<Property>& attrs = n->attributes->properties();
+        for (auto p = attrs.rbegin(); p != attrs.rend(); ++p) {
+            if (c.vm.toString(p->value) != uri) {
+                continue;
+            }
+            if (p->name == QLatin1String("xmlns")) {
+                return QString();
+            }
+            if (p->name.startsWith(QLatin1String("xmlns:"))) {
+                return p->name.mid(6);
+            }
         }
     }
     return Value::null();
@@ -546,7 +594,10 @@ Value attributes(Call& c) {
 Value appendChild(Call& c) {
     XmlNode* n = node(c.self);
     XmlNode* child = node(c.arg(0));
-    if (n && child && !within(n, child)) {
+    // A node that is already one of this node's children stays where it is. From SWF 8 a
+    // node is not appended into itself; before, it is, and the tree holds a cycle (reads of it
+    // stop at the caps on depth and length).
+    if (n && child && child->parent != n && (c.vm.version() < 8 || !within(n, child))) {
         detach(child);
         child->parent = n;
         n->children.push_back(child);
@@ -628,11 +679,18 @@ Value toString(Call& c) {
     return out;
 }
 
+// new XMLNode(type, text): an element for type 1, a text node for any other type. Without a
+// type or a text (undefined) no node is made: the object answers none of a node's properties.
 Value constructNode(Call& c) {
+    Object* proto = c.vm.get(c.callee, QStringLiteral("prototype")).object();
+    if (c.arg(0).isUndefined() || c.arg(1).isUndefined()) {
+        Object* o = c.vm.make<Object>(proto);
+        markConstructed(c.vm, o, c.callee);
+        return o;
+    }
     const int type = c.vm.toInt32(c.arg(0));
-    XmlNode* n = makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(),
-                          type == kText ? kText : kElement,
-                          c.args.size() > 1 ? Value(c.vm.toString(c.arg(1))) : Value());
+    XmlNode* n =
+        makeNode(c.vm, proto, type == kElement ? kElement : kText, Value(c.vm.toString(c.arg(1))));
     markConstructed(c.vm, n, c.callee);
     return n;
 }
@@ -725,6 +783,7 @@ Value constructXml(Call& c) {
     XmlNode* doc =
         makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(), kElement, Value());
     markConstructed(c.vm, doc, c.callee);
+    doc->document = true;
     if (!c.arg(0).isUndefined()) {
         const Value text = c.arg(0);
         Call p{c.vm, doc, std::span<const Value>(&text, 1), c.callee, false};
@@ -792,6 +851,8 @@ void registerXml(Vm& vm, Object* global) {
     vm.method(nodeP, "cloneNode", cloneNode);
     vm.method(nodeP, "hasChildNodes", hasChildNodes);
     vm.method(nodeP, "insertBefore", insertBefore);
+    vm.method(nodeP, "getNamespaceForPrefix", getNamespaceForPrefix);
+    vm.method(nodeP, "getPrefixForNamespace", getPrefixForNamespace);
     vm.method(nodeP, "removeNode", removeNode);
     vm.method(nodeP, "toString", toString);
 
