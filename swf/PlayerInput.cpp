@@ -22,7 +22,7 @@ namespace {
 int buttonKey(int code, int ascii) {
     static const struct {
         int code, key;
-    } kSpecial[] = {{37, 1}, {39, 2}, {36, 3}, {35, 4},  {45, 5},  {46, 6},  {8, 8},
+    } kSpecial[] = {{37, 1},  {39, 2},  {36, 3},  {35, 4},  {45, 5},  {46, 6}, {8, 8},
                     {13, 13}, {38, 14}, {40, 15}, {33, 16}, {34, 17}, {9, 18}, {27, 19}};
     for (const auto& s : kSpecial) {
         if (s.code == code) {

@@ -528,7 +528,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Avm1Builtins, XmlTreeMethodsMoveNodes) {
-    Machine m(7);
+    Machine m(8); // from SWF 8 a node is not appended into itself
     const Value doc = m.make("XML", values({"<r><a/><b/></r>"}));
     const Value root = m.member(doc, "firstChild");
     const Value a = m.member(root, "firstChild");

@@ -42,6 +42,13 @@ struct Machine {
     Value member(const Value& on, const char* name) {
         return vm.getMember(on, QString::fromLatin1(name));
     }
+    Value fill(const std::vector<Value>& items) {
+        ArrayObject* a = vm.newArray();
+        for (const Value& v : items) {
+            a->push(vm, v);
+        }
+        return a;
+    }
     std::string text(const Value& v) { return vm.toString(v).toStdString(); }
     QuietHost host;
     Vm vm;
@@ -107,53 +114,122 @@ INSTANTIATE_TEST_SUITE_P(
     Avm1Classes, DateRules,
     testing::Values(
         // Date.UTC reads fields up to the first undefined one and needs a year and a month.
-        DateCase{"UtcStopsAtUndefined", 7, {}, "UTC", {1983, 5, 25, U, 50}, "425347200000",
-                 nullptr},
+        DateCase{
+            "UtcStopsAtUndefined", 7, {}, "UTC", {1983, 5, 25, U, 50}, "425347200000", nullptr},
         DateCase{"UtcUndefinedMonth", 7, {}, "UTC", {1983, U, 25}, "undefined", nullptr},
         DateCase{"UtcLoneYear", 7, {}, "UTC", {1983}, "undefined", nullptr},
-        DateCase{"UtcNaNMonthIsJanuaryOfYear0", 7, {}, "UTC", {1983, NAN, 25},
-                 "-62165145600000", nullptr},
+        DateCase{"UtcNaNMonthIsJanuaryOfYear0",
+                 7,
+                 {},
+                 "UTC",
+                 {1983, NAN, 25},
+                 "-62165145600000",
+                 nullptr},
         DateCase{"UtcInfiniteDay", 7, {}, "UTC", {1983, 5, INFINITY}, "Infinity", nullptr},
         DateCase{"UtcNaNHour", 7, {}, "UTC", {1983, 5, 25, NAN}, "NaN", nullptr},
         // The constructor counts its arguments up to the first undefined one.
-        DateCase{"NewWithUndefinedMonthIsATime", 7, {1983, U, 25}, nullptr, {}, "1983",
+        DateCase{"NewWithUndefinedMonthIsATime",
+                 7,
+                 {1983, U, 25},
+                 nullptr,
+                 {},
+                 "1983",
                  "Thu Jan 1 00:00:01 GMT+0000 1970"},
-        DateCase{"NewInfiniteTime", 7, {INFINITY}, nullptr, {}, "Infinity",
+        DateCase{"NewInfiniteTime",
+                 7,
+                 {INFINITY},
+                 nullptr,
+                 {},
+                 "Infinity",
                  "Sun Jan 1 00:00:00 GMT+0000 1970"},
         DateCase{"NewNaNTime", 7, {NAN}, nullptr, {}, "NaN", "Invalid Date"},
-        DateCase{"NewNegativeFraction", 7, {-0.5}, nullptr, {}, "-0.5",
+        DateCase{"NewNegativeFraction",
+                 7,
+                 {-0.5},
+                 nullptr,
+                 {},
+                 "-0.5",
                  "Wed Dec 31 00:59:59 GMT+0000 1969"},
         DateCase{"NewMinusOne", 7, {-1}, nullptr, {}, "-1", "Wed Dec 31 23:59:59 GMT+0000 1969"},
-        DateCase{"NewFarPastTheSetterRange", 7, {275761, 5, 25}, nullptr, {},
-                 "8.640024624e+15", "Thu Jun 25 00:00:00 GMT+0000 275761"},
-        DateCase{"NewNegativeYearCountsFrom1900", 7, {-100, 0, 1}, nullptr, {},
-                 "-5364662400000", "Wed Jan 1 00:00:00 GMT+0000 1800"},
+        DateCase{"NewFarPastTheSetterRange",
+                 7,
+                 {275761, 5, 25},
+                 nullptr,
+                 {},
+                 "8.640024624e+15",
+                 "Thu Jun 25 00:00:00 GMT+0000 275761"},
+        DateCase{"NewNegativeYearCountsFrom1900",
+                 7,
+                 {-100, 0, 1},
+                 nullptr,
+                 {},
+                 "-5364662400000",
+                 "Wed Jan 1 00:00:00 GMT+0000 1800"},
         // setTime: undefined and infinities make the date invalid, in every version.
         DateCase{"SetTimeInfinity", 7, {0}, "setTime", {INFINITY}, "NaN", "Invalid Date"},
         DateCase{"SetTimeUndefined6", 6, {0}, "setTime", {U}, "NaN", "Invalid Date"},
-        DateCase{"SetTimeTruncates", 7, {0}, "setTime", {-1.5}, "-1",
+        DateCase{"SetTimeTruncates",
+                 7,
+                 {0},
+                 "setTime",
+                 {-1.5},
+                 "-1",
                  "Wed Dec 31 23:59:59 GMT+0000 1969"},
         // setYear: 0 to 99 count from 1900, a negative year is kept, NaN is the year 0.
-        DateCase{"SetYearBelow100", 7, {0}, "setYear", {50}, "-631152000000",
+        DateCase{"SetYearBelow100",
+                 7,
+                 {0},
+                 "setYear",
+                 {50},
+                 "-631152000000",
                  "Sun Jan 1 00:00:00 GMT+0000 1950"},
-        DateCase{"SetYearNegative", 7, {0}, "setYear", {-100}, "-65322892800000",
+        DateCase{"SetYearNegative",
+                 7,
+                 {0},
+                 "setYear",
+                 {-100},
+                 "-65322892800000",
                  "Mon Jan 1 00:00:00 GMT+0000 -100"},
-        DateCase{"SetYearUndefined6", 6, {0}, "setYear", {U}, "-62167219200000",
+        DateCase{"SetYearUndefined6",
+                 6,
+                 {0},
+                 "setYear",
+                 {U},
+                 "-62167219200000",
                  "Sat Jan 1 00:00:00 GMT+0000 0"},
         DateCase{"SetYearOnInvalidDate", 7, {NAN}, "setYear", {1983}, "NaN", "Invalid Date"},
-        DateCase{"SetFullYearOnInvalidDate", 7, {NAN}, "setFullYear", {2000}, "946684800000",
+        DateCase{"SetFullYearOnInvalidDate",
+                 7,
+                 {NAN},
+                 "setFullYear",
+                 {2000},
+                 "946684800000",
                  "Sat Jan 1 00:00:00 GMT+0000 2000"},
         // setMonth: NaN is January of the same year, an infinity January of the year 0.
-        DateCase{"SetMonthNaN", 7, {425347200000.0}, "setMonth", {NAN}, "412300800000",
+        DateCase{"SetMonthNaN",
+                 7,
+                 {425347200000.0},
+                 "setMonth",
+                 {NAN},
+                 "412300800000",
                  "Tue Jan 25 00:00:00 GMT+0000 1983"},
-        DateCase{"SetMonthInfinity", 7, {425347200000.0}, "setMonth", {INFINITY},
-                 "-62165145600000", "Tue Jan 25 00:00:00 GMT+0000 0"},
+        DateCase{"SetMonthInfinity",
+                 7,
+                 {425347200000.0},
+                 "setMonth",
+                 {INFINITY},
+                 "-62165145600000",
+                 "Tue Jan 25 00:00:00 GMT+0000 0"},
         DateCase{"SetDateUndefined6", 6, {0}, "setDate", {U}, "NaN", "Invalid Date"},
         // A setter's result holds within 8.64e15 ms of 1970, both ends included.
-        DateCase{"SetterAtTheLimit", 7, {0}, "setUTCDate", {100000001}, "8.64e+15",
+        DateCase{"SetterAtTheLimit",
+                 7,
+                 {0},
+                 "setUTCDate",
+                 {100000001},
+                 "8.64e+15",
                  "Sat Sep 13 00:00:00 GMT+0000 275760"},
-        DateCase{"SetterPastTheLimit", 7, {0}, "setUTCDate", {100000002}, "NaN",
-                 "Invalid Date"}),
+        DateCase{"SetterPastTheLimit", 7, {0}, "setUTCDate", {100000002}, "NaN", "Invalid Date"}),
     [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 // XML trees: a document parsed from `source`, changed by `act`, and what `act` answers
@@ -198,14 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "<a c=\"3\" z=\"1\" b=\"2\" />"},
         // insertBefore leaves a node that is already a child where it is.
-        XmlCase{"InsertBeforeOwnChildStays", "<r><a/><b/></r>",
-                [](Machine& m, const Value& doc) {
-                    const Value r = m.member(doc, "firstChild");
-                    m.call(r, "insertBefore",
-                           {m.member(r, "lastChild"), m.member(r, "firstChild")});
-                    return m.text(doc);
-                },
-                "<r><a /><b /></r>"},
+        XmlCase{
+            "InsertBeforeOwnChildStays", "<r><a/><b/></r>",
+            [](Machine& m, const Value& doc) {
+                const Value r = m.member(doc, "firstChild");
+                m.call(r, "insertBefore", {m.member(r, "lastChild"), m.member(r, "firstChild")});
+                return m.text(doc);
+            },
+            "<r><a /><b /></r>"},
         XmlCase{"InsertBeforeMovesANodeFromElsewhere", "<r><a/><s><b/></s></r>",
                 [](Machine& m, const Value& doc) {
                     const Value r = m.member(doc, "firstChild");
@@ -247,11 +323,16 @@ INSTANTIATE_TEST_SUITE_P(
         XmlCase{"LoneColon", "<e/>",
                 [](Machine& m, const Value& doc) { return nameParts(m, doc, ":"); }, ":||:"},
         XmlCase{"NodeNameUndefinedKeepsTheName", "<e/>",
-                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value()); },
-                "e||e"},
+                [](Machine& m, const Value& doc) { return nameParts(m, doc, Value()); }, "e||e"},
         XmlCase{"NodeNameNullRemovesIt", "<e/>",
                 [](Machine& m, const Value& doc) { return nameParts(m, doc, Value::null()); },
-                "null|null|null"}),
+                "null||null"},
+        XmlCase{"DocumentHasNoPrefix", "<e/>",
+                [](Machine& m, const Value& doc) {
+                    return m.text(m.member(doc, "prefix")) + "|" +
+                           m.text(m.member(doc, "localName"));
+                },
+                "null|null"}),
     [](const testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
 
 // An object converts to text by its toString; an answer that is no string gives
@@ -262,13 +343,14 @@ TEST(Avm1Classes, TextOfAnObjectWhoseToStringAnswersNoString) {
     const struct {
         Value answer;
         const char* text;
-    } rows[] = {{"<a/>", "<a />"}, {7, "[type Object]"}, {true, "[type Object]"},
+    } rows[] = {{"<a/>", "<a />"},
+                {7, "[type Object]"},
+                {true, "[type Object]"},
                 {Value(), "[type Object]"}};
     for (const auto& row : rows) {
         m.vm.set(o, QStringLiteral("answer"), row.answer);
-        Object* fn = m.vm.newNative([](Call& c) {
-            return c.vm.get(c.self.object(), QStringLiteral("answer"));
-        });
+        Object* fn = m.vm.newNative(
+            [](Call& c) { return c.vm.get(c.self.object(), QStringLiteral("answer")); });
         m.vm.set(o, QStringLiteral("toString"), fn);
         EXPECT_EQ(m.text(m.make("XML", {o})), row.text) << m.text(row.answer);
     }
@@ -320,14 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
     Avm1Classes, SoundPan,
     testing::Values(PanCase{"PanLeft", "setPan", -20, "100,0,80,0", "-20"},
                     PanCase{"PanRight", "setPan", 20, "80,0,100,0", "20"},
-                    PanCase{"PanFarPastTheRange", "setPan", -1234567890,
-                            "100,0,-1234567790,0", "1234567690"},
+                    PanCase{"PanFarPastTheRange", "setPan", -1234567890, "100,0,-1234567790,0",
+                            "1234567690"},
                     PanCase{"PanNaN", "setPan", NAN, "100,0,100,0", "0"},
                     PanCase{"EvenTransform", "setTransform", 20, "20,20,20,20", "80"},
-                    PanCase{"EvenNegativeTransform", "setTransform", -20, "-20,-20,-20,-20",
-                            "80"},
-                    PanCase{"EvenTransformAbove100", "setTransform", 120,
-                            "120,120,120,120", "-20"},
+                    PanCase{"EvenNegativeTransform", "setTransform", -20, "-20,-20,-20,-20", "80"},
+                    PanCase{"EvenTransformAbove100", "setTransform", 120, "120,120,120,120", "-20"},
                     PanCase{"TransformOfNoNumber", "setTransform", Value(), "0,0,0,0", "100"}),
     [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
 
@@ -400,10 +480,10 @@ TEST(Avm1Classes, SharedObjectsLiveInMemoryForTheRun) {
     const Value other = m.call(m.global("SharedObject"), "getLocal", {"other"});
     EXPECT_EQ(m.text(m.member(m.member(other, "data"), "score")), "undefined");
     m.vm.collect(); // the store keeps them
-    EXPECT_EQ(m.text(m.member(m.member(m.call(m.global("SharedObject"), "getLocal", {"prefs"}),
-                                       "data"),
-                              "score")),
-              "12");
+    EXPECT_EQ(
+        m.text(m.member(m.member(m.call(m.global("SharedObject"), "getLocal", {"prefs"}), "data"),
+                        "score")),
+        "12");
 }
 
 TEST(Avm1Classes, ContextMenuItemsKeepTheirArguments) {
@@ -433,9 +513,8 @@ TEST(Avm1Classes, ContextMenuItemsKeepTheirArguments) {
 TEST(Avm1Classes, SandboxTypeFollowsFileAttributes) {
     using namespace swftest;
     for (const int flags : {0x00, 0x01, 0x19}) {
-        const swf::Movie movie =
-            swf::readMovie(swftest::movie(tag(69, u32(static_cast<std::uint32_t>(flags))) +
-                                          showFrame() + end()));
+        const swf::Movie movie = swf::readMovie(
+            swftest::movie(tag(69, u32(static_cast<std::uint32_t>(flags))) + showFrame() + end()));
         Machine m(8);
         m.vm.useNetwork = movie.useNetwork;
         const Value security = m.member(m.global("System"), "security");
@@ -460,6 +539,123 @@ TEST(Avm1Classes, TextSnapshotOfNoText) {
     }
     EXPECT_EQ(names, "getTextRunInfo setSelectColor findText hitTestTextNearPos getSelectedText "
                      "getText getSelected setSelected getCount ");
+}
+
+// A document's status is read through XML.prototype, never an own property; idMap takes the
+// ids only when it is an object (made when the script set none).
+TEST(Avm1Classes, XmlStatusAndIdMap) {
+    Machine m(8);
+    const Value doc = m.make("XML", {"<a><b>"});
+    EXPECT_EQ(m.text(m.member(doc, "status")), "-9");
+    EXPECT_FALSE(m.vm.hasOwn(doc.object(), QStringLiteral("status")));
+    const Value numbered = m.make("XML");
+    m.vm.set(numbered.object(), QStringLiteral("idMap"), 2);
+    m.call(numbered, "parseXML", {"<a id='1'/>"});
+    EXPECT_EQ(m.text(m.member(numbered, "idMap")), "2");
+    const Value fresh = m.make("XML", {"<a id='1'/>"});
+    EXPECT_EQ(m.text(m.member(m.member(fresh, "idMap"), "1")), "<a id=\"1\" />");
+}
+
+// ExternalInterface's encoding of values as XML.
+TEST(Avm1Classes, ExternalInterfaceEncodesValuesAsXml) {
+    Machine m(8);
+    const Value ei = m.member(m.member(m.global("flash"), "external"), "ExternalInterface");
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("x"), "<&>");
+    m.vm.set(o, QStringLiteral("y"), 1);
+    Object* self = m.vm.newArray();
+    m.call(self, "push", {self});
+    const struct {
+        const char* method;
+        Value arg;
+        const char* xml;
+    } rows[] = {
+        {"_toXML", Value(), "<undefined/>"},
+        {"_toXML", Value::null(), "<null/>"},
+        {"_toXML", false, "<false/>"},
+        {"_toXML", -2.5, "<number>-2.5</number>"},
+        {"_toXML", "", "<string>null</string>"},
+        {"_toXML", "a\"'", "<string>a&quot;&apos;</string>"},
+        {"_toXML", o,
+         "<object><property id=\"y\"><number>1</number></property>"
+         "<property id=\"x\"><string>&lt;&amp;&gt;</string></property></object>"},
+        {"_toXML", m.vm.newNative([](Call&) { return Value(); }), "<null/>"},
+        {"_arrayToXML", "ab",
+         "<array><property id=\"0\"><undefined/></property>"
+         "<property id=\"1\"><undefined/></property></array>"},
+        {"_argumentsToXML", m.fill({1, 2, 3}),
+         "<arguments><number>2</number><number>3</number></arguments>"},
+        {"_objectToXML", true, "<object></object>"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(m.text(m.call(ei, row.method, {row.arg})), row.xml) << row.method;
+    }
+    // An array holding itself stops at the recursion limit instead of running forever.
+    EXPECT_THROW(m.call(ei, "_toXML", {self}), ScriptAbort);
+}
+
+// The document's properties convert what is written to them; parseXML(undefined) changes
+// nothing, other text replaces the children and the declarations.
+TEST(Avm1Classes, XmlDocumentProperties) {
+    Machine m(7);
+    const Value doc = m.make("XML", {"<?xml version='1.0'?><!DOCTYPE a><a/>"});
+    auto get = [&](const char* name) { return m.text(m.member(doc, name)); };
+    auto set = [&](const char* name, const Value& v) {
+        m.vm.set(doc.object(), QString::fromLatin1(name), v);
+    };
+    EXPECT_EQ(get("loaded"), "undefined");
+    EXPECT_EQ(get("ignoreWhite"), "false");
+    set("ignoreWhite", "no");
+    EXPECT_EQ(get("ignoreWhite"), "true");
+    set("ignoreWhite", Value());
+    EXPECT_EQ(get("ignoreWhite"), "false");
+    set("loaded", 0);
+    EXPECT_EQ(get("loaded"), "false");
+    set("loaded", Value());
+    EXPECT_EQ(get("loaded"), "undefined");
+    set("status", true);
+    EXPECT_EQ(get("status"), "1");
+    set("status", NAN);
+    EXPECT_EQ(get("status"), "0");
+    set("contentType", Value());
+    EXPECT_EQ(get("contentType"), "application/x-www-form-urlencoded");
+    m.call(doc, "parseXML", {Value()});
+    EXPECT_EQ(m.text(doc), "<?xml version='1.0'?><!DOCTYPE a><a />");
+    m.call(doc, "parseXML", {"<b/>"});
+    EXPECT_EQ(m.text(doc), "<b />");
+    EXPECT_EQ(get("xmlDecl"), "undefined");
+    EXPECT_EQ(m.text(m.call(doc, "createElement", {Value()})), "undefined");
+    EXPECT_EQ(m.text(m.call(doc, "createTextNode")), "undefined");
+}
+
+// Before SWF 8 appendChild makes no check for cycles; a tree that holds one prints until the
+// cap on depth stops the scripts, never forever.
+TEST(Avm1Classes, XmlCyclesBeforeSwf8) {
+    for (const int version : {7, 8}) {
+        Machine m(version);
+        const Value doc = m.make("XML", {"<r><a/></r>"});
+        const Value r = m.member(doc, "firstChild");
+        m.call(r, "appendChild", {r});
+        EXPECT_EQ(m.text(m.member(m.member(r, "lastChild"), "nodeName")), version < 8 ? "r" : "a");
+        if (version < 8) {
+            // r left the document for itself.
+            EXPECT_EQ(m.text(doc), "");
+            EXPECT_THROW(m.text(r), ScriptAbort);
+        } else {
+            EXPECT_EQ(m.text(doc), "<r><a /></r>");
+        }
+    }
+}
+
+// new XMLNode(type, text): type 1 makes an element, any other a text node; without a type or a
+// text no node is made.
+TEST(Avm1Classes, XmlNodeConstructor) {
+    Machine m(7);
+    EXPECT_EQ(m.text(m.make("XMLNode", {1, "e"})), "<e />");
+    EXPECT_EQ(m.text(m.make("XMLNode", {0, "t"})), "t");
+    EXPECT_EQ(m.text(m.make("XMLNode", {Value::null(), "t"})), "t");
+    EXPECT_EQ(m.text(m.make("XMLNode", {1, Value()})), "[type Object]");
+    EXPECT_EQ(m.text(m.make("XMLNode", {Value(), "e"})), "[type Object]");
 }
 
 } // namespace

@@ -37,8 +37,9 @@ QByteArray placeWithEvents(int id, int depth, const QByteArray& name,
         records += u32(e.flags) + u32(static_cast<std::uint32_t>(actions.size())) + actions;
         all |= e.flags;
     }
-    return tag(26, u8(0x80 | 0x20 | 0x02) + u16(depth) + u16(id) + name + u8(0) + u16(0) +
-                       u32(all) + records + u32(0),
+    return tag(26,
+               u8(0x80 | 0x20 | 0x02) + u16(depth) + u16(id) + name + u8(0) + u16(0) + u32(all) +
+                   records + u32(0),
                true);
 }
 
@@ -69,8 +70,8 @@ std::string listener(const std::string& name, const std::string& broadcaster,
                      const std::vector<std::string>& messages) {
     std::string s = "push '" + name + "', 0, 'Object'; new; setvariable; ";
     for (const std::string& m : messages) {
-        s += "push '" + name + "'; getvariable; push '" + m + "'; function () push '" + name +
-             " " + m + "'; trace end; setmember; ";
+        s += "push '" + name + "'; getvariable; push '" + m + "'; function () push '" + name + " " +
+             m + "'; trace end; setmember; ";
     }
     return s + "push '" + name + "'; getvariable; push 1, '" + broadcaster +
            "'; getvariable; push 'addListener'; callmethod; pop";
@@ -105,13 +106,13 @@ TEST(Avm1Input, MouseEventsReachClipsThenListeners) {
 // Key's state follows the key events: isDown while held, getCode and getAscii of the last.
 TEST(Avm1Input, KeysReachClipsListenersAndKeyState) {
     const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
-    const std::string state =
-        "push 65, 1, 'Key'; getvariable; push 'isDown'; callmethod; trace; "
-        "push 0, 'Key'; getvariable; push 'getCode'; callmethod; trace; "
-        "push 0, 'Key'; getvariable; push 'getAscii'; callmethod; trace";
+    const std::string state = "push 65, 1, 'Key'; getvariable; push 'isDown'; callmethod; trace; "
+                              "push 0, 'Key'; getvariable; push 'getCode'; callmethod; trace; "
+                              "push 0, 'Key'; getvariable; push 'getAscii'; callmethod; trace";
     Played p(sprite +
              placeWithEvents(5, 1, "kid",
-                             {{kKeyDown, 0, state}, {kKeyUp, 0, "push 'kid up'; trace"},
+                             {{kKeyDown, 0, state},
+                              {kKeyUp, 0, "push 'kid up'; trace"},
                               {kKeyPress, 'a', "push 'kid pressed a'; trace"}}) +
              act(listener("k", "Key", {"onKeyDown", "onKeyUp"})));
     EXPECT_TRUE(p.player.keyPress(65, 'a'));
@@ -130,17 +131,19 @@ TEST(Avm1Input, ButtonKeyConditions) {
     const auto trace = [](const char* text) {
         return ActionAssembler::assemble(std::string("push '") + text + "'; trace").chopped(1);
     };
-    const QByteArray button =
-        defineButton2(20, parts,
-                      {{'x' << 9, trace("button x")},
-                       {1 << 9, trace("button left")},
-                       {13 << 9, trace("button enter")}});
+    const QByteArray button = defineButton2(20, parts,
+                                            {{'x' << 9, trace("button x")},
+                                             {1 << 9, trace("button left")},
+                                             {13 << 9, trace("button enter")}});
     Played p(hit + button + place(20, 1, 5000, 5000));
     const struct {
         int code, ascii;
         const char* out;
-    } rows[] = {{88, 'x', "button x\n"},      {88, 'X', ""}, {37, 0, "button left\n"},
-                {13, 13, "button enter\n"}, {39, 0, ""}};
+    } rows[] = {{88, 'x', "button x\n"},
+                {88, 'X', ""},
+                {37, 0, "button left\n"},
+                {13, 13, "button enter\n"},
+                {39, 0, ""}};
     for (const auto& row : rows) {
         p.player.keyPress(row.code, row.ascii);
         p.player.keyRelease(row.code, row.ascii);

@@ -15,6 +15,9 @@
 
 #include "../Vm.h"
 
+#include <QSet>
+#include <QStringList>
+
 #include <map>
 
 namespace swf::avm1 {
@@ -53,27 +56,41 @@ void registerDevices(Vm& vm, Object* global) {
         vm.method(ctor, "get", answerNull);
         const QString names = QStringLiteral("names");
         ctor->put(vm.key(names), names, vm.newArray(), DontEnum | DontDelete);
-        methods(vm, proto, {{"setMode", nothing}, {"setMotionLevel", nothing},
-                            {"setQuality", nothing}, {"setGain", nothing}, {"setRate", nothing},
-                            {"setSilenceLevel", nothing}, {"setUseEchoSuppression", nothing}});
+        methods(vm, proto,
+                {{"setMode", nothing},
+                 {"setMotionLevel", nothing},
+                 {"setQuality", nothing},
+                 {"setGain", nothing},
+                 {"setRate", nothing},
+                 {"setSilenceLevel", nothing},
+                 {"setUseEchoSuppression", nothing}});
     }
 }
 
 void registerNet(Vm& vm, Object* global) {
     Object* connection = classPrototype(vm, global, "NetConnection", nothing);
-    methods(vm, connection, {{"connect", [](Call& c) {
-                                  if (Object* o = c.self.object()) {
-                                      c.vm.set(o, QStringLiteral("isConnected"), false);
-                                  }
-                                  return Value(false);
-                              }},
-                             {"close", nothing},
-                             {"call", nothing},
-                             {"addHeader", nothing}});
+    methods(vm, connection,
+            {{"connect",
+              [](Call& c) {
+                  if (Object* o = c.self.object()) {
+                      c.vm.set(o, QStringLiteral("isConnected"), false);
+                  }
+                  return Value(false);
+              }},
+             {"close", nothing},
+             {"call", nothing},
+             {"addHeader", nothing}});
     Object* stream = classPrototype(vm, global, "NetStream", nothing);
-    methods(vm, stream, {{"play", nothing}, {"pause", nothing}, {"close", nothing},
-                         {"seek", nothing}, {"setBufferTime", nothing}, {"attachAudio", nothing},
-                         {"attachVideo", nothing}, {"publish", nothing}, {"send", nothing}});
+    methods(vm, stream,
+            {{"play", nothing},
+             {"pause", nothing},
+             {"close", nothing},
+             {"seek", nothing},
+             {"setBufferTime", nothing},
+             {"attachAudio", nothing},
+             {"attachVideo", nothing},
+             {"publish", nothing},
+             {"send", nothing}});
 }
 
 // SharedObject.getLocal: one object per name for the run, nothing written anywhere.
@@ -114,19 +131,20 @@ void registerSharedObject(Vm& vm, Object* global) {
     FunctionObject* local = vm.method(ctor, "getLocal", getLocal);
     local->put(vm.key(QStringLiteral("store")), QStringLiteral("store"), store, kConstant);
     vm.method(ctor, "getRemote", answerNull);
-    methods(vm, proto, {{"flush", [](Call&) { return Value(true); }},
-                        {"getSize", [](Call&) { return Value(0); }},
-                        {"clear",
-                         [](Call& c) {
-                             if (Object* o = c.self.object()) {
-                                 c.vm.set(o, QStringLiteral("data"), c.vm.newObject());
-                             }
-                             return Value();
-                         }},
-                        {"close", nothing},
-                        {"connect", answerFalse},
-                        {"send", nothing},
-                        {"setFps", answerFalse}});
+    methods(vm, proto,
+            {{"flush", [](Call&) { return Value(true); }},
+             {"getSize", [](Call&) { return Value(0); }},
+             {"clear",
+              [](Call& c) {
+                  if (Object* o = c.self.object()) {
+                      c.vm.set(o, QStringLiteral("data"), c.vm.newObject());
+                  }
+                  return Value();
+              }},
+             {"close", nothing},
+             {"connect", answerFalse},
+             {"send", nothing},
+             {"setFps", answerFalse}});
 }
 
 void registerLocalConnection(Vm& vm, Object* global) {
@@ -137,6 +155,128 @@ void registerLocalConnection(Vm& vm, Object* global) {
              {"close", nothing},
              {"domain", [](Call&) { return Value(QStringLiteral("localhost")); }}},
             DontEnum | DontDelete);
+}
+
+// ExternalInterface's encoding of values as the XML its calls would carry:
+//   _toXML(undefined) -> "<undefined/>", null -> "<null/>", true -> "<true/>", 4 ->
+//   "<number>4</number>" "a<b" -> "<string>a&lt;b</string>" (an empty string is
+//   "<string>null</string>") [1] -> "<array><property
+//   id=\"0\"><number>1</number></property></array>": any object with a length is an array, other
+//   objects list their properties as for..in does, functions are null _argumentsToXML(a) ->
+//   "<arguments>" and the values from a[1] on, each as _toXML gives it
+QString escapeXml(const QString& s) {
+    if (s.isEmpty()) {
+        return QStringLiteral("null");
+    }
+    QString out;
+    for (const QChar ch : s) {
+        switch (ch.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString toXml(Vm& vm, const Value& v);
+
+// The elements from `first` to length - 1, each by `item`.
+template <class F> void eachElement(Vm& vm, const Value& v, std::uint32_t first, F item) {
+    const double length = vm.toNumber(vm.getMember(v, QStringLiteral("length")));
+    for (double i = first; i < length; ++i) {
+        vm.countAction(); // a long length runs into the script's budget, not forever
+        item(QString::number(static_cast<std::uint64_t>(i)),
+             vm.getMember(v, QString::number(static_cast<std::uint64_t>(i))));
+    }
+}
+
+QString arrayToXml(Vm& vm, const Value& v) {
+    QString out = QStringLiteral("<array>");
+    eachElement(vm, v, 0, [&](const QString& id, const Value& e) {
+        out += QLatin1String("<property id=\"") + id + QLatin1String("\">") + toXml(vm, e) +
+               QLatin1String("</property>");
+        vm.checkString(out);
+    });
+    return out + QLatin1String("</array>");
+}
+
+QString argumentsToXml(Vm& vm, const Value& v) {
+    QString out = QStringLiteral("<arguments>");
+    eachElement(vm, v, 1, [&](const QString&, const Value& e) {
+        out += toXml(vm, e);
+        vm.checkString(out);
+    });
+    return out + QLatin1String("</arguments>");
+}
+
+// The names for..in lists: own properties newest first, then those of the prototypes.
+QStringList enumerableNames(Vm& vm, Object* o) {
+    QStringList names;
+    QSet<QString> seen;
+    for (int depth = 0; o && depth < 256; o = o->proto(), ++depth) {
+        const std::vector<Property>& props = o->properties();
+        for (auto p = props.rbegin(); p != props.rend(); ++p) {
+            if (!(p->flags & DontEnum) && visibleIn(p->flags, vm.version()) &&
+                !seen.contains(p->key)) {
+                seen.insert(p->key);
+                names << p->name;
+            }
+        }
+    }
+    return names;
+}
+
+QString objectToXml(Vm& vm, const Value& v) {
+    QString out = QStringLiteral("<object>");
+    if (Object* o = v.object()) {
+        for (const QString& name : enumerableNames(vm, o)) {
+            vm.countAction();
+            out += QLatin1String("<property id=\"") + name + QLatin1String("\">") +
+                   toXml(vm, vm.get(o, name)) + QLatin1String("</property>");
+            vm.checkString(out);
+        }
+    }
+    return out + QLatin1String("</object>");
+}
+
+QString toXml(Vm& vm, const Value& v) {
+    Vm::CallLevel level(vm); // an array holding itself stops at the recursion limit
+    switch (v.type()) {
+    case Value::Type::Undefined:
+        return QStringLiteral("<undefined/>");
+    case Value::Type::Null:
+        return QStringLiteral("<null/>");
+    case Value::Type::Boolean:
+        return v.boolean() ? QStringLiteral("<true/>") : QStringLiteral("<false/>");
+    case Value::Type::Number:
+        return QLatin1String("<number>") + numberToString(v.number()) + QLatin1String("</number>");
+    case Value::Type::String:
+        return QLatin1String("<string>") + escapeXml(v.string()) + QLatin1String("</string>");
+    case Value::Type::Object:
+        break;
+    }
+    if (v.object()->isFunction()) {
+        return QStringLiteral("<null/>");
+    }
+    if (!vm.getMember(v, QStringLiteral("length")).isUndefined()) {
+        return arrayToXml(vm, v);
+    }
+    return objectToXml(vm, v);
 }
 
 void registerExternalInterface(Vm& vm, Object* global) {
@@ -155,13 +295,20 @@ void registerExternalInterface(Vm& vm, Object* global) {
     Object* proto = classPrototype(vm, external, "ExternalInterface", nothing);
     Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
     vm.constant(ctor, "available", false, DontEnum | DontDelete | ReadOnly);
-    methods(vm, ctor, {{"addCallback", answerFalse}, {"call", answerNull}},
+    methods(vm, ctor,
+            {{"addCallback", answerFalse},
+             {"call", answerNull},
+             {"_toXML", [](Call& c) { return Value(toXml(c.vm, c.arg(0))); }},
+             {"_arrayToXML", [](Call& c) { return Value(arrayToXml(c.vm, c.arg(0))); }},
+             {"_argumentsToXML", [](Call& c) { return Value(argumentsToXml(c.vm, c.arg(0))); }},
+             {"_objectToXML", [](Call& c) { return Value(objectToXml(c.vm, c.arg(0))); }},
+             {"_escapeXML", [](Call& c) { return Value(escapeXml(c.vm.toString(c.arg(0)))); }}},
             DontEnum | DontDelete | ReadOnly);
 }
 
-const QString kBuiltIn[] = {QStringLiteral("save"),    QStringLiteral("zoom"),
-                            QStringLiteral("quality"), QStringLiteral("play"),
-                            QStringLiteral("loop"),    QStringLiteral("rewind"),
+const QString kBuiltIn[] = {QStringLiteral("save"),         QStringLiteral("zoom"),
+                            QStringLiteral("quality"),      QStringLiteral("play"),
+                            QStringLiteral("loop"),         QStringLiteral("rewind"),
                             QStringLiteral("forward_back"), QStringLiteral("print")};
 
 Value contextMenu(Call& c) {
@@ -242,11 +389,10 @@ Value copyItem(Call& c) {
     if (!ctor) {
         return {};
     }
-    const Value args[] = {c.vm.get(o, QStringLiteral("caption")),
-                          c.vm.get(o, QStringLiteral("onSelect")),
-                          c.vm.get(o, QStringLiteral("separatorBefore")),
-                          c.vm.get(o, QStringLiteral("enabled")),
-                          c.vm.get(o, QStringLiteral("visible"))};
+    const Value args[] = {
+        c.vm.get(o, QStringLiteral("caption")), c.vm.get(o, QStringLiteral("onSelect")),
+        c.vm.get(o, QStringLiteral("separatorBefore")), c.vm.get(o, QStringLiteral("enabled")),
+        c.vm.get(o, QStringLiteral("visible"))};
     return c.vm.construct(ctor, args);
 }
 

@@ -113,7 +113,8 @@ Value setDisplayState(Call& c) {
     StageObject* s = stage(c);
     const QString v = c.vm.toString(c.arg(0));
     for (const bool full : {true, false}) {
-        if (s && v.compare(QLatin1String(full ? "fullScreen" : "normal"), Qt::CaseInsensitive) == 0) {
+        if (s &&
+            v.compare(QLatin1String(full ? "fullScreen" : "normal"), Qt::CaseInsensitive) == 0) {
             changeStage(c.vm, s, [&] { s->fullScreen = full; });
         }
     }

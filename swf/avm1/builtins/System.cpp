@@ -1,8 +1,8 @@
 // System and System.capabilities: what the player says about itself and the desktop it runs
 // on. The version is the player's (getVersion(), $version); the screen is given as a common
-// desktop's 1024 x 768 (kScreenWidth, kScreenHeight) at 72 dpi rather than measured, so that a movie plays the same on every
-// machine; the language is the system's (two letters, with the region for Chinese, as Flash
-// names them: "zh-TW", "zh-CN", "en").
+// desktop's 1024 x 768 (kScreenWidth, kScreenHeight) at 72 dpi rather than measured, so that a
+// movie plays the same on every machine; the language is the system's (two letters, with the region
+// for Chinese, as Flash names them: "zh-TW", "zh-CN", "en").
 //   System.capabilities.os -> "Linux"; .version -> "LNX 9,0,100,0"; .playerType -> "StandAlone"
 // System.setClipboard is refused (a movie does not write the user's clipboard), and
 // System.security's calls change nothing: the player loads nothing from anywhere.

@@ -34,11 +34,23 @@ public:
     // the children (read-only elements) the first time it is read after the children changed.
     ArrayObject* childArray = nullptr;
     bool childrenChanged = true;
+    // A document's status: kept by the document and read through XML.prototype.status, so
+    // that it is no property of the document's own.
+    Value status = 0;
+    // The other document properties of XML.prototype, each converted as it is written:
+    // ignoreWhite to a boolean, loaded to a boolean unless undefined, status to an integer,
+    // contentType to text (undefined leaves it).
+    bool ignoreWhite = false;
+    bool document = false; // made by new XML, not by XMLNode or createElement
+    Value loaded;
+    QString contentType = QStringLiteral("application/x-www-form-urlencoded");
 
     void mark(Marker& marker) override {
         Object::mark(marker);
         marker.mark(attributes);
         marker.mark(childArray);
+        marker.mark(status);
+        marker.mark(loaded);
         marker.mark(parent);
         for (XmlNode* c : children) {
             marker.mark(c);
@@ -198,13 +210,17 @@ void registerId(Vm& vm, XmlNode* doc, XmlNode* e) {
     }
     Object* map = doc;
     if (vm.version() >= 8) {
-        map = vm.get(doc, QStringLiteral("idMap")).object();
-        if (!map) {
+        // A map the script set is used as it is; one that is no object takes no ids.
+        const Value given = vm.get(doc, QStringLiteral("idMap"));
+        map = given.object();
+        if (given.isUndefined()) {
             map = vm.newObject();
             vm.set(doc, QStringLiteral("idMap"), map);
         }
     }
-    vm.set(map, vm.toString(id), e);
+    if (map) {
+        vm.set(map, vm.toString(id), e);
+    }
 }
 
 // Parses `text` into the children of `doc`, returning the status.
@@ -356,7 +372,7 @@ int parse(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite) {
                     fail(-8);
                     break;
                 }
-                attrs.emplace_back(attr, unescape(text.mid(q + 1, endQuote - q - 1)));
+                attrs.emplace_back(unescape(attr), unescape(text.mid(q + 1, endQuote - q - 1)));
                 j = endQuote + 1;
             }
             // Attributes list as for..in lists an object's properties, newest first, so they
@@ -492,27 +508,74 @@ Value localName(Call& c) {
 
 Value prefix(Call& c) {
     XmlNode* n = node(c.self);
-    if (!n || n->name.isNullish()) {
+    if (!n) {
         return Value::null();
+    }
+    if (n->name.isNullish()) {
+        // An element whose name a script took away still has a prefix, the empty one.
+        return n->type == kElement && !n->document ? Value(QString()) : Value::null();
     }
     const QString name = c.vm.toString(n->name);
     const qsizetype colon = prefixEnd(name);
     return colon < 0 ? QString() : name.left(colon);
 }
 
+// The value of the nearest xmlns attribute for `prefix` ("" for the default one) on `n` or
+// the elements around it; undefined when none declares it.
+Value declaredNamespace(Vm& vm, XmlNode* n, const QString& prefix) {
+    const QString attr =
+        prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+    for (int depth = 0; n && depth < 100000; n = n->parent, ++depth) {
+        const Value v = vm.get(n->attributes, attr);
+        if (!v.isUndefined()) {
+            return v;
+        }
+    }
+    return {};
+}
+
+// An element whose prefix nothing declares is in the namespace "".
 Value namespaceUri(Call& c) {
     XmlNode* n = node(c.self);
     if (!n || n->name.isNullish()) {
         return Value::null();
     }
     const QString name = c.vm.toString(n->name);
-    const qsizetype colon = name.indexOf(u':');
-    const QString attr =
-        colon < 0 ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + name.left(colon);
-    for (XmlNode* e = n; e; e = e->parent) {
-        const Value v = c.vm.get(e->attributes, attr);
-        if (!v.isUndefined()) {
-            return v;
+    const qsizetype colon = prefixEnd(name);
+    const Value v = declaredNamespace(c.vm, n, colon < 0 ? QString() : name.left(colon));
+    return v.isUndefined() ? Value(QString()) : v;
+}
+
+// getNamespaceForPrefix(prefix): the namespace declared for it here or around; null for none.
+Value getNamespaceForPrefix(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n || c.arg(0).isUndefined()) {
+        return Value::null();
+    }
+    const Value v = declaredNamespace(c.vm, n, c.vm.toString(c.arg(0)));
+    return v.isUndefined() ? Value::null() : v;
+}
+
+// getPrefixForNamespace(uri): the prefix of the nearest declaration of that namespace ("" for
+// a default one); null for none.
+Value getPrefixForNamespace(Call& c) {
+    XmlNode* n = node(c.self);
+    if (!n || c.arg(0).isUndefined()) {
+        return Value::null();
+    }
+    const QString uri = c.vm.toString(c.arg(0));
+    for (int depth = 0; n && depth < 100000; n = n->parent, ++depth) {
+        const std::vector<Property>& attrs = n->attributes->properties();
+        for (auto p = attrs.rbegin(); p != attrs.rend(); ++p) {
+            if (c.vm.toString(p->value) != uri) {
+                continue;
+            }
+            if (p->name == QLatin1String("xmlns")) {
+                return QString();
+            }
+            if (p->name.startsWith(QLatin1String("xmlns:"))) {
+                return p->name.mid(6);
+            }
         }
     }
     return Value::null();
@@ -531,7 +594,10 @@ Value attributes(Call& c) {
 Value appendChild(Call& c) {
     XmlNode* n = node(c.self);
     XmlNode* child = node(c.arg(0));
-    if (n && child && !within(n, child)) {
+    // A node that is already one of this node's children stays where it is. From SWF 8 a
+    // node is not appended into itself; before, it is, and the tree holds a cycle (reads of it
+    // stop at the caps on depth and length).
+    if (n && child && child->parent != n && (c.vm.version() < 8 || !within(n, child))) {
         detach(child);
         child->parent = n;
         n->children.push_back(child);
@@ -545,8 +611,7 @@ Value insertBefore(Call& c) {
     XmlNode* child = node(c.arg(0));
     XmlNode* before = node(c.arg(1));
     // A node that is already one of this node's children stays where it is.
-    if (!n || !child || !before || before->parent != n || child->parent == n ||
-        within(n, child)) {
+    if (!n || !child || !before || before->parent != n || child->parent == n || within(n, child)) {
         return {};
     }
     detach(child);
@@ -614,19 +679,34 @@ Value toString(Call& c) {
     return out;
 }
 
+// new XMLNode(type, text): an element for type 1, a text node for any other type. Without a
+// type or a text (undefined) no node is made: the object answers none of a node's properties.
 Value constructNode(Call& c) {
+    Object* proto = c.vm.get(c.callee, QStringLiteral("prototype")).object();
+    if (c.arg(0).isUndefined() || c.arg(1).isUndefined()) {
+        Object* o = c.vm.make<Object>(proto);
+        markConstructed(c.vm, o, c.callee);
+        return o;
+    }
     const int type = c.vm.toInt32(c.arg(0));
-    XmlNode* n = makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(),
-                          type == kText ? kText : kElement,
-                          c.args.size() > 1 ? Value(c.vm.toString(c.arg(1))) : Value());
+    XmlNode* n =
+        makeNode(c.vm, proto, type == kElement ? kElement : kText, Value(c.vm.toString(c.arg(1))));
     markConstructed(c.vm, n, c.callee);
     return n;
 }
 
+// parseXML(undefined) leaves the document as it is; any other text replaces its children and
+// its declarations.
 Value parseXML(Call& c) {
     XmlNode* doc = node(c.self);
-    if (!doc) {
+    if (!doc || c.arg(0).isUndefined()) {
         return {};
+    }
+    for (const char* decl : {"xmlDecl", "docTypeDecl"}) {
+        const QString name = QString::fromLatin1(decl);
+        if (c.vm.hasOwn(doc, name)) {
+            c.vm.remove(doc, name);
+        }
     }
     for (XmlNode* child : doc->children) {
         child->parent = nullptr;
@@ -635,7 +715,67 @@ Value parseXML(Call& c) {
     doc->childrenChanged = true;
     const bool ignoreWhite = c.vm.toBoolean(c.vm.get(doc, QStringLiteral("ignoreWhite")));
     const int status = parse(c.vm, doc, c.vm.toString(c.arg(0)), ignoreWhite);
-    c.vm.set(doc, QStringLiteral("status"), status);
+    doc->status = status;
+    return {};
+}
+
+Value getStatus(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? n->status : Value();
+}
+
+// The setters of status, ignoreWhite and loaded read the value's text first (an object's
+// toString runs), then convert the value itself.
+void readText(Call& c) {
+    if (c.arg(0).isObject()) {
+        c.vm.toString(c.arg(0));
+    }
+}
+
+Value setStatus(Call& c) {
+    readText(c);
+    if (XmlNode* n = node(c.self)) {
+        n->status = c.vm.toInt32(c.arg(0));
+    }
+    return {};
+}
+
+Value getIgnoreWhite(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? Value(n->ignoreWhite) : Value();
+}
+
+Value setIgnoreWhite(Call& c) {
+    readText(c);
+    if (XmlNode* n = node(c.self)) {
+        n->ignoreWhite = c.vm.toBoolean(c.arg(0));
+    }
+    return {};
+}
+
+Value getLoaded(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? n->loaded : Value();
+}
+
+Value setLoaded(Call& c) {
+    readText(c);
+    if (XmlNode* n = node(c.self)) {
+        n->loaded = c.arg(0).isUndefined() ? Value() : Value(c.vm.toBoolean(c.arg(0)));
+    }
+    return {};
+}
+
+Value getContentType(Call& c) {
+    XmlNode* n = node(c.self);
+    return n ? Value(n->contentType) : Value();
+}
+
+Value setContentType(Call& c) {
+    XmlNode* n = node(c.self);
+    if (n && !c.arg(0).isUndefined()) {
+        n->contentType = c.vm.toString(c.arg(0));
+    }
     return {};
 }
 
@@ -643,6 +783,7 @@ Value constructXml(Call& c) {
     XmlNode* doc =
         makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(), kElement, Value());
     markConstructed(c.vm, doc, c.callee);
+    doc->document = true;
     if (!c.arg(0).isUndefined()) {
         const Value text = c.arg(0);
         Call p{c.vm, doc, std::span<const Value>(&text, 1), c.callee, false};
@@ -651,11 +792,18 @@ Value constructXml(Call& c) {
     return doc;
 }
 
+// Without a name or a text (undefined) no node is made.
 Value createElement(Call& c) {
+    if (c.arg(0).isUndefined()) {
+        return {};
+    }
     return makeNode(c.vm, nodeProto(c.vm), kElement, c.vm.toString(c.arg(0)));
 }
 
 Value createTextNode(Call& c) {
+    if (c.arg(0).isUndefined()) {
+        return {};
+    }
     return makeNode(c.vm, nodeProto(c.vm), kText, c.vm.toString(c.arg(0)));
 }
 
@@ -703,6 +851,8 @@ void registerXml(Vm& vm, Object* global) {
     vm.method(nodeP, "cloneNode", cloneNode);
     vm.method(nodeP, "hasChildNodes", hasChildNodes);
     vm.method(nodeP, "insertBefore", insertBefore);
+    vm.method(nodeP, "getNamespaceForPrefix", getNamespaceForPrefix);
+    vm.method(nodeP, "getPrefixForNamespace", getPrefixForNamespace);
     vm.method(nodeP, "removeNode", removeNode);
     vm.method(nodeP, "toString", toString);
 
@@ -718,12 +868,10 @@ void registerXml(Vm& vm, Object* global) {
     vm.method(xmlP, "getBytesLoaded", [](Call&) { return Value(); });
     vm.method(xmlP, "getBytesTotal", [](Call&) { return Value(); });
     vm.method(xmlP, "addRequestHeader", [](Call&) { return Value(); });
-    const QString cType = QStringLiteral("contentType");
-    xmlP->put(vm.key(cType), cType, "application/x-www-form-urlencoded", DontEnum);
-    for (const char* f : {"ignoreWhite", "loaded"}) {
-        vm.constant(xmlP, f, false, DontEnum);
-    }
-    vm.constant(xmlP, "status", 0, DontEnum);
+    nativeProperty(vm, xmlP, "contentType", getContentType, setContentType);
+    nativeProperty(vm, xmlP, "ignoreWhite", getIgnoreWhite, setIgnoreWhite);
+    nativeProperty(vm, xmlP, "loaded", getLoaded, setLoaded);
+    nativeProperty(vm, xmlP, "status", getStatus, setStatus);
     vm.constant(xmlP, "xmlDecl", Value(), DontEnum);
     vm.constant(xmlP, "docTypeDecl", Value(), DontEnum);
 }
