@@ -280,18 +280,7 @@ QString toXml(Vm& vm, const Value& v) {
 }
 
 void registerExternalInterface(Vm& vm, Object* global) {
-    const QString flashName = QStringLiteral("flash");
-    Object* flash = vm.get(global, flashName).object();
-    if (!flash) {
-        flash = vm.newObject();
-        global->put(vm.key(flashName), flashName, flash, DontEnum | Version8Up); // from Flash 8
-    }
-    const QString externalName = QStringLiteral("external");
-    Object* external = vm.get(flash, externalName).object();
-    if (!external) {
-        external = vm.newObject();
-        flash->put(vm.key(externalName), externalName, external);
-    }
+    Object* external = package(vm, global, QStringLiteral("flash.external"));
     Object* proto = classPrototype(vm, external, "ExternalInterface", nothing);
     Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
     vm.constant(ctor, "available", false, DontEnum | DontDelete | ReadOnly);
