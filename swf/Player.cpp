@@ -296,11 +296,16 @@ void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObje
             enqueue(state, f.actions[action]);
         }
     };
+    // The construct handlers of the clips the frame places wait for all of them.
+    ++placing_;
     for (std::size_t c = 0; c < f.commands.size(); ++c) {
         queueUpTo(c);
         run(state, f.commands[c], frame, previous);
     }
     queueUpTo(f.commands.size());
+    if (--placing_ == 0) {
+        runConstructs();
+    }
 }
 
 void Player::enterFrame(TimelineState& state, int frame) {
