@@ -270,8 +270,8 @@ void Player::runCommands(TimelineState& state, int frame, std::map<int, DisplayO
     }
 }
 
-// Runs a frame's place and remove commands and queues its actions in the order of their tags:
-// init actions first, then each DoAction where it stands among the commands, so that a clip
+// Runs a frame's init actions, then its place and remove commands, and queues its actions in
+// the order of their tags: each DoAction where it stands among the commands, so that a clip
 // placed before a DoAction queues its own first actions ahead of it.
 void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous) {
     const std::vector<Frame>& frames = state.timeline->frames;
