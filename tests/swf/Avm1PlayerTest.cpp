@@ -199,6 +199,21 @@ TEST(Avm1Events, ClipEventsOfTheClipsAFramePlaces) {
     EXPECT_EQ(run({sprite + onlyInit, {}}, 2), "init");
 }
 
+// A clip action record that runs past its PlaceObject ends the list: the clip is placed with
+// the records before it.
+TEST(Avm1Events, AClipActionCutShortKeepsTheOnesBefore) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    const QByteArray load = ActionAssembler::assemble("push 'load'; trace");
+    const QByteArray records =
+        u32(kLoad) + u32(load.size()) + load + u32(kEnterFrame) + u32(100) + u8(0x96);
+    const QByteArray placed = tag(
+        26, u8(0x80 | 0x20 | 0x02) + u16(1) + u16(5) + "c" + u8(0) + u16(0) +
+                u32(kLoad | kEnterFrame) + records,
+        true);
+    EXPECT_EQ(run({sprite + placed + act("push 'c'; getvariable; trace")}, 1),
+              "load\n_level0.c");
+}
+
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
     const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
     const std::string script =
