@@ -1127,21 +1127,33 @@ void Reader::readSprite(ByteReader& t, int spriteDepth) {
 
 // CLIPACTIONS: a reserved 16-bit field, the union of the events, then records of event flags
 // (16 bits in SWF 5, 32 from 6), a length and that many bytes of actions (after a key code for
-// keyPress), ended by zero flags.
+// keyPress), ended by zero flags. A record answers only the events the union names too, as
+// Flash Player obeys them; one cut short by the tag's end ends the list, the records before it
+// stay.
 std::vector<ClipAction> Reader::readClipActions(ByteReader& t) {
     std::vector<ClipAction> actions;
     const bool wide = m_.version >= 6;
     auto flags = [&] { return wide ? t.u32LE() : std::uint32_t(t.u16LE()); };
     t.u16LE();
-    flags();
+    const std::uint32_t all = flags();
     while (!t.atEnd()) {
-        ClipAction a;
-        a.events = flags();
-        if (a.events == 0) {
+        if (t.remaining() < (wide ? 4u : 2u)) {
+            t.skip(t.remaining());
             break;
         }
-        std::uint32_t size = t.u32LE();
-        if (a.events & ClipAction::KeyPress) {
+        ClipAction a;
+        const std::uint32_t events = flags();
+        if (events == 0) {
+            break;
+        }
+        a.events = events & all;
+        std::uint32_t size = t.remaining() >= 4 ? t.u32LE() : UINT32_MAX;
+        if (size > t.remaining()) {
+            warn("a clip action runs past its PlaceObject; the ones after it are dropped");
+            t.skip(t.remaining());
+            break;
+        }
+        if (events & ClipAction::KeyPress) {
             if (size == 0) {
                 throw ReadError("a keyPress clip action without its key code");
             }

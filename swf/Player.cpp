@@ -26,6 +26,15 @@ constexpr int kMaxJumpsPerRound = 10000;
 // Blocks of actions obeyed in one round; each block is small, and only jumps add blocks.
 constexpr int kMaxBlocksPerRound = 100000;
 
+// Counts a display list being built for as long as it lives.
+struct Building {
+    explicit Building(int& count) : count(count) { ++count; }
+    ~Building() { --count; }
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+    int& count;
+};
+
 // Condition bits of a button's actions (DefineButton2), by the pointer's transition.
 enum Condition {
     IdleToOverUp = 0x001,
@@ -264,14 +273,15 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
 void Player::runCommands(TimelineState& state, int frame, std::map<int, DisplayObject>* previous) {
     const std::vector<Frame>& frames = state.timeline->frames;
     if (frame < static_cast<int>(frames.size())) {
+        const Building building(building_);
         for (const PlaceCommand& c : frames[frame].commands) {
             run(state, c, frame, previous);
         }
     }
 }
 
-// Runs a frame's place and remove commands and queues its actions in the order of their tags:
-// init actions first, then each DoAction where it stands among the commands, so that a clip
+// Runs a frame's init actions, then its place and remove commands, and queues its actions in
+// the order of their tags: each DoAction where it stands among the commands, so that a clip
 // placed before a DoAction queues its own first actions ahead of it.
 void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObject>* previous) {
     const std::vector<Frame>& frames = state.timeline->frames;
@@ -279,11 +289,18 @@ void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObje
         return;
     }
     const Frame& f = frames[frame];
-    // Init actions run as the frame is entered, before its objects are placed, so that a
-    // class they register is the class of the clips the frame places.
+    // The root's init actions run as its frame is entered, before its objects are placed, so
+    // that a class they register is the class of the clips the frame places. (A sprite's, which
+    // the format does not have, are queued: its timeline may go while they run.)
     for (const auto& [sprite, block] : f.initActions) {
-        if (initialized_.insert(sprite).second) {
+        if (!initialized_.insert(sprite).second) {
+            continue;
+        }
+        if (&state == &root_) {
             runEntry({&state, &block, nullptr, true});
+        } else {
+            queue_.push_back({&state, &block, nullptr, true});
+            ++state.queued;
         }
     }
     std::size_t action = 0;
@@ -296,6 +313,7 @@ void Player::runFrame(TimelineState& state, int frame, std::map<int, DisplayObje
             enqueue(state, f.actions[action]);
         }
     };
+    const Building building(building_);
     for (std::size_t c = 0; c < f.commands.size(); ++c) {
         queueUpTo(c);
         run(state, f.commands[c], frame, previous);
@@ -431,6 +449,7 @@ void Player::runQueue() {
         }
         if ((q.state || q.gone) && budget-- > 0) {
             runEntry(q);
+            runConstructs();
         }
     }
     queue_.clear();
@@ -480,6 +499,7 @@ void Player::tick() {
         queueEnterFrames(root_);
         advance(root_);
     }
+    runConstructs();
     runQueue();
     vm_->runTimers(clockMs());
     runQueue();
@@ -698,6 +718,7 @@ bool Player::pointer(const QPointF* at, Press press) {
         changed = updateButtons(target) || changed;
         captured_ = 0;
     }
+    runConstructs();
     if (!queue_.empty()) {
         changed = true;
         runQueue();

@@ -256,10 +256,10 @@ private:
     // Every sprite instance by the order it was made in.
     std::map<int, TimelineState*> running_;
     int made_ = 0;
-    // Clips placed whose construct handlers and class constructor wait for the clips placed
-    // with them: each by its order of making, with its class (or null).
+    // Clips placed whose construct handlers and class constructor wait for the display lists
+    // of the round: each by its order of making, with its class (or null).
     std::vector<std::pair<int, avm1::Object*>> constructing_;
-    int placing_ = 0;
+    int building_ = 0; // display lists being built: no construct handler runs meanwhile
     int instances_ = 0;
     int unnamed_ = 0; // objects the timeline placed without a name
     int round_ = 0;

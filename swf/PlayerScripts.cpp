@@ -357,10 +357,10 @@ void Player::startTimeline(TimelineState& parent, DisplayObject& object, int dep
         }
     };
     // The initialize handlers run at once, before anything of the clip is queued. A class
-    // registered for the clip's symbol then makes the clip one of its instances. Its first
-    // frame's display list is built; once the clips placed with it are built too, the
-    // construct handlers and the class's constructor of each run, the outermost clip first.
-    ++placing_;
+    // registered for the clip's symbol then makes the clip one of its instances. Its load
+    // handlers are queued and its first frame's display list is built; once the display lists
+    // of the round are built (see runConstructs), the construct handlers and the class's
+    // constructor of each clip run, in the order the clips were made.
     runHandlers(ClipAction::Initialize);
     avm1::Object* cls = nullptr;
     if (timeline != &emptyTimeline_ && !object.dynamic) {
@@ -379,12 +379,14 @@ void Player::startTimeline(TimelineState& parent, DisplayObject& object, int dep
     constructing_.push_back({sprite.created, cls});
     queueEvent(sprite, ClipAction::Load);
     enterFrame(sprite, 0);
-    if (--placing_ == 0) {
-        runConstructs();
-    }
 }
 
+// Called where no timeline is being built: before the queue runs, after each of its entries,
+// and as a script's clip is made.
 void Player::runConstructs() {
+    if (building_ > 0) {
+        return;
+    }
     const auto pending = std::exchange(constructing_, {});
     for (const auto& [created, cls] : pending) {
         auto it = running_.find(created);
@@ -1125,7 +1127,9 @@ avm1::Clip* Player::placeByScript(TimelineState& parent, DisplayObject object, c
         parent.displayList.erase(key);
         return nullptr;
     }
-    return clipOf(*placed.sprite);
+    avm1::Clip* made = clipOf(*placed.sprite);
+    runConstructs();
+    return made;
 }
 
 QRectF Player::characterBounds(std::uint16_t id, int nesting) const {

@@ -175,6 +175,45 @@ TEST(Avm1Events, ConstructHandlersWaitForTheClipsPlacedWithThem) {
               "outer init\ninner init\nouter construct\ninner construct");
 }
 
+// The clips one frame places: every initialize handler runs before any construct handler.
+// A handler runs only for the events the clip actions' union of events names too.
+TEST(Avm1Events, ClipEventsOfTheClipsAFramePlaces) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    auto clip = [](int depth, const QByteArray& name) {
+        return placeWithEvents(5, depth, name,
+                               {{kInitialize, "push '" + name.toStdString() + " init'; trace"},
+                                {kConstruct,
+                                 "push '" + name.toStdString() + " construct'; trace"}});
+    };
+    EXPECT_EQ(run({sprite + clip(1, "a") + clip(2, "b")}, 1),
+              "a init\nb init\na construct\nb construct");
+
+    const QByteArray init = ActionAssembler::assemble("push 'init'; trace");
+    const QByteArray tick = ActionAssembler::assemble("push 'tick'; trace");
+    const QByteArray records = u32(kInitialize | kEnterFrame) + u32(init.size()) + init +
+                               u32(kEnterFrame) + u32(tick.size()) + tick + u32(0);
+    const QByteArray onlyInit = tag(
+        26, u8(0x80 | 0x20 | 0x02) + u16(1) + u16(5) + "c" + u8(0) + u16(0) + u32(kInitialize) +
+                records,
+        true);
+    EXPECT_EQ(run({sprite + onlyInit, {}}, 2), "init");
+}
+
+// A clip action record that runs past its PlaceObject ends the list: the clip is placed with
+// the records before it.
+TEST(Avm1Events, AClipActionCutShortKeepsTheOnesBefore) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    const QByteArray load = ActionAssembler::assemble("push 'load'; trace");
+    const QByteArray records =
+        u32(kLoad) + u32(load.size()) + load + u32(kEnterFrame) + u32(100) + u8(0x96);
+    const QByteArray placed = tag(
+        26, u8(0x80 | 0x20 | 0x02) + u16(1) + u16(5) + "c" + u8(0) + u16(0) +
+                u32(kLoad | kEnterFrame) + records,
+        true);
+    EXPECT_EQ(run({sprite + placed + act("push 'c'; getvariable; trace")}, 1),
+              "load\n_level0.c");
+}
+
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
     const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
     const std::string script =
