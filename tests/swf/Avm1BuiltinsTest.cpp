@@ -274,7 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayCase{"SortUniqueWithEqualsRefuses", values({"a", "b", "a"}), "sort", values({4}), "0",
                   "a,b,a"},
         ArrayCase{"SortWithNeitherFunctionNorFlags", values({2, 1}), "sort", values({true}),
-                  "undefined", "2,1"}),
+                  "undefined", "2,1"},
+        // The flags are the second argument when it is defined, else a number first one.
+        ArrayCase{"SortFlagsFromTheSecondArgument", values({2, 3, 1}), "sort", values({2, 16}),
+                  "1,2,3", "1,2,3"},
+        ArrayCase{"SortFlagsFromTheFirstWhenTheSecondIsUndefined", values({2, 3, 1}), "sort",
+                  values({2 | 16, Value()}), "3,2,1", "3,2,1"},
+        ArrayCase{"SortUniqueFoldsCase", values({"TeSt", "b", "test"}), "sort", values({1 | 4}),
+                  "0", "TeSt,b,test"},
+        ArrayCase{"SortOnPrimitivesIsByThemselves", values({"bb", "a", "c"}), "sortOn",
+                  values({"length", 16}), "a,bb,c", "a,bb,c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The player's quicksort: the comparisons come in its order, the pivot first. The sequence
@@ -352,6 +361,28 @@ TEST(Avm1Builtins, ArraySortOnOrdersByFieldsInTurn) {
     const Value boxed = m.make("String", values({"8"}));
     EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", boxed}))), "[object Object],[object Object],[object Object]");
     EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", "8"}))), "0,1,2");
+}
+
+TEST(Avm1Builtins, ArraySortAndSortOnWithoutAnOrderGiven) {
+    Machine m(7);
+    const Value a = m.fill(values({"b", "a"}));
+    EXPECT_EQ(m.text(m.call(a, "sort", values({Value(m.vm.newObject())}))), "a,b");
+    const Value b = m.fill(values({2, 1}));
+    EXPECT_EQ(m.text(m.call(b, "sortOn", values({m.fill({})}))), "2,1");
+    EXPECT_EQ(m.text(m.call(b, "sortOn", values({Value()}))), "2,1");
+    EXPECT_EQ(m.text(m.call(b, "sortOn", {})), "undefined");
+    // sortOn reads the elements' own fields: a prototype's field is no key.
+    Object* proto = m.vm.newObject();
+    m.vm.set(proto, QStringLiteral("k"), 1);
+    Object* first = m.vm.newObject();
+    first->setProto(proto);
+    m.vm.set(first, QStringLiteral("id"), "first");
+    Object* second = m.vm.newObject();
+    m.vm.set(second, QStringLiteral("k"), 2);
+    m.vm.set(second, QStringLiteral("id"), "second");
+    const Value c = m.fill(values({Value(first), Value(second)}));
+    m.call(c, "sortOn", values({"k", 16}));
+    EXPECT_EQ(m.text(m.member(m.vm.get(c.object(), QStringLiteral("0")), "id")), "second");
 }
 
 TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
