@@ -389,6 +389,8 @@ TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
     Machine m(7);
     EXPECT_EQ(m.text(m.member(m.make("Array", values({3.6})), "length")), "3");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     const Value array = m.global("Array");
     m.vm.set(array.object(), QStringLiteral("NUMERIC"), 3);
     EXPECT_EQ(m.text(m.member(array, "NUMERIC")), "3");
@@ -398,6 +400,8 @@ TEST(Avm1Builtins, ArrayLengthsPastTheCapAbortTheScript) {
     Machine m(7);
     EXPECT_THROW(m.make("Array", values({1e9})), ScriptAbort);
     EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     EXPECT_EQ(m.text(m.make("Array", values({3}))), "undefined,undefined,undefined");
 }
 

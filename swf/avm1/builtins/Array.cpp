@@ -102,9 +102,9 @@ std::uint32_t relativeIndex(Vm& vm, const Value& v, std::uint32_t length) {
 Value construct(Call& c) {
     ArrayObject* a = c.vm.newArray();
     if (c.args.size() == 1 && c.args[0].isNumber()) {
-        // One number is the length, truncated to an integer: new Array(3.6) has 3 elements;
-        // negative and NaN lengths make an empty array.
-        const double n = std::trunc(c.args[0].number());
+        // One number is the length, as a 32-bit integer: new Array(3.6) has 3 elements,
+        // new Array(Infinity) and new Array(NaN) none; a negative length makes an empty array.
+        const double n = toInt32(c.args[0].number());
         if (n > c.vm.limits().maxArrayLength) {
             a->setLength(c.vm, c.vm.limits().maxArrayLength + 1); // aborts the script
         }
