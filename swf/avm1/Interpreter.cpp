@@ -1111,7 +1111,10 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
                 break;
             }
             default:
-                throw ReadError("a push of an unknown type " + std::to_string(type));
+                // An unknown type pushes undefined, and the rest of the record is not read.
+                push(Value());
+                r.skip(r.remaining());
+                break;
             }
         }
         break;

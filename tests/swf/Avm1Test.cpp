@@ -733,3 +733,14 @@ TEST(Avm1Records, ATruncatedRecordEndsTheBlock) {
     m.vm.runActions(std::make_shared<const QByteArray>(block), m.root);
     EXPECT_EQ(m.host.lines.join(QString()).toStdString(), "ok");
 }
+
+TEST(Avm1Records, APushOfAnUnknownTypeGivesUndefinedAndEndsItsRecord) {
+    Machine m(7);
+    QByteArray block = swftest::ActionAssembler::assemble("push 'before'");
+    block.chop(1);
+    // type 0x42, then bytes that would read as a string push were they read
+    block += swftest::bytes({0x96, 0x04, 0x00, 0x42, 0x00, 'x', 0x00, 0x26, 0x26});
+    block += swftest::ActionAssembler::assemble("push 'after'; trace");
+    m.vm.runActions(std::make_shared<const QByteArray>(block), m.root);
+    EXPECT_EQ(m.host.lines.join(QLatin1Char('|')).toStdString(), "undefined|before|after");
+}
