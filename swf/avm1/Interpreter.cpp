@@ -1034,7 +1034,7 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         // A String object prints its own text, whatever its toString says.
         const Value v = pop(f);
         const Value* text = v.isObject() ? v.object()->primitive() : nullptr;
-        vm.host().trace(v.isUndefined()           ? QStringLiteral("undefined")
+        vm.host().trace(v.isUndefined()            ? QStringLiteral("undefined")
                         : text && text->isString() ? text->string()
                                                    : vm.toString(v));
         break;

@@ -177,19 +177,19 @@ TEST_P(StringSplit, CutsAsFlashDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Avm1Builtins, StringSplit,
-    testing::Values(
-        SplitCase{"LimitZero6", 6, "a,b", values({",", 0}), 0, ""},
-        SplitCase{"LimitNegative6", 6, "a,b", values({",", -1}), 0, ""},
-        SplitCase{"EmptyTextWhateverTheLimit6", 6, "", values({"x", 0}), 1, ""},
-        SplitCase{"EmptyTextEmptySeparator6", 6, "", values({""}), 0, ""},
-        SplitCase{"NoSeparatorIgnoresTheLimit6", 6, "a,b", values({Value(), 0}), 1, "a,b"},
-        SplitCase{"EmptyTextLimitZero5", 5, "", values({"x", 0}), 0, ""},
-        SplitCase{"EmptyTextEmptySeparator5", 5, "", values({""}), 1, ""},
-        SplitCase{"EmptySeparatorIgnoresTheLimit5", 5, "ab", values({"", 0}), 1, "ab"},
-        SplitCase{"LongSeparatorDoesNotCut5", 5, "12345", values({"23"}), 1, "12345"},
-        SplitCase{"LongSeparatorWithinTheLimit5", 5, "12345", values({"23", 0}), 0, ""},
-        SplitCase{"LongSeparatorCuts6", 6, "12345", values({"23"}), 2, "1,45"},
-        SplitCase{"OneUnitCuts5", 5, "1,2", values({","}), 2, "1,2"}),
+    testing::Values(SplitCase{"LimitZero6", 6, "a,b", values({",", 0}), 0, ""},
+                    SplitCase{"LimitNegative6", 6, "a,b", values({",", -1}), 0, ""},
+                    SplitCase{"EmptyTextWhateverTheLimit6", 6, "", values({"x", 0}), 1, ""},
+                    SplitCase{"EmptyTextEmptySeparator6", 6, "", values({""}), 0, ""},
+                    SplitCase{"NoSeparatorIgnoresTheLimit6", 6, "a,b", values({Value(), 0}), 1,
+                              "a,b"},
+                    SplitCase{"EmptyTextLimitZero5", 5, "", values({"x", 0}), 0, ""},
+                    SplitCase{"EmptyTextEmptySeparator5", 5, "", values({""}), 1, ""},
+                    SplitCase{"EmptySeparatorIgnoresTheLimit5", 5, "ab", values({"", 0}), 1, "ab"},
+                    SplitCase{"LongSeparatorDoesNotCut5", 5, "12345", values({"23"}), 1, "12345"},
+                    SplitCase{"LongSeparatorWithinTheLimit5", 5, "12345", values({"23", 0}), 0, ""},
+                    SplitCase{"LongSeparatorCuts6", 6, "12345", values({"23"}), 2, "1,45"},
+                    SplitCase{"OneUnitCuts5", 5, "1,2", values({","}), 2, "1,2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Avm1Builtins, StringSplitPiecesAreStrings) {
@@ -359,7 +359,8 @@ TEST(Avm1Builtins, ArraySortOnOrdersByFieldsInTurn) {
     EXPECT_EQ(m.text(m.member(m.vm.get(a.object(), QStringLiteral("0")), "age")), "10");
     // Flags given as an object that is no array, a String object too, are no flags.
     const Value boxed = m.make("String", values({"8"}));
-    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", boxed}))), "[object Object],[object Object],[object Object]");
+    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", boxed}))),
+              "[object Object],[object Object],[object Object]");
     EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", "8"}))), "0,1,2");
 }
 
