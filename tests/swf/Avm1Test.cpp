@@ -460,6 +460,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "push '_root'; getvariable; push 'valueOf', 1; setmember; push 'x', '_root'; "
                     "getvariable; add2; trace",
                     "x_level0"},
+        // Conversions look their methods up without __resolve; members still go to it.
+        VersionCase{"ConversionsAskNoResolve", 7,
+                    "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push "
+                    "'__proto__', null; setmember; push 'o'; getvariable; push '__resolve'; "
+                    "function () push 'resolved'; trace; function () push 1; return end; return "
+                    "end; setmember; push 'o'; getvariable; push 1; add2; trace; push 'o'; "
+                    "getvariable; push 'foo'; getmember; typeof; trace",
+                    "NaN\nresolved\nfunction"},
         // The Function class is there from SWF 6 only.
         VersionCase{"FunctionClass5", 5, "push 'Function'; getvariable; typeof; trace",
                     "undefined"},
