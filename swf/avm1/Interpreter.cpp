@@ -1271,7 +1271,7 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         // A String object prints its own text, whatever its toString says.
         const Value v = pop(f);
         const Value* text = v.isObject() ? v.object()->primitive() : nullptr;
-        vm.host().trace(v.isUndefined()           ? QStringLiteral("undefined")
+        vm.host().trace(v.isUndefined()            ? QStringLiteral("undefined")
                         : text && text->isString() ? text->string()
                                                    : vm.toString(v));
         break;
@@ -1348,7 +1348,10 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
                 break;
             }
             default:
-                throw ReadError("a push of an unknown type " + std::to_string(type));
+                // An unknown type pushes undefined, and the rest of the record is not read.
+                push(Value());
+                r.skip(r.remaining());
+                break;
             }
         }
         break;

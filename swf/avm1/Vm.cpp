@@ -515,10 +515,19 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
     if (hint == Hint::None && version_ >= 6 && o->textByDefault()) {
         hint = Hint::String;
     }
-    // An object without valueOf (one with no prototype) converts as undefined; one without
-    // toString stays an object, which prints as [type Object].
+    // The methods are looked up without __resolve. An object without valueOf (one with no
+    // prototype) converts as undefined; one without toString stays an object, which prints as
+    // [type Object].
+    auto method = [this, o](const QString& name) {
+        if (o->isClip) {
+            return get(o, name);
+        }
+        Object* holder = nullptr;
+        Property* p = find(o, key(name), &holder);
+        return p ? getOn(holder, *p, o) : Value();
+    };
     const Value fn =
-        get(o, hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
+        method(hint == Hint::String ? QStringLiteral("toString") : QStringLiteral("valueOf"));
     // A clip whose valueOf is not a function still stands for itself (its path).
     Value r = hint == Hint::String || o->isClip ? v : Value();
     if (fn.object() && fn.object()->isFunction()) {
@@ -530,7 +539,7 @@ Value Vm::toPrimitive(const Value& v, Hint hint) {
         version_ < 6) {
         return r;
     }
-    const Value other = get(o, QStringLiteral("toString"));
+    const Value other = method(QStringLiteral("toString"));
     if (other.object() && other.object()->isFunction()) {
         const Value s = call(other, o, {});
         if (!s.isObject()) {

@@ -195,19 +195,19 @@ TEST_P(StringSplit, CutsAsFlashDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Avm1Builtins, StringSplit,
-    testing::Values(
-        SplitCase{"LimitZero6", 6, "a,b", values({",", 0}), 0, ""},
-        SplitCase{"LimitNegative6", 6, "a,b", values({",", -1}), 0, ""},
-        SplitCase{"EmptyTextWhateverTheLimit6", 6, "", values({"x", 0}), 1, ""},
-        SplitCase{"EmptyTextEmptySeparator6", 6, "", values({""}), 0, ""},
-        SplitCase{"NoSeparatorIgnoresTheLimit6", 6, "a,b", values({Value(), 0}), 1, "a,b"},
-        SplitCase{"EmptyTextLimitZero5", 5, "", values({"x", 0}), 0, ""},
-        SplitCase{"EmptyTextEmptySeparator5", 5, "", values({""}), 1, ""},
-        SplitCase{"EmptySeparatorIgnoresTheLimit5", 5, "ab", values({"", 0}), 1, "ab"},
-        SplitCase{"LongSeparatorDoesNotCut5", 5, "12345", values({"23"}), 1, "12345"},
-        SplitCase{"LongSeparatorWithinTheLimit5", 5, "12345", values({"23", 0}), 0, ""},
-        SplitCase{"LongSeparatorCuts6", 6, "12345", values({"23"}), 2, "1,45"},
-        SplitCase{"OneUnitCuts5", 5, "1,2", values({","}), 2, "1,2"}),
+    testing::Values(SplitCase{"LimitZero6", 6, "a,b", values({",", 0}), 0, ""},
+                    SplitCase{"LimitNegative6", 6, "a,b", values({",", -1}), 0, ""},
+                    SplitCase{"EmptyTextWhateverTheLimit6", 6, "", values({"x", 0}), 1, ""},
+                    SplitCase{"EmptyTextEmptySeparator6", 6, "", values({""}), 0, ""},
+                    SplitCase{"NoSeparatorIgnoresTheLimit6", 6, "a,b", values({Value(), 0}), 1,
+                              "a,b"},
+                    SplitCase{"EmptyTextLimitZero5", 5, "", values({"x", 0}), 0, ""},
+                    SplitCase{"EmptyTextEmptySeparator5", 5, "", values({""}), 1, ""},
+                    SplitCase{"EmptySeparatorIgnoresTheLimit5", 5, "ab", values({"", 0}), 1, "ab"},
+                    SplitCase{"LongSeparatorDoesNotCut5", 5, "12345", values({"23"}), 1, "12345"},
+                    SplitCase{"LongSeparatorWithinTheLimit5", 5, "12345", values({"23", 0}), 0, ""},
+                    SplitCase{"LongSeparatorCuts6", 6, "12345", values({"23"}), 2, "1,45"},
+                    SplitCase{"OneUnitCuts5", 5, "1,2", values({","}), 2, "1,2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Avm1Builtins, StringSplitPiecesAreStrings) {
@@ -292,7 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayCase{"SortUniqueWithEqualsRefuses", values({"a", "b", "a"}), "sort", values({4}), "0",
                   "a,b,a"},
         ArrayCase{"SortWithNeitherFunctionNorFlags", values({2, 1}), "sort", values({true}),
-                  "undefined", "2,1"}),
+                  "undefined", "2,1"},
+        // The flags are the second argument when it is defined, else a number first one.
+        ArrayCase{"SortFlagsFromTheSecondArgument", values({2, 3, 1}), "sort", values({2, 16}),
+                  "1,2,3", "1,2,3"},
+        ArrayCase{"SortFlagsFromTheFirstWhenTheSecondIsUndefined", values({2, 3, 1}), "sort",
+                  values({2 | 16, Value()}), "3,2,1", "3,2,1"},
+        ArrayCase{"SortUniqueFoldsCase", values({"TeSt", "b", "test"}), "sort", values({1 | 4}),
+                  "0", "TeSt,b,test"},
+        ArrayCase{"SortOnPrimitivesIsByThemselves", values({"bb", "a", "c"}), "sortOn",
+                  values({"length", 16}), "a,bb,c", "a,bb,c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The player's quicksort: the comparisons come in its order, the pivot first. The sequence
@@ -368,14 +377,39 @@ TEST(Avm1Builtins, ArraySortOnOrdersByFieldsInTurn) {
     EXPECT_EQ(m.text(m.member(m.vm.get(a.object(), QStringLiteral("0")), "age")), "10");
     // Flags given as an object that is no array, a String object too, are no flags.
     const Value boxed = m.make("String", values({"8"}));
-    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", boxed}))), "[object Object],[object Object],[object Object]");
+    EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", boxed}))),
+              "[object Object],[object Object],[object Object]");
     EXPECT_EQ(m.text(m.call(a, "sortOn", values({"age", "8"}))), "0,1,2");
+}
+
+TEST(Avm1Builtins, ArraySortAndSortOnWithoutAnOrderGiven) {
+    Machine m(7);
+    const Value a = m.fill(values({"b", "a"}));
+    EXPECT_EQ(m.text(m.call(a, "sort", values({Value(m.vm.newObject())}))), "a,b");
+    const Value b = m.fill(values({2, 1}));
+    EXPECT_EQ(m.text(m.call(b, "sortOn", values({m.fill({})}))), "2,1");
+    EXPECT_EQ(m.text(m.call(b, "sortOn", values({Value()}))), "2,1");
+    EXPECT_EQ(m.text(m.call(b, "sortOn", {})), "undefined");
+    // sortOn reads the elements' own fields: a prototype's field is no key.
+    Object* proto = m.vm.newObject();
+    m.vm.set(proto, QStringLiteral("k"), 1);
+    Object* first = m.vm.newObject();
+    first->setProto(proto);
+    m.vm.set(first, QStringLiteral("id"), "first");
+    Object* second = m.vm.newObject();
+    m.vm.set(second, QStringLiteral("k"), 2);
+    m.vm.set(second, QStringLiteral("id"), "second");
+    const Value c = m.fill(values({Value(first), Value(second)}));
+    m.call(c, "sortOn", values({"k", 16}));
+    EXPECT_EQ(m.text(m.member(m.vm.get(c.object(), QStringLiteral("0")), "id")), "second");
 }
 
 TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
     Machine m(7);
     EXPECT_EQ(m.text(m.member(m.make("Array", values({3.6})), "length")), "3");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     const Value array = m.global("Array");
     m.vm.set(array.object(), QStringLiteral("NUMERIC"), 3);
     EXPECT_EQ(m.text(m.member(array, "NUMERIC")), "3");
@@ -385,6 +419,8 @@ TEST(Avm1Builtins, ArrayLengthsPastTheCapAbortTheScript) {
     Machine m(7);
     EXPECT_THROW(m.make("Array", values({1e9})), ScriptAbort);
     EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     EXPECT_EQ(m.text(m.make("Array", values({3}))), "undefined,undefined,undefined");
 }
 

@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
     Avm1, NumberToString,
     testing::Values(NumberText{0, "0"}, NumberText{-0.0, "0"}, NumberText{1.5, "1.5"},
                     NumberText{0.1 + 0.2, "0.3"}, NumberText{1.0 / 3, "0.333333333333333"},
-                    NumberText{123456789012345.0, "123456789012345"},
-                    NumberText{1e15, "1e+15"}, NumberText{999999999999999.0, "999999999999999"},
+                    NumberText{123456789012345.0, "123456789012345"}, NumberText{1e15, "1e+15"},
+                    NumberText{999999999999999.0, "999999999999999"},
                     NumberText{1234567890123456.0, "1.23456789012346e+15"},
                     NumberText{0.00001, "0.00001"}, NumberText{0.000001, "1e-6"},
                     NumberText{1.5e-7, "1.5e-7"}, NumberText{-2.5, "-2.5"},
@@ -179,10 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberText{1.7976931348623155e308, "1.79769313486231e+308"},
                     NumberText{1.797693134862314e308, "1.79769313486231e+308"},
                     NumberText{1.797693134862304e308, "1.7976931348623e+308"},
-                    NumberText{9.999999999999999e307, "1e+308"},
-                    NumberText{NAN, "NaN"}, NumberText{INFINITY, "Infinity"},
-                    NumberText{-INFINITY, "-Infinity"}, NumberText{100, "100"},
-                    NumberText{-8.64e15, "-8.64e+15"}));
+                    NumberText{9.999999999999999e307, "1e+308"}, NumberText{NAN, "NaN"},
+                    NumberText{INFINITY, "Infinity"}, NumberText{-INFINITY, "-Infinity"},
+                    NumberText{100, "100"}, NumberText{-8.64e15, "-8.64e+15"}));
 
 struct TextNumber {
     const char* text;
@@ -232,24 +231,26 @@ TEST_P(ParseInt, ReadsAsFlashDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Avm1, ParseInt,
-    testing::Values(
-        ParseIntCase{"123", 0, 123}, ParseIntCase{"", 0, NAN}, ParseIntCase{"12aaa", 0, 12},
-        ParseIntCase{"++1", 0, NAN}, ParseIntCase{"100", 2, 4}, ParseIntCase{"11", 3, 4},
-        ParseIntCase{"undefined", 32, 33790067563981.0},
-        // The hex prefix: only at the very start, before any sign of the digits.
-        ParseIntCase{"0x123", 0, 291}, ParseIntCase{"0x12", 16, 18}, ParseIntCase{"0x100", 36, 1296},
-        ParseIntCase{" 0x100", 36, 1540944}, ParseIntCase{"0x-100", 0, -256},
-        ParseIntCase{"0x -100", 0, -256}, ParseIntCase{" 0x-100", 0, 0},
-        ParseIntCase{"0x+0X100", 0, 0}, ParseIntCase{"0x", 0, NAN}, ParseIntCase{"0x  ", 16, NAN},
-        // A sign before the prefix goes with the 0, and the x is what is left to read.
-        ParseIntCase{"-0x100", 0, NAN}, ParseIntCase{"-0x100", 36, 1540944},
-        ParseIntCase{"+0x123", 33, NAN}, ParseIntCase{"+0x123", 34, 1298259},
-        ParseIntCase{" -0x100", 36, -1540944}, ParseIntCase{"-0y100", 36, -1587600},
-        // Octal: a leading 0 when only octal digits follow and no radix is given.
-        ParseIntCase{"077", 0, 63}, ParseIntCase{"-0100", 0, -64}, ParseIntCase{"-0100z", 0, -100},
-        ParseIntCase{"077 ", 0, 77}, ParseIntCase{"  077", 0, 77}, ParseIntCase{"  -077", 0, -77},
-        ParseIntCase{"010", 2, 2}, ParseIntCase{"0-100", 0, 0}, ParseIntCase{"0", 0, 0},
-        ParseIntCase{"1e400", 0, 1}));
+    testing::Values(ParseIntCase{"123", 0, 123}, ParseIntCase{"", 0, NAN},
+                    ParseIntCase{"12aaa", 0, 12}, ParseIntCase{"++1", 0, NAN},
+                    ParseIntCase{"100", 2, 4}, ParseIntCase{"11", 3, 4},
+                    ParseIntCase{"undefined", 32, 33790067563981.0},
+                    // The hex prefix: only at the very start, before any sign of the digits.
+                    ParseIntCase{"0x123", 0, 291}, ParseIntCase{"0x12", 16, 18},
+                    ParseIntCase{"0x100", 36, 1296}, ParseIntCase{" 0x100", 36, 1540944},
+                    ParseIntCase{"0x-100", 0, -256}, ParseIntCase{"0x -100", 0, -256},
+                    ParseIntCase{" 0x-100", 0, 0}, ParseIntCase{"0x+0X100", 0, 0},
+                    ParseIntCase{"0x", 0, NAN}, ParseIntCase{"0x  ", 16, NAN},
+                    // A sign before the prefix goes with the 0, and the x is what is left to read.
+                    ParseIntCase{"-0x100", 0, NAN}, ParseIntCase{"-0x100", 36, 1540944},
+                    ParseIntCase{"+0x123", 33, NAN}, ParseIntCase{"+0x123", 34, 1298259},
+                    ParseIntCase{" -0x100", 36, -1540944}, ParseIntCase{"-0y100", 36, -1587600},
+                    // Octal: a leading 0 when only octal digits follow and no radix is given.
+                    ParseIntCase{"077", 0, 63}, ParseIntCase{"-0100", 0, -64},
+                    ParseIntCase{"-0100z", 0, -100}, ParseIntCase{"077 ", 0, 77},
+                    ParseIntCase{"  077", 0, 77}, ParseIntCase{"  -077", 0, -77},
+                    ParseIntCase{"010", 2, 2}, ParseIntCase{"0-100", 0, 0}, ParseIntCase{"0", 0, 0},
+                    ParseIntCase{"1e400", 0, 1}));
 
 // The movie's string bytes by version, and trace lines back to bytes.
 TEST(Avm1Text, MovieBytesAndTraceBytesRoundAsFlashDoes) {
@@ -261,7 +262,9 @@ TEST(Avm1Text, MovieBytesAndTraceBytesRoundAsFlashDoes) {
         {"caf\xC3\xA9", 6, QStringLiteral(u"caf\u00E9")},
         {"caf\xC3\xA9", 5, QStringLiteral(u"caf\u00C3\u00A9")},
         {"\xFF\xFF", 6, QString()},
-        {"a\xF8" "b", 6, QStringLiteral("ab")},
+        {"a\xF8"
+         "b",
+         6, QStringLiteral("ab")},
         {"\xFF", 5, QStringLiteral(u"\u00FF")},
     };
     for (const auto& r : reads) {
@@ -346,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "false\nfalse"},
         // SWF 4's actions: numbers in, 1 and 0 out, #ERROR# for a division by zero.
         VersionCase{"OldAddIsNumeric", 4, "push '2', '3'; add; trace", "5"},
-        VersionCase{"OldLessPrintsAsNumber4", 4, "push 1, 2; less; trace; push 2, 1; less; typeof; trace",
-                    "1\nboolean"},
+        VersionCase{"OldLessPrintsAsNumber4", 4,
+                    "push 1, 2; less; trace; push 2, 1; less; typeof; trace", "1\nboolean"},
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
@@ -421,10 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "greater; trace; push '', ''; less2; trace; push 'a', 'ab'; less2; trace",
                     "false\ntrue\ntrue\nfalse\ntrue"},
         // Names ignore case before SWF 7.
-        VersionCase{"CaseInsensitive6", 6, "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace",
-                    "1"},
-        VersionCase{"CaseSensitive7", 7, "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace",
-                    "undefined"},
+        VersionCase{"CaseInsensitive6", 6,
+                    "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace", "1"},
+        VersionCase{"CaseSensitive7", 7,
+                    "push 'Abc', 1; setvariable; push 'aBC'; getvariable; trace", "undefined"},
         // Objects convert through valueOf, then toString.
         VersionCase{"ObjectPlusString", 6, "push 0; initobject; push ''; add2; trace",
                     "[object Object]"},
@@ -457,11 +460,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "push '_root'; getvariable; push 'valueOf', 1; setmember; push 'x', '_root'; "
                     "getvariable; add2; trace",
                     "x_level0"},
+        // Conversions look their methods up without __resolve; members still go to it.
+        VersionCase{"ConversionsAskNoResolve", 7,
+                    "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push "
+                    "'__proto__', null; setmember; push 'o'; getvariable; push '__resolve'; "
+                    "function () push 'resolved'; trace; function () push 1; return end; return "
+                    "end; setmember; push 'o'; getvariable; push 1; add2; trace; push 'o'; "
+                    "getvariable; push 'foo'; getmember; typeof; trace",
+                    "NaN\nresolved\nfunction"},
         // The Function class is there from SWF 6 only.
         VersionCase{"FunctionClass5", 5, "push 'Function'; getvariable; typeof; trace",
                     "undefined"},
-        VersionCase{"FunctionClass6", 6, "push 'Function'; getvariable; typeof; trace",
-                    "function"},
+        VersionCase{"FunctionClass6", 6, "push 'Function'; getvariable; typeof; trace", "function"},
         VersionCase{"ArrayPrints", 6, "push 3, 2, 1, 3; initarray; trace", "1,2,3"},
         VersionCase{"ArrayJoinUndefined6", 6, "push undefined, 1, 2; initarray; trace", "1,"},
         VersionCase{"ArrayJoinUndefined7", 7, "push undefined, 1, 2; initarray; trace",
@@ -1144,4 +1154,15 @@ TEST(Avm1Records, ATruncatedRecordEndsTheBlock) {
     block += swftest::bytes({0x96, 0x40, 0x00, 0x00, 'x'});
     m.vm.runActions(std::make_shared<const QByteArray>(block), m.root);
     EXPECT_EQ(m.host.lines.join(QString()).toStdString(), "ok");
+}
+
+TEST(Avm1Records, APushOfAnUnknownTypeGivesUndefinedAndEndsItsRecord) {
+    Machine m(7);
+    QByteArray block = swftest::ActionAssembler::assemble("push 'before'");
+    block.chop(1);
+    // type 0x42, then bytes that would read as a string push were they read
+    block += swftest::bytes({0x96, 0x04, 0x00, 0x42, 0x00, 'x', 0x00, 0x26, 0x26});
+    block += swftest::ActionAssembler::assemble("push 'after'; trace");
+    m.vm.runActions(std::make_shared<const QByteArray>(block), m.root);
+    EXPECT_EQ(m.host.lines.join(QLatin1Char('|')).toStdString(), "undefined|before|after");
 }

@@ -102,9 +102,9 @@ std::uint32_t relativeIndex(Vm& vm, const Value& v, std::uint32_t length) {
 Value construct(Call& c) {
     ArrayObject* a = c.vm.newArray();
     if (c.args.size() == 1 && c.args[0].isNumber()) {
-        // One number is the length, truncated to an integer: new Array(3.6) has 3 elements;
-        // negative and NaN lengths make an empty array.
-        const double n = std::trunc(c.args[0].number());
+        // One number is the length, as a 32-bit integer: new Array(3.6) has 3 elements,
+        // new Array(Infinity) and new Array(NaN) none; a negative length makes an empty array.
+        const double n = toInt32(c.args[0].number());
         if (n > c.vm.limits().maxArrayLength) {
             a->setLength(c.vm, c.vm.limits().maxArrayLength + 1); // aborts the script
         }
@@ -437,15 +437,20 @@ Value sort(Call& c) {
     if (!o) {
         return {};
     }
+    // The flags are the second argument when it is there and defined, else a number first
+    // argument; an object that is no function compares nothing and sorts by the flags.
     Value compare;
     int flags = 0;
-    if (c.arg(0).object() && c.arg(0).object()->isFunction()) {
-        compare = c.arg(0);
-        flags = c.vm.toInt32(c.arg(1));
-    } else if (c.arg(0).isNumber()) {
-        flags = c.vm.toInt32(c.arg(0));
-    } else if (!c.args.empty()) {
+    const Value first = c.arg(0);
+    if (first.object() && first.object()->isFunction()) {
+        compare = first;
+    } else if (!c.args.empty() && !first.isNumber() && !first.isObject()) {
         return {};
+    }
+    if (c.args.size() >= 2 && !c.arg(1).isUndefined()) {
+        flags = c.vm.toInt32(c.arg(1));
+    } else if (first.isNumber()) {
+        flags = c.vm.toInt32(first);
     }
     const std::vector<Value> values = elements(c.vm, o);
     std::vector<std::uint32_t> order = identity(values.size());
@@ -461,8 +466,12 @@ Value sort(Call& c) {
     if (flags & Descending) {
         std::reverse(order.begin(), order.end());
     }
+    // Two neighbours are the same when they print the same, case folded with CASEINSENSITIVE
+    // ("test" and "TeSt").
+    const bool folded = !compare.isObject() && (flags & CaseInsensitive);
     const bool same = (flags & UniqueSort) && sameNeighbours(order, [&](std::uint32_t i) {
-                          return c.vm.toString(values[i]);
+                          const QString text = c.vm.toString(values[i]);
+                          return folded ? text.toLower() : text;
                       });
     return finishSort(c.vm, o, values, order, flags, same);
 }
@@ -471,6 +480,15 @@ Value sort(Call& c) {
 // the property `name` of each (the next name breaks ties). One flags value applies to every
 // name; an array of flags, one per name, is read when it has as many entries as names. Without
 // a name it sorts nothing and answers undefined.
+Value ownField(Vm& vm, Object* o, const QString& name) {
+    const Property* p = o->own(vm.key(name));
+    if (p && !p->getter && !p->setter && visibleIn(p->flags, vm.version())) {
+        return p->value;
+    }
+    Value special;
+    return !p && o->getSpecial(vm, name, special) ? special : Value();
+}
+
 Value sortOn(Call& c) {
     Object* o = c.self.object();
     if (!o) {
@@ -485,7 +503,7 @@ Value sortOn(Call& c) {
         names.push_back(c.vm.toString(c.arg(0)));
     }
     if (names.empty()) {
-        return {};
+        return c.args.empty() ? Value() : Value(o); // sortOn([]) leaves the array as it is
     }
     std::vector<int> fieldFlags(names.size(), 0);
     if (auto* list = dynamic_cast<ArrayObject*>(c.arg(1).object())) {
@@ -505,9 +523,11 @@ Value sortOn(Call& c) {
     const std::vector<Value> values = elements(c.vm, o);
     std::vector<std::vector<Value>> keys(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
+        // A key is the element's own field, not its prototype's nor a getter's; an element
+        // that is no object is its own key.
         Object* e = values[i].object();
         for (const QString& n : names) {
-            keys[i].push_back(e ? c.vm.get(e, n) : Value());
+            keys[i].push_back(e ? ownField(c.vm, e, n) : values[i]);
         }
     }
     std::vector<std::uint32_t> order = identity(values.size());
