@@ -643,6 +643,12 @@ Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
 
 namespace {
 
+// The count of InitArray and InitObject is read as a 32-bit integer: NaN, a negative count or
+// one past that range is no count, and the action makes nothing (it pushes undefined).
+bool countFits(double n) {
+    return n >= 0 && n < 2147483648.0;
+}
+
 // The 0-based frame of a 1-based frame number, wrapping as a 32-bit number does (4294967299 is
 // frame 3, 0 is frame -1: none), plus a scene bias; held within int.
 int frameIndex(double n, int bias = 0) {
@@ -1365,6 +1371,10 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     }
     case 0x42: { // InitArray
         const double n = popNumber();
+        if (!countFits(n)) {
+            push(Value());
+            break;
+        }
         ArrayObject* a = vm.newArray();
         f.held.push_back(a);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
@@ -1379,6 +1389,10 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
     }
     case 0x43: { // InitObject
         const double n = popNumber();
+        if (!countFits(n)) {
+            push(Value());
+            break;
+        }
         Object* o = vm.newObject();
         f.held.push_back(o);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;

@@ -779,6 +779,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "A()\nB()\nC()\nA.m\nB.m\nown"}),
     caseName);
 
+// The counts of InitArray and InitObject: one that is no 32-bit count makes nothing; one past
+// the stack takes what the stack holds.
+class Literals : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Literals, BuildAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Literals,
+    testing::Values(
+        VersionCase{"ObjectCountPastInt32", 7,
+                    "push 'a', 'b', 'c', 4294967297.0; initobject; typeof; trace; trace",
+                    "undefined\nc"},
+        VersionCase{"ArrayNegativeCount", 7, "push 'a', -1; initarray; typeof; trace; trace",
+                    "undefined\na"},
+        VersionCase{"ArrayLargestCount", 7,
+                    "push 'a', 2147483648.0; initarray; typeof; trace; trace", "undefined\na"},
+        VersionCase{"CountPastTheStack", 7,
+                    "push 'k', 'v', 5; initobject; push 'k'; getmember; trace", "v"}),
+    caseName);
+
 // A step of more than 127 characters is cut there; the rest is the next step.
 TEST(Avm1Paths, AStepIsCutAfter127Characters) {
     Machine m(7);
