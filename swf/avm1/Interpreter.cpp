@@ -1250,7 +1250,11 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
                 break;
             }
             default:
-                throw ReadError("a push of an unknown type " + std::to_string(type));
+                // A value of an unknown type is undefined, and the rest of the record is
+                // skipped: its length is unknown.
+                push(Value());
+                r.skip(r.remaining());
+                break;
             }
         }
         break;

@@ -779,8 +779,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "A()\nB()\nC()\nA.m\nB.m\nown"}),
     caseName);
 
-// The counts of InitArray and InitObject: one that is no 32-bit count makes nothing; one past
-// the stack takes what the stack holds.
+// Literals: the counts of InitArray and InitObject (one that is no 32-bit count makes nothing;
+// one past the stack takes what the stack holds), and pushes of unknown types.
 class Literals : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(Literals, BuildAsFlashDoes) {
@@ -798,6 +798,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "undefined\na"},
         VersionCase{"ArrayLargestCount", 7,
                     "push 'a', 2147483648.0; initarray; typeof; trace; trace", "undefined\na"},
+        // A pushed value of an unknown type (0x42) is undefined and ends its record.
+        VersionCase{"PushOfAnUnknownType", 7,
+                    "push 'first'; raw 96 04 00 42 00 05 01; trace; trace; push 'after'; trace",
+                    "undefined\nfirst\nafter"},
         VersionCase{"CountPastTheStack", 7,
                     "push 'k', 'v', 5; initobject; push 'k'; getmember; trace", "v"}),
     caseName);
