@@ -1451,10 +1451,15 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         } else {
             const Value fn = vm.getMember(self, name);
             auto* script = asFunction(fn.object());
-            // Before SWF 7 every method's super is above the object's class.
+            // Before SWF 7 every method's super is above the object's class. The home is
+            // taken by the call's first step; it never outlives this action.
             if (script && script->code && vm.version() >= 7) {
                 home_ = methodHome(self.object(), name);
             }
+            struct ClearHome {
+                Object*& home;
+                ~ClearHome() { home = nullptr; }
+            } clearHome{home_};
             push(vm.call(fn, self, args));
         }
         break;
