@@ -1,6 +1,7 @@
 #include "Interpreter.h"
 
 #include "ByteReader.h"
+#include "TextField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1127,10 +1128,15 @@ Interpreter::Exit Interpreter::step(Frame& f, std::uint8_t code, const std::uint
         }
         break;
     }
-    case 0x45: { // TargetPath
+    case 0x45: { // TargetPath: of a clip, or of a text field (its timeline's path and name)
         const Value v = pop(f);
-        auto* clip = asClip(v.object());
-        push(clip ? Value(clip->dotPath()) : Value());
+        if (auto* clip = asClip(v.object())) {
+            push(clip->dotPath());
+        } else if (auto* field = asTextField(v.object()); field && field->owner && !field->removed) {
+            push(field->owner->dotPath() + u'.' + field->name);
+        } else {
+            push(Value());
+        }
         break;
     }
 

@@ -3,6 +3,7 @@
 
 #include "ActionAssembler.h"
 #include "avm1/Interpreter.h"
+#include "avm1/TextField.h"
 #include "avm1/Vm.h"
 
 #include <gtest/gtest.h>
@@ -593,6 +594,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'o'; getvariable; push 'x'; getmember; trace",
                     "undefined"}),
     caseName);
+
+// targetPath names clips and text fields by their paths, and nothing else.
+TEST(Avm1Clips, TargetPathOfClipsAndTextFields) {
+    Machine m(7);
+    auto* field = m.vm.make<TextFieldObject>(m.vm.objectProto);
+    field->name = QStringLiteral("label");
+    field->owner = m.kid;
+    m.vm.set(m.root, QStringLiteral("field"), Value(field));
+    EXPECT_EQ(m.run("push 'field'; getvariable; targetpath; trace; push 'kid'; getvariable; "
+                    "targetpath; trace; push 'kid'; targetpath; trace; push 0; initobject; "
+                    "targetpath; trace")
+                  .toStdString(),
+              "_level0.kid.label\n_level0.kid\nundefined\nundefined");
+}
 
 // A reference to a clip that has gone, with no clip at its path now, prints as "".
 TEST(Avm1Clips, AGoneClipPrintsAsEmpty) {
