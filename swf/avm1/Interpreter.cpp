@@ -1,6 +1,7 @@
 #include "Interpreter.h"
 
 #include "ByteReader.h"
+#include "TextField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -681,6 +682,12 @@ Clip* Interpreter::resolveClip(Frame& f, const Value& target) {
 
 namespace {
 
+// The count of InitArray and InitObject is read as a 32-bit integer: NaN, a negative count or
+// one past that range is no count, and the action makes nothing (it pushes undefined).
+bool countFits(double n) {
+    return n >= 0 && n < 2147483648.0;
+}
+
 // The 0-based frame of a 1-based frame number, wrapping as a 32-bit number does (4294967299 is
 // frame 3, 0 is frame -1: none), plus a scene bias; held within int.
 int frameIndex(double n, int bias = 0) {
@@ -1220,10 +1227,15 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         }
         break;
     }
-    case 0x45: { // TargetPath
+    case 0x45: { // TargetPath: of a clip, or of a text field (its timeline's path and name)
         const Value v = pop(f);
-        auto* clip = asClip(v.object());
-        push(clip ? Value(clip->dotPath()) : Value());
+        if (auto* clip = asClip(v.object())) {
+            push(clip->dotPath());
+        } else if (auto* field = asTextField(v.object()); field && field->owner && !field->removed) {
+            push(field->owner->dotPath() + u'.' + field->name);
+        } else {
+            push(Value());
+        }
         break;
     }
 
@@ -1348,7 +1360,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
                 break;
             }
             default:
-                // An unknown type pushes undefined, and the rest of the record is not read.
+                // A value of an unknown type is undefined, and the rest of the record is
+                // skipped: its length is unknown.
                 push(Value());
                 r.skip(r.remaining());
                 break;
@@ -1472,6 +1485,10 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     }
     case 0x42: { // InitArray
         const double n = popNumber();
+        if (!countFits(n)) {
+            push(Value());
+            break;
+        }
         ArrayObject* a = vm.newArray();
         f.held.push_back(a);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
@@ -1486,9 +1503,7 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     }
     case 0x43: { // InitObject
         const double n = popNumber();
-        // A count past 32 bits makes no object and leaves the stack; a count merely larger
-        // than the stack takes what there is.
-        if (n >= 4294967296.0) {
+        if (!countFits(n)) {
             push(Value());
             break;
         }
@@ -1549,10 +1564,15 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         } else {
             const Value fn = vm.getMember(self, name);
             auto* script = asFunction(fn.object());
-            // Before SWF 7 every method's super is above the object's class.
+            // Before SWF 7 every method's super is above the object's class. The home is
+            // taken by the call's first step; it never outlives this action.
             if (script && script->code && vm.version() >= 7) {
                 home_ = methodHome(self.object(), name);
             }
+            struct ClearHome {
+                Object*& home;
+                ~ClearHome() { home = nullptr; }
+            } clearHome{home_};
             push(vm.call(fn, self, args));
         }
         break;

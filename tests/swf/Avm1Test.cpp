@@ -3,6 +3,7 @@
 
 #include "ActionAssembler.h"
 #include "avm1/Interpreter.h"
+#include "avm1/TextField.h"
 #include "avm1/Vm.h"
 
 #include <gtest/gtest.h>
@@ -793,6 +794,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "undefined"}),
     caseName);
 
+// targetPath names clips and text fields by their paths, and nothing else.
+TEST(Avm1Clips, TargetPathOfClipsAndTextFields) {
+    Machine m(7);
+    auto* field = m.vm.make<TextFieldObject>(m.vm.objectProto);
+    field->name = QStringLiteral("label");
+    field->owner = m.kid;
+    m.vm.set(m.root, QStringLiteral("field"), Value(field));
+    EXPECT_EQ(m.run("push 'field'; getvariable; targetpath; trace; push 'kid'; getvariable; "
+                    "targetpath; trace; push 'kid'; targetpath; trace; push 0; initobject; "
+                    "targetpath; trace")
+                  .toStdString(),
+              "_level0.kid.label\n_level0.kid\nundefined\nundefined");
+}
+
 // A reference to a clip that has gone, with no clip at its path now, prints as "".
 TEST(Avm1Clips, AGoneClipPrintsAsEmpty) {
     class GoneClip : public FakeClip {
@@ -976,6 +991,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "getvariable; push 'm'; callmethod; pop; push 'own'; trace end; setmember; "
                     "push 0, r:1, 'm'; callmethod; pop",
                     "A()\nB()\nC()\nA.m\nB.m\nown"}),
+    caseName);
+
+// Literals: the counts of InitArray and InitObject (one that is no 32-bit count makes nothing;
+// one past the stack takes what the stack holds), and pushes of unknown types.
+class Literals : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Literals, BuildAsFlashDoes) {
+    Machine m(GetParam().version);
+    EXPECT_EQ(m.run(GetParam().source).toStdString(), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1, Literals,
+    testing::Values(
+        VersionCase{"ObjectCountPastInt32", 7,
+                    "push 'a', 'b', 'c', 4294967297.0; initobject; typeof; trace; trace",
+                    "undefined\nc"},
+        VersionCase{"ArrayNegativeCount", 7, "push 'a', -1; initarray; typeof; trace; trace",
+                    "undefined\na"},
+        VersionCase{"ArrayLargestCount", 7,
+                    "push 'a', 2147483648.0; initarray; typeof; trace; trace", "undefined\na"},
+        // A pushed value of an unknown type (0x42) is undefined and ends its record.
+        VersionCase{"PushOfAnUnknownType", 7,
+                    "push 'first'; raw 96 04 00 42 00 05 01; trace; trace; push 'after'; trace",
+                    "undefined\nfirst\nafter"},
+        VersionCase{"CountPastTheStack", 7,
+                    "push 'k', 'v', 5; initobject; push 'k'; getmember; trace", "v"}),
     caseName);
 
 // A step of more than 127 characters is cut there; the rest is the next step.
