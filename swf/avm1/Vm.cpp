@@ -64,8 +64,15 @@ void Vm::adopt(Object* o) {
     }
 }
 
+// Every array is made as `new Array()` makes one: with its own constructor.
 ArrayObject* Vm::newArray() {
-    return make<ArrayObject>(arrayProto);
+    ArrayObject* a = make<ArrayObject>(arrayProto);
+    const QString name = QStringLiteral("constructor");
+    const QString k = key(name);
+    if (Property* ctor = arrayProto ? arrayProto->own(k) : nullptr) {
+        a->put(k, name, ctor->value, DontEnum | DontDelete);
+    }
+    return a;
 }
 
 FunctionObject* Vm::newNative(NativeFn fn, int length) {

@@ -981,3 +981,29 @@ TEST(Avm1Builtins, FunctionsInheritFromSwf6) {
         EXPECT_EQ(m.vm.hasOwn(f.object(), QStringLiteral("__proto__")), version >= 6) << version;
     }
 }
+
+// An array owns its length and constructor; a length written as no number reads back as
+// written; the player's single objects are constant, __proto__ included.
+TEST(Avm1Builtins, ArraysOwnTheirLengthAndThePlayersObjectsAreConstant) {
+    Machine m(7);
+    const Value a = m.fill({1, 2});
+    EXPECT_EQ(m.text(m.call(a, "hasOwnProperty", values({"length"}))), "true");
+    EXPECT_EQ(m.text(m.call(a, "hasOwnProperty", values({"constructor"}))), "true");
+    EXPECT_EQ(m.text(m.call(a, "isPropertyEnumerable", values({"length"}))), "false");
+    m.vm.call(m.global("ASSetPropFlags"), Value(), values({a, "length", 0, 1}));
+    EXPECT_EQ(m.text(m.call(a, "isPropertyEnumerable", values({"length"}))), "true");
+    const Value arrayProto = m.member(m.global("Array"), "prototype");
+    EXPECT_EQ(m.text(m.call(arrayProto, "hasOwnProperty", values({"length"}))), "false");
+    m.vm.set(a.object(), QStringLiteral("length"), "hello");
+    EXPECT_EQ(m.text(m.member(a, "length")), "hello");
+    EXPECT_EQ(m.text(m.member(a, "1")), "2");
+    m.vm.set(a.object(), QStringLiteral("length"), 1);
+    EXPECT_EQ(m.text(m.member(a, "length")), "1");
+    EXPECT_TRUE(m.member(a, "1").isUndefined());
+
+    const Value mouse = m.global("Mouse");
+    EXPECT_EQ(m.text(m.call(mouse, "hasOwnProperty", values({"constructor"}))), "true");
+    EXPECT_EQ(mouse.object()->protoFlags(), kConstant);
+    m.vm.set(mouse.object(), QStringLiteral("__proto__"), Value());
+    EXPECT_EQ(mouse.object()->proto(), m.vm.objectProto);
+}
