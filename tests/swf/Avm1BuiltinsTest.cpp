@@ -1007,3 +1007,17 @@ TEST(Avm1Builtins, ArraysOwnTheirLengthAndThePlayersObjectsAreConstant) {
     m.vm.set(mouse.object(), QStringLiteral("__proto__"), Value());
     EXPECT_EQ(mouse.object()->proto(), m.vm.objectProto);
 }
+
+// The player's methods, and a script function's prototype, cannot be deleted.
+TEST(Avm1Builtins, BuiltInMethodsArePermanent) {
+    Machine m(7);
+    EXPECT_FALSE(m.vm.remove(m.vm.objectProto, QStringLiteral("toString")));
+    EXPECT_FALSE(m.vm.remove(m.vm.functionProto, QStringLiteral("call")));
+    EXPECT_FALSE(m.vm.remove(m.global("Math").object(), QStringLiteral("abs")));
+    EXPECT_EQ(m.run("function f() end; push 'f'; getvariable; push 'prototype'; delete; trace; "
+                    "push 'f'; getvariable; push 'prototype'; getmember; typeof; trace"),
+              "false|object");
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("mine"), 1);
+    EXPECT_TRUE(m.vm.remove(o, QStringLiteral("mine")));
+}
