@@ -307,9 +307,11 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         o->afterPut(*this, name);
         return;
     }
-    // A getter/setter pair on a prototype takes the write (addProperty on a class).
+    // A getter/setter pair on a prototype takes the write (addProperty on a class). A write
+    // whose search walks past 256 prototypes stops the script, as a read does.
     int chain = 0;
-    for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
+    Object* p = o->proto();
+    for (; p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
             if (pr->getter || pr->setter) {
                 if (pr->setter && !(pr->flags & ReadOnly)) {
@@ -320,6 +322,10 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
             }
             break;
         }
+    }
+    if (p && chain >= kMaxChain) {
+        throw ScriptAbort("a member was written through more than " +
+                          std::to_string(kMaxChain) + " prototypes");
     }
     if (o->setSpecial(*this, name, value)) {
         return;

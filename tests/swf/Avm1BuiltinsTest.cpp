@@ -907,6 +907,21 @@ TEST(Avm1Builtins, ThrowingWatchersAndPrototypeCycles) {
     Object* loop = m.vm.newObject();
     m.vm.set(loop, QStringLiteral("__proto__"), loop);
     EXPECT_THROW(m.vm.get(loop, QStringLiteral("missing")), ScriptAbort);
+    EXPECT_THROW(m.vm.set(loop, QStringLiteral("missing"), 1), ScriptAbort);
+    // 256 prototypes are still walked, by reads and writes.
+    Object* bottom = m.vm.newObject();
+    m.vm.set(bottom, QStringLiteral("deep"), 1);
+    m.vm.set(bottom, QStringLiteral("far"), 1);
+    Object* top = bottom;
+    for (int i = 0; i < 255; ++i) {
+        top = m.vm.make<Object>(top);
+    }
+    EXPECT_EQ(m.text(m.vm.get(top, QStringLiteral("deep"))), "1");
+    m.vm.set(top, QStringLiteral("deep"), 2);
+    EXPECT_EQ(m.text(m.vm.get(top, QStringLiteral("deep"))), "2");
+    // One prototype more and the member is out of reach.
+    Object* higher = m.vm.make<Object>(m.vm.make<Object>(top));
+    EXPECT_THROW(m.vm.get(higher, QStringLiteral("far")), ScriptAbort);
 }
 
 // What `new` leaves on the object by version, and what every function carries.
