@@ -790,15 +790,20 @@ void Interpreter::enumerate(Frame& f, Object* o) {
     std::vector<QString> seen;
     int chain = 0;
     for (Object* p = o; p && chain < 256; p = p->listedProto(), ++chain) {
-        // __proto__ is the first property an object gets.
-        if (p->hasProtoProperty()) {
-            const QString proto = QStringLiteral("__proto__");
-            if (std::find(seen.begin(), seen.end(), proto) == seen.end()) {
-                seen.push_back(proto);
-                if (!(p->protoFlags() & DontEnum)) {
-                    f.stack.push_back(proto);
+        // __proto__ is the first property an object gets, an array's length the next.
+        auto listed = [&](const QString& name, std::uint16_t flags) {
+            if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+                seen.push_back(name);
+                if (!(flags & DontEnum)) {
+                    f.stack.push_back(name);
                 }
             }
+        };
+        if (p->hasProtoProperty()) {
+            listed(QStringLiteral("__proto__"), p->protoFlags());
+        }
+        if (auto* a = dynamic_cast<ArrayObject*>(p); a && p != vm_.arrayProto) {
+            listed(QStringLiteral("length"), a->lengthFlags);
         }
         for (const Property& prop : p->properties()) {
             if (std::find(seen.begin(), seen.end(), prop.key) != seen.end()) {

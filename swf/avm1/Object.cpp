@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstring>
+#include <cmath>
 
 namespace swf::avm1 {
 
@@ -188,7 +189,7 @@ bool arrayIndex(const QString& name, std::uint32_t& index) {
 
 bool ArrayObject::getSpecial(Vm& vm, const QString& name, Value& out) {
     if (vm.sameName(name, QStringLiteral("length"))) {
-        out = static_cast<double>(length);
+        out = lengthText.isUndefined() ? Value(static_cast<double>(length)) : lengthText;
         return true;
     }
     return false;
@@ -199,6 +200,11 @@ bool ArrayObject::setSpecial(Vm& vm, const QString& name, const Value& v) {
         return false;
     }
     const double n = vm.toNumber(v);
+    if (std::isnan(n) && !v.isNumber()) {
+        lengthText = v;
+        return true;
+    }
+    lengthText = Value();
     setLength(vm, n >= 0 && n < 4294967296.0 ? static_cast<std::uint32_t>(n) : 0);
     return true;
 }
@@ -206,6 +212,7 @@ bool ArrayObject::setSpecial(Vm& vm, const QString& name, const Value& v) {
 void ArrayObject::afterPut(Vm& vm, const QString& name) {
     std::uint32_t i = 0;
     if (arrayIndex(name, i) && i >= length) {
+        lengthText = Value();
         if (i >= vm.limits().maxArrayLength) {
             throw ScriptAbort("an array grew past " +
                               std::to_string(vm.limits().maxArrayLength) + " elements");

@@ -179,9 +179,19 @@ class ArrayObject : public Object {
 public:
     using Object::Object;
     std::uint32_t length = 0;
+    // `length` is an own property of every array (Array.prototype aside), made before its
+    // elements.
+    std::uint16_t lengthFlags = DontEnum | DontDelete;
+    // A length written as a value that is no number reads back as written (the elements
+    // stay); undefined while the length is the count.
+    Value lengthText;
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
     void afterPut(Vm& vm, const QString& name) override;
+    void mark(Marker& marker) override {
+        Object::mark(marker);
+        marker.mark(lengthText);
+    }
     // Element i, or undefined.
     Value at(Vm& vm, std::uint32_t i);
     void push(Vm& vm, Value v);

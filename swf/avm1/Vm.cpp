@@ -80,8 +80,15 @@ void Vm::adopt(Object* o) {
     }
 }
 
+// Every array is made as `new Array()` makes one: with its own constructor.
 ArrayObject* Vm::newArray() {
-    return make<ArrayObject>(arrayProto);
+    ArrayObject* a = make<ArrayObject>(arrayProto);
+    const QString name = QStringLiteral("constructor");
+    const QString k = key(name);
+    if (Property* ctor = arrayProto ? arrayProto->own(k) : nullptr) {
+        a->put(k, name, ctor->value, DontEnum | DontDelete);
+    }
+    return a;
 }
 
 FunctionObject* Vm::newNative(NativeFn fn, int length) {
@@ -340,9 +347,11 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         o->afterPut(*this, name);
         return;
     }
-    // A getter/setter pair on a prototype takes the write (addProperty on a class).
+    // A getter/setter pair on a prototype takes the write (addProperty on a class). A write
+    // whose search walks past 256 prototypes stops the script, as a read does.
     int chain = 0;
-    for (Object* p = o->proto(); p && chain < kMaxChain; p = p->proto(), ++chain) {
+    Object* p = o->proto();
+    for (; p && chain < kMaxChain; p = p->proto(), ++chain) {
         if (Property* pr = p->own(k); pr && visibleIn(pr->flags, version_)) {
             if (pr->getter || pr->setter) {
                 if (pr->setter && !(pr->flags & ReadOnly)) {
@@ -353,6 +362,10 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
             }
             break;
         }
+    }
+    if (p && chain >= kMaxChain) {
+        throw ScriptAbort("a member was written through more than " +
+                          std::to_string(kMaxChain) + " prototypes");
     }
     if (o->setSpecial(*this, name, value)) {
         return;

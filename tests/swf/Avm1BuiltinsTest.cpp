@@ -1006,6 +1006,21 @@ TEST(Avm1Builtins, ThrowingWatchersAndPrototypeCycles) {
     Object* loop = m.vm.newObject();
     m.vm.set(loop, QStringLiteral("__proto__"), loop);
     EXPECT_THROW(m.vm.get(loop, QStringLiteral("missing")), ScriptAbort);
+    EXPECT_THROW(m.vm.set(loop, QStringLiteral("missing"), 1), ScriptAbort);
+    // 256 prototypes are still walked, by reads and writes.
+    Object* bottom = m.vm.newObject();
+    m.vm.set(bottom, QStringLiteral("deep"), 1);
+    m.vm.set(bottom, QStringLiteral("far"), 1);
+    Object* top = bottom;
+    for (int i = 0; i < 255; ++i) {
+        top = m.vm.make<Object>(top);
+    }
+    EXPECT_EQ(m.text(m.vm.get(top, QStringLiteral("deep"))), "1");
+    m.vm.set(top, QStringLiteral("deep"), 2);
+    EXPECT_EQ(m.text(m.vm.get(top, QStringLiteral("deep"))), "2");
+    // One prototype more and the member is out of reach.
+    Object* higher = m.vm.make<Object>(m.vm.make<Object>(top));
+    EXPECT_THROW(m.vm.get(higher, QStringLiteral("far")), ScriptAbort);
 }
 
 // What `new` leaves on the object by version, and what every function carries.
@@ -1079,4 +1094,44 @@ TEST(Avm1Builtins, FunctionsInheritFromSwf6) {
         EXPECT_EQ(m.member(f, "toString").isUndefined(), version < 6) << version;
         EXPECT_EQ(m.vm.hasOwn(f.object(), QStringLiteral("__proto__")), version >= 6) << version;
     }
+}
+
+// An array owns its length and constructor; a length written as no number reads back as
+// written; the player's single objects are constant, __proto__ included.
+TEST(Avm1Builtins, ArraysOwnTheirLengthAndThePlayersObjectsAreConstant) {
+    Machine m(7);
+    const Value a = m.fill({1, 2});
+    EXPECT_EQ(m.text(m.call(a, "hasOwnProperty", values({"length"}))), "true");
+    EXPECT_EQ(m.text(m.call(a, "hasOwnProperty", values({"constructor"}))), "true");
+    EXPECT_EQ(m.text(m.call(a, "isPropertyEnumerable", values({"length"}))), "false");
+    m.vm.call(m.global("ASSetPropFlags"), Value(), values({a, "length", 0, 1}));
+    EXPECT_EQ(m.text(m.call(a, "isPropertyEnumerable", values({"length"}))), "true");
+    const Value arrayProto = m.member(m.global("Array"), "prototype");
+    EXPECT_EQ(m.text(m.call(arrayProto, "hasOwnProperty", values({"length"}))), "false");
+    m.vm.set(a.object(), QStringLiteral("length"), "hello");
+    EXPECT_EQ(m.text(m.member(a, "length")), "hello");
+    EXPECT_EQ(m.text(m.member(a, "1")), "2");
+    m.vm.set(a.object(), QStringLiteral("length"), 1);
+    EXPECT_EQ(m.text(m.member(a, "length")), "1");
+    EXPECT_TRUE(m.member(a, "1").isUndefined());
+
+    const Value mouse = m.global("Mouse");
+    EXPECT_EQ(m.text(m.call(mouse, "hasOwnProperty", values({"constructor"}))), "true");
+    EXPECT_EQ(mouse.object()->protoFlags(), kConstant);
+    m.vm.set(mouse.object(), QStringLiteral("__proto__"), Value());
+    EXPECT_EQ(mouse.object()->proto(), m.vm.objectProto);
+}
+
+// The player's methods, and a script function's prototype, cannot be deleted.
+TEST(Avm1Builtins, BuiltInMethodsArePermanent) {
+    Machine m(7);
+    EXPECT_FALSE(m.vm.remove(m.vm.objectProto, QStringLiteral("toString")));
+    EXPECT_FALSE(m.vm.remove(m.vm.functionProto, QStringLiteral("call")));
+    EXPECT_FALSE(m.vm.remove(m.global("Math").object(), QStringLiteral("abs")));
+    EXPECT_EQ(m.run("function f() end; push 'f'; getvariable; push 'prototype'; delete; trace; "
+                    "push 'f'; getvariable; push 'prototype'; getmember; typeof; trace"),
+              "false|object");
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("mine"), 1);
+    EXPECT_TRUE(m.vm.remove(o, QStringLiteral("mine")));
 }

@@ -128,6 +128,10 @@ Value setPropFlags(Call& c) {
             p.flags = static_cast<std::uint16_t>((p.flags & ~clear) | set);
         }
     }
+    auto* array = o != c.vm.arrayProto ? dynamic_cast<ArrayObject*>(o) : nullptr;
+    if (array && named(c.vm.key(QStringLiteral("length")))) {
+        array->lengthFlags = static_cast<std::uint16_t>((array->lengthFlags & ~clear) | set);
+    }
     if (o->hasProtoProperty() && named(QStringLiteral("__proto__"))) {
         o->setProtoFlags(static_cast<std::uint16_t>((o->protoFlags() & ~clear) | set),
                          c.vm.version());

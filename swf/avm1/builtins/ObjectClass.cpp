@@ -33,6 +33,12 @@ bool isProtoName(const QString& key) {
     return key == QLatin1String("__proto__");
 }
 
+bool isArrayLength(Vm& vm, Object* o, const QString& key) {
+    // Array.prototype holds no length of its own.
+    return key == vm.key(QStringLiteral("length")) && o != vm.arrayProto &&
+           dynamic_cast<ArrayObject*>(o);
+}
+
 Value hasOwnProperty(Call& c) {
     Object* o = c.self.object();
     if (!o || c.args.empty()) {
@@ -42,6 +48,9 @@ Value hasOwnProperty(Call& c) {
     const QString key = c.vm.key(c.vm.toString(c.arg(0)));
     if (key.isEmpty()) {
         return false;
+    }
+    if (isArrayLength(c.vm, o, key)) {
+        return true;
     }
     return isProtoName(key) ? o->hasProtoProperty() : o->own(key) != nullptr;
 }
@@ -54,6 +63,9 @@ Value isPropertyEnumerable(Call& c) {
     const QString key = c.vm.key(c.vm.toString(c.arg(0)));
     if (isProtoName(key)) {
         return o->hasProtoProperty() && !(o->protoFlags() & DontEnum);
+    }
+    if (isArrayLength(c.vm, o, key)) {
+        return !(static_cast<ArrayObject*>(o)->lengthFlags & DontEnum);
     }
     const Property* p = o->own(key);
     return p && !(p->flags & DontEnum);

@@ -10,9 +10,19 @@
 
 namespace swf::avm1 {
 
+// The player's single objects (Key, Mouse, Selection) are made as `new Object()` makes one,
+// with their own constructor, and then every member, __proto__ too, is made constant.
 void makeConstant(Object* o) {
+    const QString ctor = QStringLiteral("constructor");
+    if (Property* c = o->proto() ? o->proto()->own(ctor) : nullptr; c && !o->own(ctor)) {
+        o->put(ctor, ctor, c->value);
+    }
     for (Property& p : o->properties()) {
         p.flags |= kConstant;
+    }
+    if (o->hasProtoProperty()) {
+        // Constant flags hold no version bit, so the version given does not matter.
+        o->setProtoFlags(o->protoFlags() | kConstant, 0);
     }
 }
 
