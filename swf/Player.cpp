@@ -503,6 +503,7 @@ void Player::tick() {
     runQueue();
     vm_->runTimers(clockMs());
     runQueue();
+    showBoundFields(root_);
     vm_->maybeCollect();
     ++ticks_;
 }

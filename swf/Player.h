@@ -227,6 +227,8 @@ private:
     // A text field bound to a variable of its timeline gives the variable its text when the
     // variable is not set yet (PlayerScripts.cpp).
     void bindField(TimelineState& state, const DisplayObject& object);
+    // Bound text fields show their variables' values as they stand after the frame's scripts.
+    void showBoundFields(TimelineState& state, int nesting = 0);
     avm1::Clip* placeByScript(TimelineState& parent, DisplayObject object, const QString& name,
                               int depth, bool empty);
     QRectF boundsOf(const TimelineState& state, int nesting = 0) const;

@@ -1357,6 +1357,27 @@ void ScriptClip::mark(avm1::Marker& marker) {
 
 namespace swf {
 
+void Player::showBoundFields(TimelineState& state, int nesting) {
+    if (!vm_ || nesting > 32) {
+        return;
+    }
+    ScriptClip* clip = nullptr;
+    for (auto& [depth, object] : state.displayList) {
+        if (object.sprite) {
+            showBoundFields(*object.sprite, nesting + 1);
+            continue;
+        }
+        auto e = movie_->editTexts.find(object.characterId);
+        if (e == movie_->editTexts.end() || e->second->variableName.isEmpty()) {
+            continue;
+        }
+        clip = clip ? clip : clipOf(state);
+        if (auto* f = avm1::asTextField(clip->textField(object.name))) {
+            f->showVariable(*vm_);
+        }
+    }
+}
+
 void Player::bindField(TimelineState& state, const DisplayObject& object) {
     auto e = movie_->editTexts.find(object.characterId);
     if (!vm_ || e == movie_->editTexts.end()) {

@@ -81,6 +81,9 @@ public:
     bool ownBounds = false;
     // Writes what the field shows into its record; the setters call it.
     void changed();
+    // Shows the value of the variable the field is bound to, when it is set and has changed.
+    void showVariable(Vm& vm);
+    QString shownVariable;
     bool removed = false;
 };
 

@@ -805,6 +805,28 @@ TEST(SwfEditTextDrawing, ScriptFieldsDrawTheirText) {
               20);
 }
 
+// A field bound to a variable shows the value the frame's scripts left in it.
+TEST(SwfEditTextDrawing, BoundFieldsShowTheirVariable) {
+    Field f;
+    f.fontId = 3;
+    f.useOutlines = false;
+    f.text = "";
+    f.variable = "v";
+    const auto dark = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const QByteArray field = deviceFont(3, "_sans") + editText(10, f) + place(10, 1);
+    EXPECT_EQ(dark(renderFields(field)), 0);
+    const QByteArray set = tag(12, ActionAssembler::assemble("push 'v', 'MMMM'; setvariable"));
+    EXPECT_GT(dark(renderFields(field + set)), 20);
+}
+
 TEST(SwfEditTextDrawing, LowQualityLeavesDeviceTextAliased) {
     Field f;
     f.fontId = 3;

@@ -97,6 +97,7 @@ struct Field {
     bool layout = false;
     int align = 0, leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QByteArray text;
+    QByteArray variable; // the variable the field shows, none when empty
 };
 
 inline QByteArray editText(int id, const Field& f) {
@@ -110,7 +111,7 @@ inline QByteArray editText(int id, const Field& f) {
         body += u8(f.align) + u16(f.leftMargin) + u16(f.rightMargin) + u16(f.indent) +
                 u16(f.leading & 0xFFFF);
     }
-    body += u8(0) + f.text + u8(0); // no variable name, then the text
+    body += f.variable + u8(0) + f.text + u8(0);
     return tag(37, body, true);
 }
 

@@ -298,6 +298,33 @@ bool boundVariable(Vm& vm, const TextFieldObject* f, Object*& on, QString& name)
     return o && !name.isEmpty();
 }
 
+} // namespace
+
+void TextFieldObject::showVariable(Vm& vm) {
+    Object* on = nullptr;
+    QString name;
+    if (!boundVariable(vm, this, on, name)) {
+        return;
+    }
+    const Value v = vm.get(on, name);
+    if (v.isUndefined()) {
+        return;
+    }
+    const QString s = vm.toString(v);
+    if (s == shownVariable && record) {
+        return;
+    }
+    shownVariable = s;
+    if (html) {
+        setHtml(s, vm.version());
+    } else {
+        setPlain(s);
+    }
+    changed();
+}
+
+namespace {
+
 // textColor colours the whole text and the new-text format.
 Value setTextColor(Call& c) {
     setColor<&TextFieldObject::textColor>(c);
