@@ -658,4 +658,21 @@ TEST(Avm1Classes, XmlNodeConstructor) {
     EXPECT_EQ(m.text(m.make("XMLNode", {Value(), "e"})), "[type Object]");
 }
 
+// new Sound(object): the object's text names the clip, read once as the Sound is made.
+TEST(Avm1Classes, SoundReadsAnObjectTargetOnce) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    m.vm.set(o, QStringLiteral("toString"), m.vm.newNative([](Call& c) {
+        Object* g = c.vm.global();
+        c.vm.set(g, QStringLiteral("reads"),
+                 c.vm.toNumber(c.vm.get(g, QStringLiteral("reads"))) + 1);
+        return Value("_root");
+    }));
+    m.vm.set(m.vm.global(), QStringLiteral("reads"), 0);
+    const Value sound = m.make("Sound", {o});
+    m.call(sound, "setVolume", {30});
+    m.call(sound, "getVolume");
+    EXPECT_EQ(m.text(m.global("reads")), "1");
+}
+
 } // namespace

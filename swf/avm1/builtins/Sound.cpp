@@ -68,7 +68,10 @@ Target target(Call& c) {
 Value construct(Call& c) {
     auto* s = c.vm.make<SoundObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object());
     markConstructed(c.vm, s, c.callee);
-    s->target = c.arg(0);
+    // An object other than a clip stands for the path its text gives, read once, here.
+    const Value& target = c.arg(0);
+    s->target =
+        target.isObject() && !target.object()->isClip ? Value(c.vm.toString(target)) : target;
     return s;
 }
 

@@ -19,6 +19,9 @@ namespace swf::avm1 {
 namespace {
 
 constexpr int kElement = 1;
+// Printing and copying go down a tree by recursion, at most this deep: real documents nest a
+// few dozen levels, and a hostile one (or a cycle) stops there with the stack still small.
+constexpr int kMaxNesting = 1024;
 constexpr int kText = 3;
 
 class XmlNode : public Object {
@@ -170,7 +173,7 @@ QString unescape(const QString& s) {
 
 void print(Vm& vm, XmlNode* n, QString& out, int depth) {
     vm.countAction();
-    if (depth > 10000) {
+    if (depth > kMaxNesting) {
         throw ScriptAbort("an XML tree nested too deep to print");
     }
     if (n->type == kText) {
@@ -634,7 +637,7 @@ Value hasChildNodes(Call& c) {
 }
 
 XmlNode* clone(Vm& vm, XmlNode* n, bool deep, int depth) {
-    if (depth > 10000) {
+    if (depth > kMaxNesting) {
         throw ScriptAbort("an XML tree nested too deep to copy");
     }
     vm.countAction();
