@@ -465,7 +465,9 @@ TEST(Avm1Classes, PlayerClassesReachNothing) {
     const Value ei = m.member(m.member(m.global("flash"), "external"), "ExternalInterface");
     EXPECT_EQ(m.text(m.member(ei, "available")), "false");
     EXPECT_EQ(m.text(m.call(ei, "call", {"alert"})), "null");
-    Machine old(7);
+    // The flash package is there from SWF 6 (flash.geom and the rest answer to SWF 6 and 7
+    // movies too).
+    Machine old(5);
     EXPECT_EQ(old.text(old.global("flash")), "undefined");
 }
 
