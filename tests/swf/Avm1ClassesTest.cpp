@@ -468,7 +468,7 @@ TEST(Avm1Classes, PlayerClassesReachNothing) {
     // The flash package is there from SWF 6 (flash.geom and the rest answer to SWF 6 and 7
     // movies too).
     Machine old(5);
-    EXPECT_EQ(old.text(old.global("flash")), "undefined");
+    EXPECT_TRUE(old.global("flash").isUndefined());
 }
 
 TEST(Avm1Classes, SharedObjectsLiveInMemoryForTheRun) {
