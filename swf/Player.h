@@ -155,6 +155,8 @@ public:
     // virtual-key code) and its character (0 for none). True when scripts ran (PlayerInput.cpp).
     bool keyPress(int code, int ascii);
     bool keyRelease(int code, int ascii);
+    // The keyboard went elsewhere: every key still down is released.
+    bool releaseKeys();
 
     // Called by a sprite instance as it goes, so that nothing still queued refers to it.
     void forget(const TimelineState* state);

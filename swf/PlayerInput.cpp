@@ -130,4 +130,14 @@ bool Player::keyRelease(int code, int ascii) {
     return keyInput(code, ascii, false);
 }
 
+bool Player::releaseKeys() {
+    bool ran = false;
+    if (vm_) {
+        for (const int code : avm1::keysDown(*vm_)) {
+            ran = keyInput(code, 0, false) || ran;
+        }
+    }
+    return ran;
+}
+
 } // namespace swf

@@ -39,6 +39,8 @@ public:
     // typed. True when the frame shown may have changed.
     virtual bool keyPress(int /*qtKey*/, const QString& /*text*/) { return false; }
     virtual bool keyRelease(int /*qtKey*/, const QString& /*text*/) { return false; }
+    // The keyboard went to another window: the keys still down count as released.
+    virtual bool keysLost() { return false; }
     // Milliseconds until the next frame is due when the source's sound paces its frames (a
     // stream sound playing); none when the frame rate does.
     virtual std::optional<std::int64_t> msUntilNextFrame() { return std::nullopt; }

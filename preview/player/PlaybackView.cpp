@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -192,6 +193,14 @@ void PlaybackView::keyReleaseEvent(QKeyEvent* event) {
         afterInput();
     }
     QWidget::keyReleaseEvent(event);
+}
+
+// Keys held as the view loses the keyboard would stay down for the movie; they go up.
+void PlaybackView::focusOutEvent(QFocusEvent* event) {
+    if (source_ && source_->keysLost()) {
+        afterInput();
+    }
+    QWidget::focusOutEvent(event);
 }
 
 // What the movie's scripts did may have set a still movie playing, or stopped a playing one.

@@ -200,6 +200,12 @@ bool SwfSource::keyPress(int qtKey, const QString& text) {
     return changed;
 }
 
+bool SwfSource::keysLost() {
+    const bool changed = player_.releaseKeys();
+    passSound();
+    return changed;
+}
+
 bool SwfSource::keyRelease(int qtKey, const QString& text) {
     const int code = flashKeyCode(qtKey);
     const bool changed = code != 0 && player_.keyRelease(code, asciiOf(text));

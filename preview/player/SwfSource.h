@@ -33,6 +33,7 @@ public:
     bool pointerOverButton() override;
     bool keyPress(int qtKey, const QString& text) override;
     bool keyRelease(int qtKey, const QString& text) override;
+    bool keysLost() override;
     std::optional<std::int64_t> msUntilNextFrame() override;
     void setRunning(bool running) override;
 

@@ -121,6 +121,10 @@ TEST(Avm1Input, KeysReachClipsListenersAndKeyState) {
     EXPECT_EQ(p.take(), "kid up\nk onKeyUp\n");
     p.player.keyPress(37, 0); // the left arrow: no character, so no keyPress "a"
     EXPECT_EQ(p.take(), "false\n37\n0\nk onKeyDown\n");
+    // The keyboard goes to another window: the arrow still held goes up.
+    EXPECT_TRUE(p.player.releaseKeys());
+    EXPECT_EQ(p.take(), "kid up\nk onKeyUp\n");
+    EXPECT_FALSE(p.player.releaseKeys());
 }
 
 // A button's keyPress condition names the key in bits 9 to 15: the character, or 1 to 19 for

@@ -3,6 +3,7 @@
 #include "../Object.h"
 
 #include <span>
+#include <vector>
 
 namespace swf::avm1 {
 
@@ -94,5 +95,7 @@ void broadcast(Vm& vm, Object* o, const QString& message, std::span<const Value>
 bool deliverInput(Vm& vm, const QString& object, const QString& message);
 // The keyboard as Key.isDown, getCode and getAscii see it: `code` went down or up.
 void setKeyState(Vm& vm, int code, int ascii, bool down);
+// The keys held down now, in key code order.
+std::vector<int> keysDown(Vm& vm);
 
 } // namespace swf::avm1

@@ -40,6 +40,11 @@ Value isToggled(Call& c) {
 
 } // namespace
 
+std::vector<int> keysDown(Vm& vm) {
+    KeyObject* k = keyOf(vm);
+    return k ? std::vector<int>(k->down.begin(), k->down.end()) : std::vector<int>();
+}
+
 void setKeyState(Vm& vm, int code, int ascii, bool down) {
     KeyObject* k = keyOf(vm);
     if (!k) {
