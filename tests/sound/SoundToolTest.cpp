@@ -221,9 +221,11 @@ TEST(Mp3Seek, DropsTheSeekSamplesFromTheStart) {
     for (const auto& [name, make] :
          {std::pair<const char*, std::function<QByteArray(int)>>{"event sound", asEvent},
           {"stream", asStream}}) {
+        // A structured binding is captured through a plain reference (clang).
+        const auto& build = make;
         auto left = [&](int seek) {
             auto m = std::make_shared<const swf::Movie>(
-                swf::readMovie(swftest::movie(make(seek), 8, 2000, 2000, 1)));
+                swf::readMovie(swftest::movie(build(seek), 8, 2000, 2000, 1)));
             const std::vector<std::int16_t> s = swf::sound::playSound(m, 12, 44100, nullptr);
             std::vector<int> l;
             for (std::size_t i = 0; i < s.size(); i += 2) {
