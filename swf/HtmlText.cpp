@@ -172,7 +172,9 @@ std::optional<double> parseNumber(const QString& s) {
 
 class HtmlParser {
 public:
-    explicit HtmlParser(const TextFormat& base) { stack_.push_back({QString(), base}); }
+    HtmlParser(const TextFormat& base, bool paragraphs) : paragraphs_(paragraphs) {
+        stack_.push_back({QString(), base});
+    }
 
     void text(const QString& s) {
         for (const QChar c : s) {
@@ -297,8 +299,10 @@ private:
         for (std::size_t k = stack_.size(); k > 1; --k) {
             if (stack_[k - 1].name == name) {
                 const bool paragraph = name == u"p" || name == u"li";
-                // A paragraph ends its line; an empty one is an empty line.
-                if (paragraph && (!atParagraphStart() || length_ == stack_[k - 1].opened)) {
+                // A paragraph ends its line; an empty one is an empty line. A single-line
+                // field's paragraphs end no line.
+                if (paragraph && paragraphs_ &&
+                    (!atParagraphStart() || length_ == stack_[k - 1].opened)) {
                     put(u'\r');
                 }
                 stack_.resize(k - 1);
@@ -308,6 +312,7 @@ private:
         }
     }
 
+    bool paragraphs_;
     std::vector<Open> stack_;
     std::vector<StyledRun> runs_;
     qsizetype length_ = 0;
@@ -360,8 +365,8 @@ std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format) 
     return {{t, format}};
 }
 
-std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base) {
-    HtmlParser parser(base);
+std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base, bool paragraphs) {
+    HtmlParser parser(base, paragraphs);
     QString pending;
     // The next '>' is looked for once for all the '<' before it, so text full of '<' with no
     // '>' costs one scan.

@@ -73,7 +73,10 @@ std::vector<StyledRun> plainRuns(const QString& text, const TextFormat& format);
 //   "a<p>b</p>c"            -> "ab\rc"
 //   "1 &lt; 2 &amp; &#65;"  -> "1 < 2 & A"
 //   "a < b"                 -> "a < b"
-std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base);
+// With `paragraphs` false (a field that is not multiline, from SWF 7) </p> and </li> end no
+// line: the paragraph formats still apply.
+std::vector<StyledRun> parseHtml(const QString& html, const TextFormat& base,
+                                 bool paragraphs = true);
 
 // The characters of the runs, one after another.
 QString plainText(const std::vector<StyledRun>& runs);

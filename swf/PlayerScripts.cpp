@@ -1232,8 +1232,8 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             if (format.font.isEmpty()) {
                 format.font = avm1::TextFieldObject::defaultFormat().font;
             }
+            f->multiline = t.multiline; // before the HTML is read
             f->start(format, t.initialText, t.html, version);
-            f->multiline = t.multiline;
             f->wordWrap = t.wordWrap;
             f->border = t.border;
             f->background = t.border; // the record's border flag draws both

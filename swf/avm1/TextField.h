@@ -45,7 +45,7 @@ public:
     void setPlain(const QString& text);
     // Sets the field's HTML: the runs become what it shows, read from the caret format (before
     // SWF 8 from the format the field started with); the caret format becomes the format the
-    // HTML ends in.
+    // HTML ends in. From SWF 7 a field that is not multiline ends no line at </p>.
     void setHtml(const QString& source, int version);
     bool html = false, multiline = false, wordWrap = false, border = false, background = false;
     bool selectable = true, password = false, embedFonts = false;

@@ -470,15 +470,26 @@ TEST(Avm1TextField, SelectionFocus) {
 // maxscroll; a field high enough shows them all.
 TEST(Avm1TextField, ScrollingFollowsTheLaidOutLines) {
     const std::string lines = setMember("text", "'a\rb\rc'");
-    const std::string metrics = traceMember("scroll") + traceMember("bottomScroll") +
-                                traceMember("maxscroll");
+    const std::string metrics =
+        traceMember("scroll") + traceMember("bottomScroll") + traceMember("maxscroll");
     const std::string small =
-        "push 18, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines +
-        metrics + setMember("scroll", "2") + metrics + setMember("scroll", "10") +
-        traceMember("scroll") + setMember("scroll", "-3") + traceMember("scroll");
+        "push 18, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines + metrics +
+        setMember("scroll", "2") + metrics + setMember("scroll", "10") + traceMember("scroll") +
+        setMember("scroll", "-3") + traceMember("scroll");
     EXPECT_EQ(run(act(small)), "1\n1\n3\n2\n2\n3\n3\n1");
     const std::string tall =
-        "push 200, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines +
-        metrics;
+        "push 200, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; " + lines + metrics;
     EXPECT_EQ(run(act(tall)), "1\n3\n1");
+}
+
+// From SWF 7 a field that is not multiline ends no line at </p>, its paragraph's formats
+// still applying; a multiline field, and any field before SWF 7, breaks there.
+TEST(Avm1TextField, SingleLineFieldsEndNoLineAtParagraphs) {
+    const std::string html = setMember("html", "true") +
+                             setMember("htmlText", "'<p align=\"right\">ab</p>cd'") +
+                             traceMember("length") + callTf("getTextFormat", {"0"}, "align") +
+                             callTf("getTextFormat", {"2"}, "align");
+    EXPECT_EQ(run(act(kCreate + html), 7), "4\nright\nleft");
+    EXPECT_EQ(run(act(kCreate + html), 6), "5\nright\nright");
+    EXPECT_EQ(run(act(kCreate + setMember("multiline", "true") + html), 8), "5\nright\nright");
 }

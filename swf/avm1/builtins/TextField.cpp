@@ -69,7 +69,7 @@ void TextFieldObject::setPlain(const QString& t) {
 }
 
 void TextFieldObject::setHtml(const QString& source, int version) {
-    runs = parseHtml(source, version >= 8 ? caretFormat : startFormat);
+    runs = parseHtml(source, version >= 8 ? caretFormat : startFormat, multiline || version < 7);
     text = plainText(runs);
     if (!runs.empty()) {
         caretFormat = runs.back().format;
