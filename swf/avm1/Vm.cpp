@@ -331,7 +331,15 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         return;
     }
     if (!o->watches.empty()) {
-        watched(Value());
+        // A name the object does not hold yet: the watcher's old value is the one its
+        // prototypes give.
+        Value inherited;
+        if (Object* holder = nullptr; Property* pr = find(o->proto(), k, &holder)) {
+            if (!pr->getter && !pr->setter) {
+                inherited = pr->value;
+            }
+        }
+        watched(inherited);
         if (dropped) {
             return;
         }

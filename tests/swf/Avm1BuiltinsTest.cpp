@@ -868,6 +868,14 @@ TEST(Avm1Builtins, WatchersOnGetterSetterPropertiesAndDeletes) {
         EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"q"}))), "false") << v;
     }
     EXPECT_EQ(m.text(m.call(o, "unwatch", values({"q"}))), "true");
+    // A name only a prototype holds: the watcher's old value is the inherited one.
+    m.host.lines.clear();
+    Object* proto = m.vm.newObject();
+    m.vm.set(proto, QStringLiteral("v"), "inherited");
+    Object* child = m.vm.make<Object>(proto);
+    m.call(child, "watch", values({"v", logger}));
+    m.vm.set(child, QStringLiteral("v"), "own");
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "inherited -> own");
 }
 
 // addProperty keeps the flags the name had: a constant's setter is never called.
