@@ -324,8 +324,8 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         }
     }
     if (p && chain >= kMaxChain) {
-        throw ScriptAbort("a member was written through more than " +
-                          std::to_string(kMaxChain) + " prototypes");
+        throw ScriptAbort("a member was written through more than " + std::to_string(kMaxChain) +
+                          " prototypes");
     }
     if (o->setSpecial(*this, name, value)) {
         return;
