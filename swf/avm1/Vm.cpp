@@ -146,12 +146,34 @@ Property* Vm::find(Object* o, const QString& k, Object** holder) {
     return nullptr;
 }
 
+// A getter or setter that is already running 65 calls deep is not called again: the read
+// gives undefined, the write is dropped.
+bool Vm::callAccessor(Object* fn, Object* self, std::span<const Value> args, Value& out) {
+    int& running = accessorsRunning[fn];
+    if (running >= 65) {
+        return false;
+    }
+    ++running;
+    struct Leave {
+        std::map<Object*, int>& all;
+        Object* fn;
+        ~Leave() {
+            if (--all[fn] == 0) {
+                all.erase(fn);
+            }
+        }
+    } leave{accessorsRunning, fn};
+    out = call(fn, self, args);
+    return true;
+}
+
 Value Vm::getOn(Object* /*holder*/, Property& p, Object* self) {
     if (p.getter || p.setter) {
-        if (!p.getter) {
-            return {};
+        Value out;
+        if (p.getter) {
+            callAccessor(p.getter, self, {}, out);
         }
-        return call(p.getter, self, {});
+        return out;
     }
     return p.value;
 }
@@ -289,7 +311,8 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
             if (own->setter && !(own->flags & ReadOnly)) {
                 Object* setter = own->setter;
                 const Value args[] = {value};
-                call(setter, o, args);
+                Value ignored;
+                callAccessor(setter, o, args, ignored);
             }
             return;
         }
@@ -316,7 +339,8 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
             if (pr->getter || pr->setter) {
                 if (pr->setter && !(pr->flags & ReadOnly)) {
                     const Value args[] = {value};
-                    call(pr->setter, o, args);
+                    Value ignored;
+                    callAccessor(pr->setter, o, args, ignored);
                 }
                 return;
             }

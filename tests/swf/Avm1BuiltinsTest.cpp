@@ -1044,3 +1044,29 @@ TEST(Avm1Builtins, BuiltInMethodsArePermanent) {
     m.vm.set(o, QStringLiteral("mine"), 1);
     EXPECT_TRUE(m.vm.remove(o, QStringLiteral("mine")));
 }
+
+// A getter or setter that reads or writes its own property again is called 65 deep, then the
+// innermost read gives undefined and the innermost write is dropped.
+TEST(Avm1Builtins, RecursiveGettersAndSettersStopAt65Calls) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    const Value getter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("get"));
+        return c.vm.get(c.self.object(), QStringLiteral("p"));
+    });
+    const Value setter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("set"));
+        c.vm.set(c.self.object(), QStringLiteral("p"), c.arg(0));
+        return Value();
+    });
+    m.call(o, "addProperty", values({"p", getter, setter}));
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("p")).isUndefined());
+    EXPECT_EQ(m.host.lines.count(QStringLiteral("get")), 65);
+    m.host.lines.clear();
+    m.vm.set(o, QStringLiteral("p"), 1);
+    EXPECT_EQ(m.host.lines.count(QStringLiteral("set")), 65);
+    // Once they return, the count starts again.
+    m.host.lines.clear();
+    m.vm.get(o, QStringLiteral("p"));
+    EXPECT_EQ(m.host.lines.size(), 65);
+}
