@@ -162,12 +162,34 @@ Property* Vm::find(Object* o, const QString& k, Object** holder) {
     return nullptr;
 }
 
+// A getter or setter that is already running 65 calls deep is not called again: the read
+// gives undefined, the write is dropped.
+bool Vm::callAccessor(Object* fn, Object* self, std::span<const Value> args, Value& out) {
+    int& running = accessorsRunning[fn];
+    if (running >= 65) {
+        return false;
+    }
+    ++running;
+    struct Leave {
+        std::map<Object*, int>& all;
+        Object* fn;
+        ~Leave() {
+            if (--all[fn] == 0) {
+                all.erase(fn);
+            }
+        }
+    } leave{accessorsRunning, fn};
+    out = call(fn, self, args);
+    return true;
+}
+
 Value Vm::getOn(Object* /*holder*/, Property& p, Object* self) {
     if (p.getter || p.setter) {
-        if (!p.getter) {
-            return {};
+        Value out;
+        if (p.getter) {
+            callAccessor(p.getter, self, {}, out);
         }
-        return call(p.getter, self, {});
+        return out;
     }
     return p.value;
 }
@@ -329,7 +351,8 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
             if (own->setter && !(own->flags & ReadOnly)) {
                 Object* setter = own->setter;
                 const Value args[] = {value};
-                call(setter, o, args);
+                Value ignored;
+                callAccessor(setter, o, args, ignored);
             }
             return;
         }
@@ -356,7 +379,8 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
             if (pr->getter || pr->setter) {
                 if (pr->setter && !(pr->flags & ReadOnly)) {
                     const Value args[] = {value};
-                    call(pr->setter, o, args);
+                    Value ignored;
+                    callAccessor(pr->setter, o, args, ignored);
                 }
                 return;
             }
@@ -364,14 +388,22 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
         }
     }
     if (p && chain >= kMaxChain) {
-        throw ScriptAbort("a member was written through more than " +
-                          std::to_string(kMaxChain) + " prototypes");
+        throw ScriptAbort("a member was written through more than " + std::to_string(kMaxChain) +
+                          " prototypes");
     }
     if (o->setSpecial(*this, name, value)) {
         return;
     }
     if (!o->watches.empty()) {
-        watched(Value());
+        // A name the object does not hold yet: the watcher's old value is the one its
+        // prototypes give.
+        Value inherited;
+        if (Object* holder = nullptr; Property* pr = find(o->proto(), k, &holder)) {
+            if (!pr->getter && !pr->setter) {
+                inherited = pr->value;
+            }
+        }
+        watched(inherited);
         if (dropped) {
             return;
         }

@@ -203,6 +203,10 @@ public:
     std::map<std::pair<int, int>, NativeFn> natives;
     // The call depths at which a function runs under `new`, innermost last (for ASnew).
     std::vector<int> constructDepths;
+    // How many calls of each getter and setter are running now.
+    std::map<Object*, int> accessorsRunning;
+    // Calls a getter or setter unless it is already running too deep; false when not called.
+    bool callAccessor(Object* fn, Object* self, std::span<const Value> args, Value& out);
     // Clips of the display list, found by the player (roots of the collector).
     std::function<void(Marker&)> markHost;
 

@@ -967,6 +967,14 @@ TEST(Avm1Builtins, WatchersOnGetterSetterPropertiesAndDeletes) {
         EXPECT_EQ(m.text(m.call(o, "hasOwnProperty", values({"q"}))), "false") << v;
     }
     EXPECT_EQ(m.text(m.call(o, "unwatch", values({"q"}))), "true");
+    // A name only a prototype holds: the watcher's old value is the inherited one.
+    m.host.lines.clear();
+    Object* proto = m.vm.newObject();
+    m.vm.set(proto, QStringLiteral("v"), "inherited");
+    Object* child = m.vm.make<Object>(proto);
+    m.call(child, "watch", values({"v", logger}));
+    m.vm.set(child, QStringLiteral("v"), "own");
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "inherited -> own");
 }
 
 // addProperty keeps the flags the name had: a constant's setter is never called.
@@ -1134,4 +1142,30 @@ TEST(Avm1Builtins, BuiltInMethodsArePermanent) {
     Object* o = m.vm.newObject();
     m.vm.set(o, QStringLiteral("mine"), 1);
     EXPECT_TRUE(m.vm.remove(o, QStringLiteral("mine")));
+}
+
+// A getter or setter that reads or writes its own property again is called 65 deep, then the
+// innermost read gives undefined and the innermost write is dropped.
+TEST(Avm1Builtins, RecursiveGettersAndSettersStopAt65Calls) {
+    Machine m(7);
+    Object* o = m.vm.newObject();
+    const Value getter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("get"));
+        return c.vm.get(c.self.object(), QStringLiteral("p"));
+    });
+    const Value setter = m.vm.newNative([](Call& c) {
+        c.vm.host().trace(QStringLiteral("set"));
+        c.vm.set(c.self.object(), QStringLiteral("p"), c.arg(0));
+        return Value();
+    });
+    m.call(o, "addProperty", values({"p", getter, setter}));
+    EXPECT_TRUE(m.vm.get(o, QStringLiteral("p")).isUndefined());
+    EXPECT_EQ(m.host.lines.count(QStringLiteral("get")), 65);
+    m.host.lines.clear();
+    m.vm.set(o, QStringLiteral("p"), 1);
+    EXPECT_EQ(m.host.lines.count(QStringLiteral("set")), 65);
+    // Once they return, the count starts again.
+    m.host.lines.clear();
+    m.vm.get(o, QStringLiteral("p"));
+    EXPECT_EQ(m.host.lines.size(), 65);
 }
