@@ -971,7 +971,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
             if (v.isObject()) {
                 v = vm.toString(v);
             }
-            const double n = v.isString() ? stringToNumber(v.string(), vm.version()) : vm.toNumber(v);
+            const double n =
+                v.isString() ? stringToNumber(v.string(), vm.version()) : vm.toNumber(v);
             if (std::isfinite(n) && n == std::trunc(n)) {
                 frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(toInt32(n)) - 1u);
             } else if (v.isString() && f.target) {
@@ -1250,7 +1251,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const QString name = popString();
         Clip* source = resolveClip(f, pop(f));
         // The depth counts from the timeline's lowest; one out of any clip's range makes none.
-        if (const double d = std::trunc(depth) - 16384; source && d >= INT32_MIN && d <= INT32_MAX) {
+        if (const double d = std::trunc(depth) - 16384;
+            source && d >= INT32_MIN && d <= INT32_MAX) {
             source->duplicate(name, static_cast<int>(d));
         }
         break;

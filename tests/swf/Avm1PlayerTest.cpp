@@ -45,13 +45,22 @@ std::string run(const std::vector<QByteArray>& frames, int play, int version = 8
     for (const QByteArray& f : frames) {
         tags += f + showFrame();
     }
-    auto played = std::make_shared<const swf::Movie>(swf::readMovie(
-        movie(tags + end(), version, 2000, 2000, static_cast<int>(frames.size()))));
+    auto played = std::make_shared<const swf::Movie>(
+        swf::readMovie(movie(tags + end(), version, 2000, 2000, static_cast<int>(frames.size()))));
     std::string out = swf::traceRun(played, play).output.toStdString();
     if (!out.empty()) {
         out.pop_back();
     }
     return out;
+}
+
+// A table row's name as a test name: its letters and digits, '_' for the rest.
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) {
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return n;
 }
 
 constexpr std::uint32_t kLoad = 0x1, kEnterFrame = 0x2, kUnload = 0x4, kInitialize = 0x200,
@@ -111,9 +120,8 @@ TEST(Avm1Events, ARegisteredClassMakesThePlacedClipItsInstance) {
 TEST(Avm1Events, LabelsFoldAsciiCaseOnly) {
     const std::string trace = "push '_currentframe'; getvariable; trace";
     auto jump = [&](const char* label) {
-        return run({act(std::string("gotolabel '") + label + "'; " + trace),
-                    frameLabel("go\xc3\xa0")},
-                   1);
+        return run(
+            {act(std::string("gotolabel '") + label + "'; " + trace), frameLabel("go\xc3\xa0")}, 1);
     };
     EXPECT_EQ(jump("GO\xc3\xa0"), "2");
     EXPECT_EQ(jump("go\xc3\x80"), "1"); // a with grave, in capitals: another label
@@ -139,38 +147,36 @@ TEST(Avm1Events, APlaceAtAnOccupiedDepth) {
 // first.
 TEST(Avm1Events, ClipsAdvanceNewestFirstThenTheRoot) {
     const std::string who = "push 'this'; getvariable; push ' ";
-    const QByteArray leaf = defineSprite(
-        6, 2, act(who + "1'; add2; trace") + showFrame() + act(who + "2'; add2; trace; stop") +
-                  showFrame() + end());
-    const QByteArray outer =
-        defineSprite(5, 3,
-                     showFrame() + placeWithEvents(6, 1, "inner", {}) +
-                         act(who + "2'; add2; trace") + showFrame() +
-                         act(who + "3'; add2; trace; stop") + showFrame() + end());
+    const QByteArray leaf =
+        defineSprite(6, 2,
+                     act(who + "1'; add2; trace") + showFrame() +
+                         act(who + "2'; add2; trace; stop") + showFrame() + end());
+    const QByteArray outer = defineSprite(
+        5, 3,
+        showFrame() + placeWithEvents(6, 1, "inner", {}) + act(who + "2'; add2; trace") +
+            showFrame() + act(who + "3'; add2; trace; stop") + showFrame() + end());
     const std::string trace =
         run({leaf + outer + placeWithEvents(5, 2, "a", {}) + placeWithEvents(6, 1, "b", {}),
              act(who + "2'; add2; trace"), act(who + "3'; add2; trace; stop")},
             3);
-    EXPECT_EQ(trace,
-              "_level0.b 1\n"
-              "_level0.b 2\n_level0.a.inner 1\n_level0.a 2\n_level0 2\n"
-              "_level0.a.inner 2\n_level0.a 3\n_level0 3");
+    EXPECT_EQ(trace, "_level0.b 1\n"
+                     "_level0.b 2\n_level0.a.inner 1\n_level0.a 2\n_level0 2\n"
+                     "_level0.a.inner 2\n_level0.a 3\n_level0 3");
 }
 
 // A clip placed with a clip of its own: the initialize handlers run as each is placed, the
 // construct handlers once both are, the outer clip's first.
 TEST(Avm1Events, ConstructHandlersWaitForTheClipsPlacedWithThem) {
     const QByteArray inner = defineSprite(6, 1, showFrame() + end());
-    const QByteArray outer = defineSprite(
-        5, 1,
-        placeWithEvents(6, 1, "in",
-                        {{kInitialize, "push 'inner init'; trace"},
-                         {kConstruct, "push 'inner construct'; trace"}}) +
-            showFrame() + end());
-    const QByteArray placed =
-        placeWithEvents(5, 1, "out",
-                        {{kInitialize, "push 'outer init'; trace"},
-                         {kConstruct, "push 'outer construct'; trace"}});
+    const QByteArray outer =
+        defineSprite(5, 1,
+                     placeWithEvents(6, 1, "in",
+                                     {{kInitialize, "push 'inner init'; trace"},
+                                      {kConstruct, "push 'inner construct'; trace"}}) +
+                         showFrame() + end());
+    const QByteArray placed = placeWithEvents(
+        5, 1, "out",
+        {{kInitialize, "push 'outer init'; trace"}, {kConstruct, "push 'outer construct'; trace"}});
     EXPECT_EQ(run({inner + outer + placed}, 1),
               "outer init\ninner init\nouter construct\ninner construct");
 }
@@ -180,10 +186,10 @@ TEST(Avm1Events, ConstructHandlersWaitForTheClipsPlacedWithThem) {
 TEST(Avm1Events, ClipEventsOfTheClipsAFramePlaces) {
     const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
     auto clip = [](int depth, const QByteArray& name) {
-        return placeWithEvents(5, depth, name,
-                               {{kInitialize, "push '" + name.toStdString() + " init'; trace"},
-                                {kConstruct,
-                                 "push '" + name.toStdString() + " construct'; trace"}});
+        return placeWithEvents(
+            5, depth, name,
+            {{kInitialize, "push '" + name.toStdString() + " init'; trace"},
+             {kConstruct, "push '" + name.toStdString() + " construct'; trace"}});
     };
     EXPECT_EQ(run({sprite + clip(1, "a") + clip(2, "b")}, 1),
               "a init\nb init\na construct\nb construct");
@@ -192,10 +198,10 @@ TEST(Avm1Events, ClipEventsOfTheClipsAFramePlaces) {
     const QByteArray tick = ActionAssembler::assemble("push 'tick'; trace");
     const QByteArray records = u32(kInitialize | kEnterFrame) + u32(init.size()) + init +
                                u32(kEnterFrame) + u32(tick.size()) + tick + u32(0);
-    const QByteArray onlyInit = tag(
-        26, u8(0x80 | 0x20 | 0x02) + u16(1) + u16(5) + "c" + u8(0) + u16(0) + u32(kInitialize) +
-                records,
-        true);
+    const QByteArray onlyInit = tag(26,
+                                    u8(0x80 | 0x20 | 0x02) + u16(1) + u16(5) + "c" + u8(0) +
+                                        u16(0) + u32(kInitialize) + records,
+                                    true);
     EXPECT_EQ(run({sprite + onlyInit, {}}, 2), "init");
 }
 
@@ -206,12 +212,11 @@ TEST(Avm1Events, AClipActionCutShortKeepsTheOnesBefore) {
     const QByteArray load = ActionAssembler::assemble("push 'load'; trace");
     const QByteArray records =
         u32(kLoad) + u32(load.size()) + load + u32(kEnterFrame) + u32(100) + u8(0x96);
-    const QByteArray placed = tag(
-        26, u8(0x80 | 0x20 | 0x02) + u16(1) + u16(5) + "c" + u8(0) + u16(0) +
-                u32(kLoad | kEnterFrame) + records,
-        true);
-    EXPECT_EQ(run({sprite + placed + act("push 'c'; getvariable; trace")}, 1),
-              "load\n_level0.c");
+    const QByteArray placed = tag(26,
+                                  u8(0x80 | 0x20 | 0x02) + u16(1) + u16(5) + "c" + u8(0) + u16(0) +
+                                      u32(kLoad | kEnterFrame) + records,
+                                  true);
+    EXPECT_EQ(run({sprite + placed + act("push 'c'; getvariable; trace")}, 1), "load\n_level0.c");
 }
 
 TEST(Avm1Events, HandlerPropertiesRunFromSwf6Only) {
@@ -271,11 +276,11 @@ TEST(Avm1Events, RequestsAreReportedNotCarriedOut) {
 }
 
 TEST(Avm1Events, QuitEndsTheRunAfterItsFrame) {
-    auto played = std::make_shared<const swf::Movie>(swf::readMovie(movie(
-        act("push 'one'; trace") + showFrame() +
-            act("geturl 'fscommand:QUIT' ''; push 'two'; trace") + showFrame() +
-            act("push 'three'; trace") + showFrame() + end(),
-        8, 2000, 2000, 3)));
+    auto played = std::make_shared<const swf::Movie>(
+        swf::readMovie(movie(act("push 'one'; trace") + showFrame() +
+                                 act("geturl 'fscommand:QUIT' ''; push 'two'; trace") +
+                                 showFrame() + act("push 'three'; trace") + showFrame() + end(),
+                             8, 2000, 2000, 3)));
     const swf::TraceRun r = swf::traceRun(played, 10);
     EXPECT_TRUE(r.quit);
     EXPECT_EQ(r.framesPlayed, 2);
@@ -347,13 +352,7 @@ TEST_P(Avm1ClipProperty, ReadsBackAsFlashStoresIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipProperty, ::testing::ValuesIn(kPropertyCases),
-                         [](const ::testing::TestParamInfo<PropertyCase>& info) {
-                             std::string n;
-                             for (const char* p = info.param.name; *p; ++p) {
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return n;
-                         });
+                         caseName<PropertyCase>);
 
 // _root of a clip inside one whose _lockroot is true is that clip, from SWF 7.
 TEST(Avm1ClipProperties, LockRootFromSwf7) {
@@ -403,33 +402,50 @@ std::string expandCreates(std::string script) {
 const DepthCase kDepthCases[] = {
     // Clips are made above and below the timeline's depths; only 0 to 1048575 can be
     // removed by script.
-    {"made far below and removal refused", "create m -2000000; push 'm'; removesprite; push 'm'; "
-     "getvariable; push 'getDepth'; callmethod; trace", "-2000000"},
-    {"made far above and removal refused", "create m 2000000; push 'm'; removesprite; push 'm'; "
-     "getvariable; trace", "_level0.m"},
-    {"made at the highest depth", "create m 2130690044; push 'm'; getvariable; trace",
+    {"made far below and removal refused",
+     "create m -2000000; push 'm'; removesprite; push 'm'; "
+     "getvariable; push 'getDepth'; callmethod; trace",
+     "-2000000"},
+    {"made far above and removal refused",
+     "create m 2000000; push 'm'; removesprite; push 'm'; "
+     "getvariable; trace",
      "_level0.m"},
+    {"made at the highest depth", "create m 2130690044; push 'm'; getvariable; trace", "_level0.m"},
     {"made past the highest depth", "create m 2130690045; push 'm'; getvariable; trace",
      "undefined"},
-    {"removed at a script depth", "create m 1048575; push 'm'; removesprite; push 'm'; "
-     "getvariable; trace", "undefined"},
+    {"removed at a script depth",
+     "create m 1048575; push 'm'; removesprite; push 'm'; "
+     "getvariable; trace",
+     "undefined"},
     // swapDepths takes -16384 to 2130690044; undefined changes nothing.
-    {"swap to the highest depth", "create m 1; push 2130690044, 1, 'm'; getvariable; push "
+    {"swap to the highest depth",
+     "create m 1; push 2130690044, 1, 'm'; getvariable; push "
      "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
-     "trace", "2130690044"},
-    {"swap past the highest depth", "create m 1; push 2130690045, 1, 'm'; getvariable; push "
+     "trace",
+     "2130690044"},
+    {"swap past the highest depth",
+     "create m 1; push 2130690045, 1, 'm'; getvariable; push "
      "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
-     "trace", "1"},
-    {"swap to undefined", "create m 1; push undefined, 1, 'm'; getvariable; push "
+     "trace",
+     "1"},
+    {"swap to undefined",
+     "create m 1; push undefined, 1, 'm'; getvariable; push "
      "'swapDepths'; callmethod; pop; push 0, 'm'; getvariable; push 'getDepth'; callmethod; "
-     "trace", "1"},
+     "trace",
+     "1"},
     // getInstanceAtDepth: a clip, nothing for an empty depth or undefined.
-    {"instance at a clip's depth", "create m 4; push 4, 1, '_root'; getvariable; push "
-     "'getInstanceAtDepth'; callmethod; trace", "_level0.m"},
-    {"instance at an empty depth", "push 4, 1, '_root'; getvariable; push "
-     "'getInstanceAtDepth'; callmethod; trace", "undefined"},
-    {"instance at undefined", "create m 0; push undefined, 1, '_root'; getvariable; push "
-     "'getInstanceAtDepth'; callmethod; trace", "undefined"},
+    {"instance at a clip's depth",
+     "create m 4; push 4, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace",
+     "_level0.m"},
+    {"instance at an empty depth",
+     "push 4, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace",
+     "undefined"},
+    {"instance at undefined",
+     "create m 0; push undefined, 1, '_root'; getvariable; push "
+     "'getInstanceAtDepth'; callmethod; trace",
+     "undefined"},
 };
 
 // Making clips by script.
@@ -457,17 +473,10 @@ TEST_P(Avm1ClipDepth, Traces) {
     EXPECT_EQ(run({act(expandCreates(GetParam().script))}, 1, 7), GetParam().expected);
 }
 
-std::string depthCaseName(const ::testing::TestParamInfo<DepthCase>& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p; ++p) {
-        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    }
-    return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases), depthCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, Avm1ClipDepth, ::testing::ValuesIn(kDepthCases),
+                         caseName<DepthCase>);
 INSTANTIATE_TEST_SUITE_P(Making, Avm1ClipDepth, ::testing::ValuesIn(kMakingCases),
-                         depthCaseName);
+                         caseName<DepthCase>);
 
 // attachMovie finds an export ignoring the case of ASCII letters only.
 TEST(Avm1ClipDepths, AttachFindsExportsFoldingAsciiCase) {
@@ -475,8 +484,7 @@ TEST(Avm1ClipDepths, AttachFindsExportsFoldingAsciiCase) {
     const QByteArray exported = tag(56, u16(1) + u16(5) + "Kid\xc3\x9c" + u8(0));
     auto attach = [&](const std::string& linkage) {
         return run({sprite + exported +
-                    act("push 1, 'a', '" + linkage +
-                        "', 3, 'attachMovie'; callfunction; trace")},
+                    act("push 1, 'a', '" + linkage + "', 3, 'attachMovie'; callfunction; trace")},
                    1, 7);
     };
     EXPECT_EQ(attach("kID\xc3\x9c"), "_level0.a");
@@ -487,10 +495,10 @@ TEST(Avm1ClipDepths, AttachFindsExportsFoldingAsciiCase) {
 TEST(Avm1ClipDepths, AShapeAnswersAsItsClip) {
     const std::string script =
         "push -16383, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; trace";
-    EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1) +
-                   act(script)},
-                  1, 7),
-              "_level0");
+    EXPECT_EQ(
+        run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + place(1, 1) + act(script)}, 1,
+            7),
+        "_level0");
     // So does one found by its name.
     const QByteArray named = tag(26, u8(0x20 | 0x02) + u16(1) + u16(1) + "s" + u8(0));
     EXPECT_EQ(run({rectangleShape(1, 0, 0, 200, 200, bytes({255, 0, 0})) + named +
@@ -565,12 +573,6 @@ TEST_P(Avm1WaitForFrame, SkipsOnlyPastTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Avm1WaitForFrame, ::testing::ValuesIn(kWaitCases),
-                         [](const ::testing::TestParamInfo<WaitCase>& info) {
-                             std::string n;
-                             for (const char* p = info.param.name; *p; ++p) {
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return n;
-                         });
+                         caseName<WaitCase>);
 
 } // namespace
