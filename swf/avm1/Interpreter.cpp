@@ -486,13 +486,13 @@ Object* Interpreter::walkPath(Frame& f, const QString& path, qsizetype i, bool d
                 next = o;
             } else {
                 for (auto s = f.scope.rbegin(); s != f.scope.rend(); ++s) {
-                    Object* o = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
+                    Object* scope = s->kind == ScopeKind::Target && f.target ? f.target : s->object;
                     Object* first = nullptr;
-                    if (auto* clip = asClip(o)) {
+                    if (auto* clip = asClip(scope)) {
                         first = clip->child(name);
                     }
                     Value out;
-                    if (!first && o && vm_.lookup(o, name, out)) {
+                    if (!first && scope && vm_.lookup(scope, name, out)) {
                         first = out.object();
                         if (!first) {
                             continue; // a value that is no object: the next scope may lead on
@@ -1237,7 +1237,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const Value v = pop(f);
         if (auto* clip = asClip(v.object())) {
             push(clip->dotPath());
-        } else if (auto* field = asTextField(v.object()); field && field->owner && !field->removed) {
+        } else if (auto* field = asTextField(v.object());
+                   field && field->owner && !field->removed) {
             push(field->owner->dotPath() + u'.' + field->name);
         } else {
             push(Value());
