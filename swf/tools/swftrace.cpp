@@ -10,7 +10,7 @@
 #include "MovieReader.h"
 #include "TraceRun.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -29,7 +29,12 @@ const char kUsage[] = "usage: swftrace MOVIE.swf [--frames N]";
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quiet);
-    QCoreApplication app(argc, argv);
+    // Text fields measure device fonts, which needs a QGuiApplication; the offscreen platform
+    // needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString moviePath;
     long frames = 11;
