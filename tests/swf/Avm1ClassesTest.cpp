@@ -385,8 +385,9 @@ TEST(Avm1Classes, PlayerClassesReachNothing) {
     const Value ei = m.member(m.member(m.global("flash"), "external"), "ExternalInterface");
     EXPECT_EQ(m.text(m.member(ei, "available")), "false");
     EXPECT_EQ(m.text(m.call(ei, "call", {"alert"})), "null");
+    // The package is there from SWF 6 (flash.geom), flash.external only from SWF 8.
     Machine old(7);
-    EXPECT_EQ(old.text(old.global("flash")), "undefined");
+    EXPECT_EQ(old.text(old.member(old.global("flash"), "external")), "undefined");
 }
 
 TEST(Avm1Classes, SharedObjectsLiveInMemoryForTheRun) {

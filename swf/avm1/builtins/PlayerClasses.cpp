@@ -140,18 +140,11 @@ void registerLocalConnection(Vm& vm, Object* global) {
 }
 
 void registerExternalInterface(Vm& vm, Object* global) {
-    const QString flashName = QStringLiteral("flash");
-    Object* flash = vm.get(global, flashName).object();
-    if (!flash) {
-        flash = vm.newObject();
-        global->put(vm.key(flashName), flashName, flash, DontEnum | Version8Up); // from Flash 8
-    }
+    // The flash package is there from SWF 6 (flash.geom); flash.external from SWF 8.
+    Object* flash = package(vm, global, QStringLiteral("flash"));
     const QString externalName = QStringLiteral("external");
-    Object* external = vm.get(flash, externalName).object();
-    if (!external) {
-        external = vm.newObject();
-        flash->put(vm.key(externalName), externalName, external);
-    }
+    Object* external = vm.newObject();
+    flash->put(vm.key(externalName), externalName, external, DontEnum | Version8Up);
     Object* proto = classPrototype(vm, external, "ExternalInterface", nothing);
     Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
     vm.constant(ctor, "available", false, DontEnum | DontDelete | ReadOnly);
