@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -108,4 +109,20 @@ void realWorldFrames(benchmark::State& state) {
 
 BENCHMARK(runLoop)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(realWorldFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+// Text fields of the real-world movies measure device fonts, which needs a QGuiApplication; the
+// offscreen platform needs no display.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1045,7 +1045,21 @@ int Vm::addTimer(Timer t) {
     return timers_.back().id;
 }
 
+void Vm::callLater(Object* on, const QString& name, std::vector<Value> args) {
+    Timer t;
+    t.id = 0; // never an id setInterval answers
+    t.fn = on;
+    t.name = name;
+    t.args = std::move(args);
+    t.due = host().clockMs();
+    t.repeat = false;
+    timers_.push_back(std::move(t));
+}
+
 void Vm::removeTimer(int id) {
+    if (id <= 0) {
+        return; // the ids scripts hold start at 1; 0 is a pending callLater
+    }
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
                                  [id](const Timer& t) { return t.id == id; }),
                   timers_.end());

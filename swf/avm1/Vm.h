@@ -221,6 +221,10 @@ public:
     };
     int addTimer(Timer t);
     void removeTimer(int id);
+    // Calls `name` on `on` with `args` once, with the timers of the current tick: after the
+    // script running now, as the player delivers what it answers asynchronously. Takes no timer
+    // id that scripts see.
+    void callLater(Object* on, const QString& name, std::vector<Value> args);
     // Runs the timers due by `now` (ms on the movie clock), in order of due time.
     void runTimers(double now);
     bool hasTimers() const { return !timers_.empty(); }

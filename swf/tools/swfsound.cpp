@@ -7,7 +7,7 @@
 #include "MovieReader.h"
 #include "OfflinePlay.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -50,7 +50,12 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quiet);
-    QCoreApplication app(argc, argv);
+    // The movie's scripts may measure text in device fonts, which needs a QGuiApplication; the
+    // offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString usage = QStringLiteral("usage: swfsound MOVIE.swf --frames N --out FILE.wav");
     QString moviePath, outPath;

@@ -29,7 +29,8 @@ const char kUsage[] = "usage: swftrace MOVIE.swf [--frames N]";
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quiet);
-    // Text fields lay out their text in device fonts, which needs a (headless) GUI application.
+    // Text fields measure device fonts, which needs a QGuiApplication; the offscreen platform
+    // needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -1,5 +1,6 @@
 // swfsound from outside, movies whose MP3 stream FFmpeg's own SWF writer made, and the
 // real-world movies that carry sound.
+#include "ActionAssembler.h"
 #include "MovieReader.h"
 #include "OfflinePlay.h"
 #include "PlayerFixtures.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -96,6 +98,34 @@ TEST(SwfSoundTool, RefusesBadInvocationsWithOneLine) {
         EXPECT_EQ(run.err.count('\n'), 1) << r.name << ": " << run.err.constData();
         EXPECT_FALSE(QFile::exists(wav)) << r.name;
     }
+}
+
+// A script that measures a field's text lays out device fonts: the tool sets up what that needs
+// itself, also when the environment names no Qt platform.
+TEST(SwfSoundTool, PlaysScriptsThatMeasureDeviceText) {
+    using namespace swftest;
+    QTemporaryDir dir;
+    const QString swf = dir.filePath(QStringLiteral("text.swf"));
+    QFile file(swf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(movie(tag(12, ActionAssembler::assemble(
+                                 "push 40, 300, 20, 10, 5, 'tf', 6, 'createTextField'; "
+                                 "callfunction; pop; push 'tf'; getvariable; push 'text', "
+                                 "'Hello'; setmember; push 'w', 'tf'; getvariable; "
+                                 "push 'textWidth'; getmember; setvariable")) +
+                         showFrame() + end(),
+                     8));
+    file.close();
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUVANTEL_SWFSOUND), {swf, "--frames", "2", "--out", wav});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_TRUE(QFile::exists(wav));
 }
 
 // FFmpeg writes the stream at 44.1 and at 22.05 kHz, one MP3 frame a movie frame (far less than

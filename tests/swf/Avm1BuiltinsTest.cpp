@@ -599,20 +599,69 @@ TEST(Avm1Builtins, XmlIgnoreWhiteAndIdsByVersion) {
     EXPECT_EQ(m7.text(m7.member(m7.member(old, "x"), "nodeName")), "b");
 }
 
-// Loads reach nothing: they answer as failed loads.
+// Loads reach nothing: they answer as failed loads, never inside the call that loads: the answer
+// comes with the timers of the tick, so a handler set just after load() still hears it, and
+// sendAndLoad answers on its receiver.
 TEST(Avm1Builtins, LoadsFailWithoutReachingAnywhere) {
-    for (const char* cls : {"XML", "LoadVars"}) {
+    const struct {
+        const char* cls;
+        const char* method;
+        bool handlerAfterLoad;
+    } cases[] = {
+        {"XML", "load", false},        {"XML", "load", true},
+        {"LoadVars", "load", false},   {"LoadVars", "load", true},
+        {"XML", "sendAndLoad", false}, {"LoadVars", "sendAndLoad", true},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            std::string(c.cls) + "." + c.method + (c.handlerAfterLoad ? ", handler set after" : "");
         Machine m(7);
-        const Value o = m.make(cls);
-        FunctionObject* onLoad = m.vm.newNative([](Call& c) {
-            c.vm.host().trace(QStringLiteral("onLoad ") + c.vm.toString(c.arg(0)));
+        const Value o = m.make(c.cls);
+        const Value receiver = std::string(c.method) == "sendAndLoad" ? m.make(c.cls) : o;
+        FunctionObject* onLoad = m.vm.newNative([](Call& call) {
+            call.vm.host().trace(QStringLiteral("onLoad ") + call.vm.toString(call.arg(0)));
             return Value();
         });
-        m.vm.set(o.object(), QStringLiteral("onLoad"), onLoad);
-        EXPECT_EQ(m.text(m.call(o, "load", values({"http://example.com/x"}))), "true");
-        EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "onLoad false") << cls;
-        EXPECT_EQ(m.text(m.member(o, "loaded")), "false");
+        if (!c.handlerAfterLoad) {
+            m.vm.set(receiver.object(), QStringLiteral("onLoad"), onLoad);
+        }
+        std::vector<Value> args = values({"http://example.com/x"});
+        if (receiver.object() != o.object()) {
+            args.push_back(receiver);
+        }
+        EXPECT_EQ(m.text(m.call(o, c.method, args)), "true") << name;
+        EXPECT_EQ(m.text(m.member(receiver, "loaded")), "false") << name;
+        EXPECT_TRUE(m.host.lines.isEmpty()) << name;
+        if (c.handlerAfterLoad) {
+            m.vm.set(receiver.object(), QStringLiteral("onLoad"), onLoad);
+        }
+        m.vm.runTimers(0);
+        EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "onLoad false") << name;
+        // Answered once: clearInterval of any id leaves nothing behind, nor does a later tick.
+        m.vm.runTimers(1000);
+        EXPECT_EQ(m.host.lines.size(), 1) << name;
+        EXPECT_FALSE(m.vm.hasTimers()) << name;
     }
+}
+
+// A pending answer is no timer of the script's: clearInterval(0) or of an unknown id keeps it,
+// and the ids setInterval answers still start at 1.
+TEST(Avm1Builtins, PendingLoadAnswersAreNoScriptTimers) {
+    Machine m(7);
+    const Value o = m.make("XML");
+    FunctionObject* onLoad = m.vm.newNative([](Call& call) {
+        call.vm.host().trace(QStringLiteral("onLoad ") + call.vm.toString(call.arg(0)));
+        return Value();
+    });
+    m.vm.set(o.object(), QStringLiteral("onLoad"), onLoad);
+    m.call(o, "load", values({"x.xml"}));
+    const Value zero[] = {Value(0)};
+    m.vm.callMethod(m.vm.global(), QStringLiteral("clearInterval"), zero);
+    m.vm.callMethod(m.vm.global(), QStringLiteral("clearInterval"), std::span<const Value>());
+    const Value timeout[] = {Value(onLoad), Value(10)};
+    EXPECT_EQ(m.text(m.vm.callMethod(m.vm.global(), QStringLiteral("setTimeout"), timeout)), "1");
+    m.vm.runTimers(0);
+    EXPECT_EQ(m.host.lines.join(u'|').toStdString(), "onLoad false");
 }
 
 TEST(Avm1Builtins, LoadVarsDecodesAndPrints) {

@@ -466,9 +466,11 @@ TEST(Avm1Classes, PlayerClassesReachNothing) {
     EXPECT_EQ(m.text(m.member(ei, "available")), "false");
     EXPECT_EQ(m.text(m.call(ei, "call", {"alert"})), "null");
     // The flash package is there from SWF 6 (flash.geom and the rest answer to SWF 6 and 7
-    // movies too).
+    // movies too), flash.external only from SWF 8.
     Machine old(5);
     EXPECT_TRUE(old.global("flash").isUndefined());
+    Machine seven(7);
+    EXPECT_EQ(seven.text(seven.member(seven.global("flash"), "external")), "undefined");
 }
 
 TEST(Avm1Classes, SharedObjectsLiveInMemoryForTheRun) {

@@ -576,3 +576,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Avm1WaitForFrame, ::testing::ValuesIn(kWaitCases
                          caseName<WaitCase>);
 
 } // namespace
+// A load's answer comes after the script that loads, in the same frame: a handler the script
+// sets after load() hears it, and nothing runs inside the call.
+TEST(Avm1Player, LoadAnswersComeAfterTheLoadingScript) {
+    for (const char* cls : {"XML", "LoadVars"}) {
+        const std::string script =
+            std::string("push 'x', 0, '") + cls +
+            "'; new; setvariable; "
+            "push 'none.txt', 1, 'x'; getvariable; push 'load'; callmethod; pop; "
+            "push 'x'; getvariable; push 'onLoad'; "
+            "function (ok) push 'onLoad ', 'ok'; getvariable; add2; trace end; setmember; "
+            "push 'after load'; trace";
+        EXPECT_EQ(run({act(script), traceAct("frame 2")}, 2), "after load\nonLoad false\nframe 2")
+            << cls;
+    }
+}

@@ -280,7 +280,11 @@ QString toXml(Vm& vm, const Value& v) {
 }
 
 void registerExternalInterface(Vm& vm, Object* global) {
-    Object* external = package(vm, global, QStringLiteral("flash.external"));
+    // The flash package is there from SWF 6 (flash.geom); flash.external from SWF 8.
+    Object* flash = package(vm, global, QStringLiteral("flash"));
+    const QString externalName = QStringLiteral("external");
+    Object* external = vm.newObject();
+    flash->put(vm.key(externalName), externalName, external, DontEnum | Version8Up);
     Object* proto = classPrototype(vm, external, "ExternalInterface", nothing);
     Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
     vm.constant(ctor, "available", false, DontEnum | DontDelete | ReadOnly);

@@ -62,8 +62,10 @@ void markConstructed(Vm& vm, Object* o, Object* ctor) {
     }
 }
 
-// load(url), sendAndLoad(url, target): the player reaches nothing, so the load fails at once:
-// loaded is false and onData(undefined) runs on the object that was to receive the data.
+// load(url), sendAndLoad(url, target): the player reaches nothing, so the load fails: loaded is
+// false at once, and onData(undefined) runs on the object that was to receive the data once the
+// calling script has ended, as a load's answer always comes later (a handler set just after
+// load() is called).
 Value failedLoad(Call& c) {
     Object* target = c.self.object();
     if (c.args.size() >= 2 && c.arg(1).isObject()) {
@@ -73,8 +75,7 @@ Value failedLoad(Call& c) {
         return false;
     }
     c.vm.set(target, QStringLiteral("loaded"), false);
-    const Value none{};
-    c.vm.callMethod(target, QStringLiteral("onData"), std::span<const Value>(&none, 1));
+    c.vm.callLater(target, QStringLiteral("onData"), {Value()});
     return true;
 }
 
