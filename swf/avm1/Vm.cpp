@@ -29,6 +29,12 @@ namespace {
 constexpr std::size_t kObjectBytes = 160;
 constexpr std::size_t kPropertyBytes = 64;
 constexpr std::size_t kCollectEvery = 4u << 20;
+
+// What a string value holds in the heap, as the collector counts it.
+std::size_t stringBytes(const Value& v) {
+    return v.isString() ? static_cast<std::size_t>(v.string().size()) * 2 : 0;
+}
+
 // Prototype chains are walked at most this deep, so that a cycle made by __proto__ ends.
 constexpr int kMaxChain = 256;
 } // namespace
@@ -74,6 +80,15 @@ void Vm::adopt(Object* o) {
     objects_.push_back(o);
     heapBytes_ += kObjectBytes;
     allocatedSinceCollect_ += kObjectBytes;
+    if (heapBytes_ > limits_.maxHeapBytes) {
+        throw ScriptAbort("the script heap grew past " +
+                          std::to_string(limits_.maxHeapBytes >> 20) + " MiB");
+    }
+}
+
+void Vm::chargeHeap(std::size_t bytes) {
+    heapBytes_ += bytes;
+    allocatedSinceCollect_ += bytes;
     if (heapBytes_ > limits_.maxHeapBytes) {
         throw ScriptAbort("the script heap grew past " +
                           std::to_string(limits_.maxHeapBytes >> 20) + " MiB");
@@ -366,7 +381,12 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
                 return;
             }
         }
+        // A string written over another counts by the difference, so that properties
+        // rewritten with long strings reach the cap as new ones do.
+        const std::size_t was = own->value.isString() ? stringBytes(own->value) : 0;
         own->value = value;
+        heapBytes_ -= std::min(heapBytes_, was);
+        chargeHeap(stringBytes(value));
         o->afterPut(*this, name);
         return;
     }
@@ -408,12 +428,7 @@ void Vm::set(Object* o, const QString& name, const Value& v) {
             return;
         }
     }
-    heapBytes_ += kPropertyBytes;
-    allocatedSinceCollect_ += kPropertyBytes;
-    if (heapBytes_ > limits_.maxHeapBytes) {
-        throw ScriptAbort("the script heap grew past " +
-                          std::to_string(limits_.maxHeapBytes >> 20) + " MiB");
-    }
+    chargeHeap(kPropertyBytes + stringBytes(value));
     // A property this movie's version does not see is written over as a new one.
     o->put(k, name, value).flags = 0;
     o->afterPut(*this, name);

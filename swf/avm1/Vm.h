@@ -295,6 +295,9 @@ private:
         return false;
     }
     void adopt(Object* o);
+    // Counts bytes a write adds to the heap at once, before the next collection sees them:
+    // throws ScriptAbort past the heap's cap.
+    void chargeHeap(std::size_t bytes);
     void reportUncaught(const ScriptThrow& t);
     Value callNative(FunctionObject* f, const Value& self, std::span<const Value> args,
                      bool constructing);

@@ -651,6 +651,34 @@ TEST(Avm1Classes, XmlCyclesBeforeSwf8) {
     }
 }
 
+// Deep trees print and copy whole down to 10000 levels below the document, whatever the
+// thread's stack; one level more aborts the script (the text inside 9999 elements is at 10000).
+TEST(Avm1Classes, XmlDeepTreesPrintAndCopy) {
+    struct Case {
+        int depth;
+        bool whole;
+    };
+    for (const Case& k : {Case{9000, true}, Case{9999, true}, Case{10000, false}}) {
+        Machine m(8);
+        QString text;
+        for (int i = 0; i < k.depth; ++i) {
+            text += QLatin1String("<a>");
+        }
+        text += u'x';
+        for (int i = 0; i < k.depth; ++i) {
+            text += QLatin1String("</a>");
+        }
+        const Value doc = m.make("XML", {text});
+        if (k.whole) {
+            EXPECT_EQ(m.vm.toString(doc), text) << k.depth;
+            EXPECT_EQ(m.vm.toString(m.call(doc, "cloneNode", {true})), text) << k.depth;
+        } else {
+            EXPECT_THROW(m.text(doc), ScriptAbort) << k.depth;
+            EXPECT_THROW(m.call(doc, "cloneNode", {true}), ScriptAbort) << k.depth;
+        }
+    }
+}
+
 // new XMLNode(type, text): type 1 makes an element, any other a text node; without a type or a
 // text no node is made.
 TEST(Avm1Classes, XmlNodeConstructor) {

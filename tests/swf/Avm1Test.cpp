@@ -1139,6 +1139,47 @@ TEST(Avm1Limits, TheHeapCapStopsAScriptNotTheProgram) {
     EXPECT_NE(m.host.warnings[0].find("heap"), std::string::npos);
 }
 
+// Long strings count in the heap as they are stored: a script that keeps distinct 64K-unit
+// strings (128 KiB each) reaches a 1 MiB cap after some eight, long before its action budget.
+struct StoredStringCase {
+    const char* name;
+    const char* keep; // stores the string on the stack as the next one kept, then loops
+};
+
+class StoredStrings : public testing::TestWithParam<StoredStringCase> {};
+
+TEST_P(StoredStrings, CountTowardTheHeapCap) {
+    Limits limits;
+    limits.maxHeapBytes = 1u << 20;
+    limits.actionBudget = 4000;
+    Machine m(7, limits);
+    m.run(std::string("push 's', 'x'; setvariable; push 'n', 0; setvariable; grow: push 's', "
+                      "'s'; getvariable; push 's'; getvariable; add2; setvariable; push 'n', "
+                      "'n'; getvariable; increment; setvariable; push 'n'; getvariable; push 16; "
+                      "less2; if grow; push 'a', 0; initarray; setvariable; push 'o', 0; "
+                      "initobject; setvariable; push 'k', 0; initobject; setvariable; push 'i', "
+                      "0; setvariable; top: push 'i', 'i'; getvariable; increment; setvariable; "
+                      "push 's'; getvariable; push 'i'; getvariable; add2; ") +
+          GetParam().keep + "; jump top");
+    ASSERT_EQ(m.host.warnings.size(), 1u);
+    EXPECT_NE(m.host.warnings[0].find("heap"), std::string::npos) << m.host.warnings[0];
+    EXPECT_LT(m.vm.toNumber(m.vm.get(m.root, QStringLiteral("i"))), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Limits, StoredStrings,
+    testing::Values(
+        StoredStringCase{"ArrayElements",
+                         "push 1, 'a'; getvariable; push 'push'; callmethod; pop"},
+        StoredStringCase{"NewMembers", "storeregister 1; pop; push 'o'; getvariable; push "
+                                       "'i'; getvariable; push r:1; setmember"},
+        // Rewrites of members made beforehand with short strings.
+        StoredStringCase{"RewrittenMembers",
+                         "storeregister 1; pop; push 'k'; getvariable; push 'i'; getvariable; "
+                         "push 'x'; setmember; push 'k'; getvariable; push 'i'; getvariable; "
+                         "push r:1; setmember"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Avm1Collector, CollectsTheGarbageOfAScriptWhileItRuns) {
     Limits limits;
     limits.maxHeapBytes = 1u << 20;

@@ -14,14 +14,13 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace swf::avm1 {
 
 namespace {
 
 constexpr int kElement = 1;
-// Printing and copying go down a tree by recursion, at most this deep: real documents nest a
-// few dozen levels, and a hostile one (or a cycle) stops there with the stack still small.
-constexpr int kMaxNesting = 1024;
 constexpr int kText = 3;
 
 class XmlNode : public Object {
@@ -171,17 +170,18 @@ QString unescape(const QString& s) {
     return out;
 }
 
-void print(Vm& vm, XmlNode* n, QString& out, int depth) {
+// Trees nest at most this deep when printed or copied, so that a cycle made before SWF 8
+// ends. Both walk with a stack of their own, so that the depth never rests on the thread's.
+constexpr std::size_t kMaxTreeDepth = 10000;
+
+// Prints `n`'s opening (the whole node when it has no children); true when it is left open.
+bool printOpening(Vm& vm, XmlNode* n, QString& out) {
     vm.countAction();
-    if (depth > kMaxNesting) {
-        throw ScriptAbort("an XML tree nested too deep to print");
-    }
     if (n->type == kText) {
         out += escape(vm.toString(n->value));
-        return;
+        return false;
     }
-    const bool named = !n->name.isNullish();
-    if (named) {
+    if (!n->name.isNullish()) {
         out += u'<' + vm.toString(n->name);
         const std::vector<Property>& attrs = n->attributes->properties();
         for (auto p = attrs.rbegin(); p != attrs.rend(); ++p) {
@@ -191,16 +191,41 @@ void print(Vm& vm, XmlNode* n, QString& out, int depth) {
         }
         if (n->children.empty()) {
             out += QLatin1String(" />");
-            return;
+            return false;
         }
         out += u'>';
     }
-    for (XmlNode* c : n->children) {
-        print(vm, c, out, depth + 1);
-        vm.checkString(out);
+    return true;
+}
+
+void print(Vm& vm, XmlNode* root, QString& out) {
+    struct Level {
+        XmlNode* node;
+        std::size_t next; // the next child to print
+    };
+    std::vector<Level> open;
+    if (printOpening(vm, root, out)) {
+        open.push_back({root, 0});
     }
-    if (named) {
-        out += QLatin1String("</") + vm.toString(n->name) + u'>';
+    while (!open.empty()) {
+        Level& level = open.back();
+        XmlNode* n = level.node;
+        // The children are read by index: a conversion that runs a script may change them.
+        if (level.next < n->children.size()) {
+            XmlNode* child = n->children[level.next++];
+            if (open.size() > kMaxTreeDepth) {
+                throw ScriptAbort("an XML tree nested too deep to print");
+            }
+            if (printOpening(vm, child, out)) {
+                open.push_back({child, 0});
+            }
+            vm.checkString(out);
+            continue;
+        }
+        if (!n->name.isNullish()) {
+            out += QLatin1String("</") + vm.toString(n->name) + u'>';
+        }
+        open.pop_back();
     }
 }
 
@@ -636,10 +661,7 @@ Value hasChildNodes(Call& c) {
     return n && !n->children.empty();
 }
 
-XmlNode* clone(Vm& vm, XmlNode* n, bool deep, int depth) {
-    if (depth > kMaxNesting) {
-        throw ScriptAbort("an XML tree nested too deep to copy");
-    }
+XmlNode* copyNode(Vm& vm, XmlNode* n) {
     vm.countAction();
     XmlNode* copy = makeNode(vm, n->proto(), n->type, Value());
     copy->name = n->name;
@@ -647,20 +669,43 @@ XmlNode* clone(Vm& vm, XmlNode* n, bool deep, int depth) {
     for (const Property& p : n->attributes->properties()) {
         copy->attributes->put(p.key, p.name, p.value, p.flags);
     }
-    if (deep) {
-        for (XmlNode* child : n->children) {
-            XmlNode* c = clone(vm, child, true, depth + 1);
-            c->parent = copy;
-            copy->children.push_back(c);
-            copy->childrenChanged = true;
-        }
-    }
     return copy;
+}
+
+XmlNode* clone(Vm& vm, XmlNode* n, bool deep) {
+    XmlNode* top = copyNode(vm, n);
+    struct Level {
+        XmlNode* from;
+        XmlNode* to;
+        std::size_t next; // the next child to copy
+    };
+    std::vector<Level> open;
+    if (deep) {
+        open.push_back({n, top, 0});
+    }
+    while (!open.empty()) {
+        Level& level = open.back();
+        if (level.next >= level.from->children.size()) {
+            open.pop_back();
+            continue;
+        }
+        XmlNode* child = level.from->children[level.next++];
+        XmlNode* to = level.to;
+        if (open.size() > kMaxTreeDepth) {
+            throw ScriptAbort("an XML tree nested too deep to copy");
+        }
+        XmlNode* c = copyNode(vm, child);
+        c->parent = to;
+        to->children.push_back(c);
+        to->childrenChanged = true;
+        open.push_back({child, c, 0});
+    }
+    return top;
 }
 
 Value cloneNode(Call& c) {
     XmlNode* n = node(c.self);
-    return n ? Value(clone(c.vm, n, c.vm.toBoolean(c.arg(0)), 0)) : Value();
+    return n ? Value(clone(c.vm, n, c.vm.toBoolean(c.arg(0)))) : Value();
 }
 
 Value toString(Call& c) {
@@ -678,7 +723,7 @@ Value toString(Call& c) {
             }
         }
     }
-    print(c.vm, n, out, 0);
+    print(c.vm, n, out);
     return out;
 }
 
