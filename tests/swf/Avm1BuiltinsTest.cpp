@@ -1105,6 +1105,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "trace; push 'constructor', 1, 0, 'Object'; new; push 'hasOwnProperty'; "
                    "callmethod; trace; push 0; initobject; enumerate2; push null; equals2; trace",
                    "true|false|true"},
+        // Accessibility: never active; its methods came with Flash 6 and can't be replaced.
+        NativeCase{7,
+                   "push 0, 'Accessibility'; getvariable; push 'isActive'; callmethod; trace; "
+                   "push 'Accessibility'; getvariable; push 'isActive', 1; setmember; push "
+                   "'Accessibility'; getvariable; push 'isActive'; getmember; typeof; trace",
+                   "false|function"},
+        NativeCase{5,
+                   "push 'Accessibility'; getvariable; typeof; trace; push 'Accessibility'; "
+                   "getvariable; push 'isActive'; getmember; typeof; trace",
+                   "object|undefined"},
         // toLocaleString is written in ActionScript in the player: it has a prototype.
         NativeCase{7,
                    "push 'Object'; getvariable; push 'prototype'; getmember; push "
