@@ -1121,6 +1121,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "'toLocaleString'; getmember; push 'prototype'; getmember; typeof; trace",
                    "object"}));
 
+// Key and Mouse hold AsBroadcaster's own listener functions, in every version, also where
+// the movie's version hides AsBroadcaster itself.
+TEST(Avm1Builtins, PlayerBroadcastersShareAsBroadcastersFunctions) {
+    for (const int version : {5, 8}) {
+        Machine m(version);
+        auto own = [&](Object* on, const char* name) {
+            const Property* p = on->own(m.vm.key(QString::fromLatin1(name)));
+            return p ? p->value.object() : nullptr;
+        };
+        Object* broadcaster = own(m.vm.global(), "AsBroadcaster");
+        ASSERT_NE(broadcaster, nullptr);
+        for (const char* object : {"Key", "Mouse"}) {
+            Object* o = own(m.vm.global(), object);
+            ASSERT_NE(o, nullptr) << object;
+            for (const char* method : {"addListener", "removeListener"}) {
+                EXPECT_EQ(own(o, method), own(broadcaster, method))
+                    << object << '.' << method << " in SWF " << version;
+            }
+        }
+    }
+}
+
 // delete through a path, hasOwnProperty's empty name, and InitObject's counts.
 class ObjectActions : public testing::TestWithParam<NativeCase> {};
 
