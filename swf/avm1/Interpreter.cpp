@@ -1517,6 +1517,12 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         }
         Object* o = vm.newObject();
         f.held.push_back(o);
+        // An object literal is made as `new Object()` was in the first players: it holds its
+        // own constructor.
+        const QString ctorName = QStringLiteral("constructor");
+        if (Property* ctor = vm.objectProto->own(vm.key(ctorName))) {
+            o->put(vm.key(ctorName), ctorName, ctor->value, DontEnum | DontDelete);
+        }
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
         std::vector<std::pair<QString, Value>> pairs;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {

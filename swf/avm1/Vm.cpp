@@ -59,14 +59,17 @@ Vm::Vm(int version, Host* host, Limits limits)
 void Vm::giveConstructor(FunctionObject* f) {
     // A function's link to Function.prototype came with SWF 6: a SWF 5 movie does not follow
     // it, so a function there inherits nothing.
-    f->setProtoFlags(DontEnum | DontDelete | Version6Up, version_);
+    // A class made constant before Function was there keeps its flags, and its constructor
+    // is constant too.
+    const std::uint16_t kept = f->protoFlags() & ReadOnly;
+    f->setProtoFlags(DontEnum | DontDelete | Version6Up | kept, version_);
     const QString name = QStringLiteral("constructor");
     const QString k = key(name);
     if (f->own(k)) {
         return;
     }
     if (Property* ctor = functionProto->own(k)) {
-        f->put(k, name, ctor->value, DontEnum | DontDelete);
+        f->put(k, name, ctor->value, DontEnum | DontDelete | kept);
     }
 }
 

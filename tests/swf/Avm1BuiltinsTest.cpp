@@ -1097,13 +1097,17 @@ TEST_P(ConstructedMarks, FollowTheVersion) {
     EXPECT_EQ(m.vm.hasOwn(o.object(), QStringLiteral("__constructor__")), c.superConstructor);
     // Functions, natives or made by the player before Function existed, are Function's.
     const Value function = m.member(m.global("Object"), "constructor");
-    for (const Value& f :
-         {m.global("Object"), m.member(m.vm.objectProto, "toString"), m.global("parseInt"),
-          Value(m.vm.newNative([](Call&) { return Value(); }))}) {
+    // The class Object is constant, its constructor too; other functions' can be replaced.
+    const std::pair<Value, std::uint16_t> functions[] = {
+        {m.global("Object"), DontEnum | DontDelete | ReadOnly},
+        {m.member(m.vm.objectProto, "toString"), DontEnum | DontDelete},
+        {m.global("parseInt"), DontEnum | DontDelete},
+        {Value(m.vm.newNative([](Call&) { return Value(); })), DontEnum | DontDelete}};
+    for (const auto& [f, flags] : functions) {
         const Property* p = f.object()->own(m.vm.key(QStringLiteral("constructor")));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->value.object(), function.object());
-        EXPECT_EQ(p->flags, DontEnum | DontDelete);
+        EXPECT_EQ(p->flags, flags);
     }
 }
 
@@ -1111,6 +1115,82 @@ INSTANTIATE_TEST_SUITE_P(Avm1Builtins, ConstructedMarks,
                          testing::Values(ConstructedCase{5, true, false},
                                          ConstructedCase{6, true, true},
                                          ConstructedCase{7, false, true}));
+
+// The player's constant objects and classes (Math, Object, Date), the functions they share,
+// and the constructor an object literal holds.
+class BuiltInMembers : public testing::TestWithParam<NativeCase> {};
+
+TEST_P(BuiltInMembers, AreMadeAsThePlayerMakesThem) {
+    const NativeCase& c = GetParam();
+    Machine m(c.version);
+    EXPECT_EQ(m.run(c.script), c.traced) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avm1Builtins, BuiltInMembers,
+    testing::Values(
+        // Math's members are constant, and it holds its own constructor.
+        NativeCase{7,
+                   "push 'Math'; getvariable; push 'abs', 1; setmember; push 'Math'; "
+                   "getvariable; push 'abs'; getmember; typeof; trace; push 'constructor', 1, "
+                   "'Math'; getvariable; push 'hasOwnProperty'; callmethod; trace",
+                   "function|true"},
+        // The classes Object and Date are constant: their prototype cannot be replaced.
+        NativeCase{6,
+                   "push 'Object'; getvariable; push 'prototype', 1; setmember; push 'Date'; "
+                   "getvariable; push 'prototype', 1; setmember; push 'Object'; getvariable; "
+                   "push 'prototype'; getmember; typeof; trace; push 'Date'; getvariable; push "
+                   "'prototype'; getmember; typeof; trace",
+                   "object|object"},
+        // Date's valueOf is its getTime.
+        NativeCase{7,
+                   "push 'Date'; getvariable; push 'prototype'; getmember; storeregister 1; pop; "
+                   "push r:1; push 'valueOf'; getmember; push r:1; push 'getTime'; getmember; "
+                   "strictequals; trace",
+                   "true"},
+        // An object literal holds its own constructor, hidden; new Object() does not from SWF 7.
+        NativeCase{7,
+                   "push 'constructor', 1, 0; initobject; push 'hasOwnProperty'; callmethod; "
+                   "trace; push 'constructor', 1, 0, 'Object'; new; push 'hasOwnProperty'; "
+                   "callmethod; trace; push 0; initobject; enumerate2; push null; equals2; trace",
+                   "true|false|true"},
+        // Accessibility: never active; its methods came with Flash 6 and can't be replaced.
+        NativeCase{7,
+                   "push 0, 'Accessibility'; getvariable; push 'isActive'; callmethod; trace; "
+                   "push 'Accessibility'; getvariable; push 'isActive', 1; setmember; push "
+                   "'Accessibility'; getvariable; push 'isActive'; getmember; typeof; trace",
+                   "false|function"},
+        NativeCase{5,
+                   "push 'Accessibility'; getvariable; typeof; trace; push 'Accessibility'; "
+                   "getvariable; push 'isActive'; getmember; typeof; trace",
+                   "object|undefined"},
+        // toLocaleString is written in ActionScript in the player: it has a prototype.
+        NativeCase{7,
+                   "push 'Object'; getvariable; push 'prototype'; getmember; push "
+                   "'toLocaleString'; getmember; push 'prototype'; getmember; typeof; trace",
+                   "object"}));
+
+// Key and Mouse hold AsBroadcaster's own listener functions, in every version, also where
+// the movie's version hides AsBroadcaster itself.
+TEST(Avm1Builtins, PlayerBroadcastersShareAsBroadcastersFunctions) {
+    for (const int version : {5, 8}) {
+        Machine m(version);
+        auto own = [&](Object* on, const char* name) {
+            const Property* p = on->own(m.vm.key(QString::fromLatin1(name)));
+            return p ? p->value.object() : nullptr;
+        };
+        Object* broadcaster = own(m.vm.global(), "AsBroadcaster");
+        ASSERT_NE(broadcaster, nullptr);
+        for (const char* object : {"Key", "Mouse"}) {
+            Object* o = own(m.vm.global(), object);
+            ASSERT_NE(o, nullptr) << object;
+            for (const char* method : {"addListener", "removeListener"}) {
+                EXPECT_EQ(own(o, method), own(broadcaster, method))
+                    << object << '.' << method << " in SWF " << version;
+            }
+        }
+    }
+}
 
 // delete through a path, hasOwnProperty's empty name, and InitObject's counts.
 class ObjectActions : public testing::TestWithParam<NativeCase> {};

@@ -93,10 +93,17 @@ Value broadcastMessage(Call& c) {
 // them). The player's own broadcasters get the native broadcastMessage at once; a script's
 // object gets what ASnative(101, 12) answers when it is initialized.
 void install(Vm& vm, Object* o, bool byScript) {
-    Object* source = vm.get(vm.global(), QStringLiteral("AsBroadcaster")).object();
+    // The player's own objects share AsBroadcaster's functions even where the movie's version
+    // hides AsBroadcaster (SWF 5): they are read as the player holds them.
+    auto ownValue = [&](Object* on, const QString& name) {
+        const Property* p = on ? on->own(vm.key(name)) : nullptr;
+        return p && !p->getter && !p->setter ? p->value : Value();
+    };
+    Object* source = byScript ? vm.get(vm.global(), QStringLiteral("AsBroadcaster")).object()
+                              : ownValue(vm.global(), QStringLiteral("AsBroadcaster")).object();
     auto copy = [&](const char* name, NativeFn fallback) {
         const QString n = QString::fromLatin1(name);
-        Value fn = source ? vm.get(source, n) : Value();
+        Value fn = !source ? Value() : byScript ? vm.get(source, n) : ownValue(source, n);
         if (fn.isUndefined()) {
             fn = vm.newNative(fallback);
         }

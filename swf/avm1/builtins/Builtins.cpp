@@ -40,6 +40,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerPlayerClasses(vm, global);
     registerSystem(vm, global);
     registerSelection(vm, global);
+    registerAccessibility(vm, global);
     registerError(vm, global);
     registerNatives(vm, global);
     registerGeom(vm, global);

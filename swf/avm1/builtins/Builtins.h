@@ -46,6 +46,7 @@ void registerColor(Vm& vm, Object* global);
 void registerAsBroadcaster(Vm& vm, Object* global);
 void registerSystem(Vm& vm, Object* global);
 void registerSelection(Vm& vm, Object* global);
+void registerAccessibility(Vm& vm, Object* global);
 void registerSound(Vm& vm, Object* global);
 void registerError(Vm& vm, Object* global);
 void registerGeom(Vm& vm, Object* global);

@@ -473,7 +473,12 @@ void registerDate(Vm& vm, Object* global) {
     vm.method(proto, "setUTCMonth", setter<Field::Month, true>);
     vm.method(proto, "setUTCSeconds", setter<Field::Seconds, true>);
     vm.method(proto, "toString", toString);
-    vm.method(proto, "valueOf", getTime);
+    // valueOf is getTime itself, the same function object.
+    const QString valueOf = QStringLiteral("valueOf");
+    proto->put(vm.key(valueOf), valueOf, vm.get(proto, QStringLiteral("getTime")),
+               DontEnum | DontDelete);
+    // The class is constant: UTC, its prototype and its link.
+    makeConstant(ctor);
 }
 
 } // namespace swf::avm1

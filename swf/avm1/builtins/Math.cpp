@@ -100,6 +100,8 @@ void registerMath(Vm& vm, Object* global) {
     vm.method(math, "sin", unary<std::sin>);
     vm.method(math, "sqrt", unary<std::sqrt>);
     vm.method(math, "tan", unary<std::tan>);
+    // Math is one of the player's single objects: everything it holds is constant.
+    makeConstant(math);
 }
 
 } // namespace swf::avm1

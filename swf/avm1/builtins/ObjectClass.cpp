@@ -168,7 +168,8 @@ void registerObject(Vm& vm, Object* global) {
     FunctionObject* ctor = vm.defineClass(global, "Object", construct, proto);
     ctor->setProto(vm.functionProto);
     vm.method(proto, "toString", toString);
-    vm.method(proto, "toLocaleString", toString);
+    // toLocaleString is written in ActionScript in the player: it has a prototype of its own.
+    scriptStyleMethod(vm, proto, "toLocaleString", toString, DontEnum | DontDelete);
     vm.method(proto, "valueOf", valueOf);
     // Flash 6 brought addProperty, watch and unwatch.
     vm.method(proto, "addProperty", addProperty, DontEnum | DontDelete | Version6Up);
@@ -179,6 +180,8 @@ void registerObject(Vm& vm, Object* global) {
               DontEnum | DontDelete | Version6Up);
     vm.method(proto, "isPrototypeOf", isPrototypeOf, DontEnum | DontDelete | Version6Up);
     vm.method(ctor, "registerClass", registerClass, DontEnum | DontDelete | Version6Up);
+    // The class itself is constant: its prototype, its link and registerClass.
+    makeConstant(ctor);
 }
 
 } // namespace swf::avm1
