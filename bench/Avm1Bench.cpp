@@ -49,6 +49,7 @@ void runLoop(benchmark::State& state) {
     swf::avm1::Vm& vm = player.vm();
     std::uint64_t actions = 0;
     for (auto _ : state) {
+        vm.beginFrame(); // each pass is a frame of its own, within the frame's budget
         vm.runActions(block, vm.root);
         actions += vm.actionsRun();
         vm.collect();

@@ -489,6 +489,7 @@ void Player::advance(TimelineState& state) {
 }
 
 void Player::tick() {
+    vm_->beginFrame();
     ++round_;
     roundJumps_ = 0;
     if (ticks_ == 0) {

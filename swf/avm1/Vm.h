@@ -71,6 +71,9 @@ struct ScriptThrow {
 // under a second at the machine's speed and cover the longest loops real timeline scripts run.
 struct Limits {
     std::uint64_t actionBudget = 2'000'000;
+    // Every script of one frame together (frame actions, events, timers, input): many lists
+    // each just under their budget would otherwise hold the player for minutes.
+    std::uint64_t frameBudget = 20'000'000;
     int maxDepth = 256;                        // nested calls, as in Flash Player
     std::size_t maxHeapBytes = 64u << 20;      // the script heap
     std::size_t maxStringLength = 16u << 20;   // UTF-16 units
@@ -250,7 +253,13 @@ public:
             throw ScriptAbort("the script ran more than " +
                               std::to_string(limits_.actionBudget) + " actions");
         }
+        if (++frameActions_ > limits_.frameBudget) {
+            throw ScriptAbort("the scripts of one frame ran more than " +
+                              std::to_string(limits_.frameBudget) + " actions");
+        }
     }
+    // A new frame: its scripts start a new frame budget.
+    void beginFrame() { frameActions_ = 0; }
     void checkString(const QString& s) const;
     // Actions run by the current action list (for the benchmark and the budget's tests).
     std::uint64_t actionsRun() const { return actions_; }
@@ -314,6 +323,7 @@ private:
     std::size_t allocatedSinceCollect_ = 0;
     std::size_t collectEvery_ = 0; // collectEvery(), fixed by the limits
     std::uint64_t actions_ = 0;
+    std::uint64_t frameActions_ = 0;
     std::unique_ptr<Interpreter> interpreter_;
     std::vector<Timer> timers_;
     int nextTimer_ = 1;

@@ -1116,6 +1116,28 @@ TEST(Avm1Limits, ABudgetIsPerActionList) {
     EXPECT_TRUE(m.host.warnings.empty());
 }
 
+TEST(Avm1Limits, AFrameHasOneBudgetForAllItsScripts) {
+    Limits limits;
+    limits.actionBudget = 1000;
+    limits.frameBudget = 3000;
+    Machine m(7, limits);
+    const std::string loop = "push 'i', 0; setvariable; top: push 'i'; getvariable; push 50; "
+                             "less2; not; if done; push 'i', 'i'; getvariable; increment; "
+                             "setvariable; jump top; done: push 'ok'; trace";
+    // About 560 actions a list: five fit in a frame, the sixth does not, and then no script
+    // runs.
+    m.vm.beginFrame();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(m.run(loop).toStdString(), "ok") << i;
+    }
+    EXPECT_TRUE(m.host.warnings.empty());
+    EXPECT_EQ(m.run(loop).toStdString(), "");
+    ASSERT_EQ(m.host.warnings.size(), 1u);
+    EXPECT_NE(m.host.warnings[0].find("one frame"), std::string::npos);
+    m.vm.beginFrame();
+    EXPECT_EQ(m.run(loop).toStdString(), "");
+}
+
 TEST(Avm1Limits, RecursionStopsAt256Calls) {
     Machine m(7);
     EXPECT_EQ(m.run("push 'n', 0; setvariable; function f() push 'n', 'n'; getvariable; "
