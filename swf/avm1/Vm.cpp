@@ -151,6 +151,15 @@ bool Vm::sameName(const QString& a, const QString& b) const {
     return a.compare(b, version_ >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
+void Vm::overBudget() const {
+    if (actions_ > limits_.actionBudget) {
+        throw ScriptAbort("the script ran more than " + std::to_string(limits_.actionBudget) +
+                          " actions");
+    }
+    throw ScriptAbort("the scripts of one frame ran more than " +
+                      std::to_string(limits_.frameBudget) + " actions");
+}
+
 void Vm::checkString(const QString& s) const {
     if (static_cast<std::size_t>(s.size()) > limits_.maxStringLength) {
         throw ScriptAbort("a string grew past " + std::to_string(limits_.maxStringLength) +

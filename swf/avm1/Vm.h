@@ -249,17 +249,15 @@ public:
 
     // Checked by the interpreter and by allocations: throws ScriptAbort past a limit.
     void countAction() {
-        if (++actions_ > limits_.actionBudget) {
-            throw ScriptAbort("the script ran more than " +
-                              std::to_string(limits_.actionBudget) + " actions");
-        }
-        if (++frameActions_ > limits_.frameBudget) {
-            throw ScriptAbort("the scripts of one frame ran more than " +
-                              std::to_string(limits_.frameBudget) + " actions");
+        if (++actions_ > limits_.actionBudget || ++frameActions_ > limits_.frameBudget)
+            [[unlikely]] {
+            overBudget();
         }
     }
     // A new frame: its scripts start a new frame budget.
     void beginFrame() { frameActions_ = 0; }
+    // Throws the ScriptAbort of the budget that ran out.
+    [[noreturn]] void overBudget() const;
     void checkString(const QString& s) const;
     // Actions run by the current action list (for the benchmark and the budget's tests).
     std::uint64_t actionsRun() const { return actions_; }
