@@ -208,6 +208,17 @@ const Case kCases[] = {
          return g.vm.add(g.get(a, "redMultiplier"), g.vm.add(" ", g.get(a, "redOffset")));
      },
      "0.375 37"},
+    {"a named filter lists its __constructor__",
+     [](Geom& g) {
+         return g.call(g.make("filters.BevelFilter"), "isPropertyEnumerable", {"__constructor__"});
+     },
+     "true"},
+    {"a BitmapFilter hides its __constructor__",
+     [](Geom& g) {
+         return g.call(g.make("filters.BitmapFilter"), "isPropertyEnumerable",
+                       {"__constructor__"});
+     },
+     "false"},
     {"BlurFilter defaults", [](Geom& g) { return g.get(g.make("filters.BlurFilter"), "blurX"); },
      "4"},
     {"blurX clamps to 255 and keeps fractions",

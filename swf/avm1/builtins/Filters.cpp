@@ -551,6 +551,13 @@ FilterObject* make(Vm& vm, Object* ctor, Kind kind) {
     f->kind = kind;
     setDefaults(f);
     markConstructed(vm, f, ctor);
+    if (kind != Kind::Base) {
+        // A filter of a named kind is set up by its constructor, which writes __constructor__
+        // as a plain, listed property; BitmapFilter's `new` leaves it hidden.
+        if (Property* p = f->own(vm.key(QStringLiteral("__constructor__")))) {
+            p->flags = 0;
+        }
+    }
     return f;
 }
 
