@@ -208,6 +208,17 @@ const Case kCases[] = {
          return g.vm.add(g.get(a, "redMultiplier"), g.vm.add(" ", g.get(a, "redOffset")));
      },
      "0.375 37"},
+    {"a named filter lists its __constructor__",
+     [](Geom& g) {
+         return g.call(g.make("filters.BevelFilter"), "isPropertyEnumerable", {"__constructor__"});
+     },
+     "true"},
+    {"a BitmapFilter hides its __constructor__",
+     [](Geom& g) {
+         return g.call(g.make("filters.BitmapFilter"), "isPropertyEnumerable",
+                       {"__constructor__"});
+     },
+     "false"},
     {"BlurFilter defaults", [](Geom& g) { return g.get(g.make("filters.BlurFilter"), "blurX"); },
      "4"},
     {"blurX clamps to 255 and keeps fractions",
@@ -351,6 +362,71 @@ const Case kCases[] = {
                        {Value::null(), 0, g.make("Point", {0, 0})});
      },
      "-2"},
+    {"getColorBoundsRect bounds the pixels that match, or those that do not",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {4, 3, false, 0xFFFFFF});
+         g.call(b, "setPixel", {1, 1, 0xFF0000});
+         g.call(b, "setPixel", {2, 2, 0xFF0000});
+         const Value red = g.call(b, "getColorBoundsRect", {0x00FF00FF, 0x00FF0000});
+         const Value notWhite = g.call(b, "getColorBoundsRect", {-1, -1, false});
+         const Value none = g.call(b, "getColorBoundsRect", {-1, 0x123456});
+         return Value(g.vm.toString(red) + g.vm.toString(notWhite) + g.vm.toString(none));
+     },
+     "(x=1, y=1, w=2, h=2)(x=1, y=1, w=2, h=2)(x=0, y=0, w=0, h=0)"},
+    {"getColorBoundsRect with one argument answers -1",
+     [](Geom& g) { return g.call(g.make("display.BitmapData", {2, 2}), "getColorBoundsRect", {0}); },
+     "-1"},
+    {"copyChannel moves one channel to another place and channel",
+     [](Geom& g) {
+         const Value src = g.make("display.BitmapData", {2, 1, false, 0x000000});
+         g.call(src, "setPixel", {1, 0, 0xAB0000});
+         const Value dest = g.make("display.BitmapData", {2, 2, true, double(0x80112233)});
+         g.call(dest, "copyChannel",
+                {src, g.make("Rectangle", {1, 0, 1, 1}), g.make("Point", {0, 1}), 1, 4});
+         return g.vm.add(g.call(dest, "getPixel32", {0, 1}),
+                         g.vm.add(" ", g.call(dest, "getPixel32", {1, 1})));
+     },
+     // Blue 0xAB at (0, 1) and (1, 1) untouched: 0x801222AB and 0x80122234, the red and blue of
+     // 0x80112233 read back through the store premultiplied by alpha 0x80.
+     "-2146295125 -2146295244"},
+    {"copyChannel with too few arguments or a disposed source answers -1",
+     [](Geom& g) {
+         const Value src = g.make("display.BitmapData", {1, 1});
+         const Value dest = g.make("display.BitmapData", {1, 1});
+         const Value few = g.call(dest, "copyChannel", {src, g.get(src, "rectangle")});
+         const Value rect = g.get(src, "rectangle");
+         g.call(src, "dispose");
+         const Value gone = g.call(dest, "copyChannel", {src, rect, g.make("Point"), 1, 1});
+         return g.vm.add(few, g.vm.add(" ", gone));
+     },
+     "-1 -1"},
+    {"noise paints only the channels named, one value for all with grayScale",
+     [](Geom& g) {
+         const Value b = g.make("display.BitmapData", {8, 8, true, 0});
+         QString out;
+         for (const auto& [channels, gray] : {std::pair{5, false}, {8, false}, {1, true}}) {
+             g.call(b, "noise", {42, 10, 20, channels, gray});
+             bool inRange = true, grayAlike = true, zeroGreen = true, opaque = true;
+             for (int y = 0; y < 8; ++y) {
+                 for (int x = 0; x < 8; ++x) {
+                     const auto p = static_cast<std::uint32_t>(
+                         g.vm.toInt32(g.call(b, "getPixel32", {x, y})));
+                     const std::uint32_t a = p >> 24, r = (p >> 16) & 0xFF, gr = (p >> 8) & 0xFF,
+                                         bl = p & 0xFF;
+                     opaque = opaque && a == 255;
+                     zeroGreen = zeroGreen && gr == 0;
+                     grayAlike = grayAlike && r == gr && gr == bl;
+                     inRange = inRange && (channels & 8 ? a >= 10 && a <= 20 : a == 255);
+                 }
+             }
+             out += QStringLiteral("%1%2%3%4 ").arg(inRange).arg(opaque).arg(zeroGreen).arg(
+                 grayAlike);
+         }
+         return Value(out.trimmed());
+     },
+     // 5: red and blue random, green 0, opaque. 8: alpha random (10..20), colours 0 (so alike).
+     // 1 with grayScale: red, green and blue alike, opaque.
+     "1110 1011 1101"},
     {"threshold counts and paints the pixels that compare",
      [](Geom& g) {
          const Value b = g.make("display.BitmapData", {3, 1, false, 0x102030});

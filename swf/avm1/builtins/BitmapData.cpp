@@ -556,6 +556,138 @@ Value scroll(Call& c) {
     return 0;
 }
 
+// getColorBoundsRect(mask, color, findColor): the smallest Rectangle holding every pixel whose
+// colour as scripts read it, masked, equals color (findColor true, the default) or differs from it
+// (false); (0, 0, 0, 0) when no pixel does. It answers -1 with fewer than two arguments.
+Value getColorBoundsRect(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.size() < 2) {
+        return -1;
+    }
+    const std::uint32_t mask = colorArg(c, 0), color = colorArg(c, 1) & mask;
+    const bool find = c.args.size() < 3 || c.vm.toBoolean(c.arg(2));
+    int x0 = b->width, y0 = b->height, x1 = 0, y1 = 0;
+    for (int y = 0; y < b->height; ++y) {
+        for (int x = 0; x < b->width; ++x) {
+            if (((readPixel(*b, b->at(x, y)) & mask) == color) == find) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            }
+        }
+    }
+    if (x1 == 0) {
+        x0 = y0 = 0;
+    }
+    const Value args[] = {x0, y0, x1 - x0, y1 - y0};
+    const Value r = geomConstruct(c.vm, "Rectangle", args);
+    return r.isObject() ? r : Value(-1);
+}
+
+// The byte of a channel mask (1 red, 2 green, 4 blue, 8 alpha) in 0xAARRGGBB; -1 for a mask
+// naming no single channel.
+int channelShift(int channel) {
+    switch (channel) {
+    case 1:
+        return 16;
+    case 2:
+        return 8;
+    case 4:
+        return 0;
+    case 8:
+        return 24;
+    default:
+        return -1;
+    }
+}
+
+// copyChannel(source, rect, point, sourceChannel, destChannel): one channel of the source's pixels
+// in rect, unpremultiplied, becomes destChannel of the pixels here at point plus their place in
+// rect; the other channels stay. An opaque bitmap keeps its alpha. It answers -1 with fewer than
+// five arguments or a source that is no live bitmap.
+Value copyChannel(Call& c) {
+    BitmapObject* b = live(c);
+    auto* src = dynamic_cast<BitmapObject*>(c.arg(0).object());
+    if (!b || c.args.size() < 5 || !src || src->disposed()) {
+        return -1;
+    }
+    const int from = channelShift(c.vm.toInt32(c.arg(3)));
+    const int to = channelShift(c.vm.toInt32(c.arg(4)));
+    int x0, y0, x1, y1;
+    Object* point = c.arg(2).object();
+    if (from < 0 || to < 0 || !point || !area(c, c.arg(1), *src, x0, y0, x1, y1)) {
+        return {};
+    }
+    Object* rect = c.arg(1).object();
+    const int dx = c.vm.toInt32(c.vm.get(point, QStringLiteral("x"))) -
+                   c.vm.toInt32(c.vm.get(rect, QStringLiteral("x")));
+    const int dy = c.vm.toInt32(c.vm.get(point, QStringLiteral("y"))) -
+                   c.vm.toInt32(c.vm.get(rect, QStringLiteral("y")));
+    const std::vector<std::uint32_t> pixels(src->pixels); // the source may be this bitmap
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const int tx = x + dx, ty = y + dy;
+            if (!b->inside(tx, ty)) {
+                continue;
+            }
+            const std::uint32_t p =
+                readPixel(*src, pixels[std::size_t(y) * std::size_t(src->width) + x]);
+            const std::uint32_t v = (p >> from) & 0xFF;
+            std::uint32_t d = readPixel(*b, b->at(tx, ty));
+            if (!b->transparent) {
+                d |= 0xFF000000u;
+            }
+            d = (d & ~(0xFFu << to)) | (v << to);
+            b->at(tx, ty) = stored(*b, d);
+        }
+    }
+    return {};
+}
+
+// noise(seed, low, high, channels, grayScale): every pixel gets a random value from low to high
+// (0 and 255 when not given) in each channel that `channels` names (red, green and blue when not
+// given); with grayScale one value goes to red, green and blue alike. A colour channel not named
+// is 0, an alpha not named 255. The values come from a generator seeded by `seed`, so one seed
+// paints the same picture each time.
+Value noise(Call& c) {
+    BitmapObject* b = live(c);
+    if (!b || c.args.empty()) {
+        return -1;
+    }
+    const auto byteArg = [&](std::size_t i, int fallback) {
+        return c.args.size() > i ? std::clamp(c.vm.toInt32(c.arg(i)), 0, 255) : fallback;
+    };
+    const std::uint32_t low = static_cast<std::uint32_t>(byteArg(1, 0));
+    const std::uint32_t high = std::max(low, static_cast<std::uint32_t>(byteArg(2, 255)));
+    const int channels = c.args.size() > 3 ? c.vm.toInt32(c.arg(3)) : 7;
+    const bool gray = c.vm.toBoolean(c.arg(4));
+    std::uint32_t state = static_cast<std::uint32_t>(c.vm.toInt32(c.arg(0))) | 1u;
+    const auto next = [&]() {
+        // xorshift32: cheap, and never stuck at zero since the state starts odd.
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return low + state % (high - low + 1);
+    };
+    for (std::uint32_t& px : b->pixels) {
+        std::uint32_t argb = 0;
+        if (gray) {
+            const std::uint32_t v = next();
+            argb = (v << 16) | (v << 8) | v;
+        } else {
+            for (const int bit : {1, 2, 4}) {
+                if (channels & bit) {
+                    argb |= next() << channelShift(bit);
+                }
+            }
+        }
+        argb |= ((channels & 8) ? next() : 255u) << 24;
+        px = stored(*b, argb);
+    }
+    return {};
+}
+
 // colorTransform(rect, ct): each pixel's unpremultiplied channels times the multipliers plus
 // the offsets, clamped to a byte. It answers -1, or -2 for a rect without x, y, width and height,
 // -3 for a ct that is not a ColorTransform.
@@ -637,7 +769,10 @@ void registerBitmapData(Vm& vm, Object* global) {
                            {"compare", compare},
                            {"hitTest", hitTest},
                            {"threshold", threshold},
-                           {"colorTransform", colorTransform}}) {
+                           {"colorTransform", colorTransform},
+                           {"getColorBoundsRect", getColorBoundsRect},
+                           {"copyChannel", copyChannel},
+                           {"noise", noise}}) {
         vm.method(proto, m.name, m.fn, 0);
     }
 }

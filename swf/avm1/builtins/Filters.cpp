@@ -559,6 +559,12 @@ template <Kind K> Value construct(Call& c) {
         return {};
     }
     FilterObject* f = make(c.vm, c.callee, K);
+    // The constructor of a named kind writes __constructor__ as a plain, listed property.
+    // BitmapFilter's `new`, and the filters the player makes (a clip's filters, clone), keep
+    // it hidden.
+    if (Property* p = f->own(c.vm.key(QStringLiteral("__constructor__")))) {
+        p->flags = 0;
+    }
     if (const ClassInfo* info = infoOf(K); info && c.vm.version() >= 8) {
         for (std::size_t i = 0; i < info->args.size() && i < c.args.size(); ++i) {
             setField(c.vm, f, info->args[i], c.args[i]);
