@@ -1286,11 +1286,21 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     // The host.
     case 0x26: { // Trace: undefined prints as "undefined" in every version
         // A String object prints its own text, whatever its toString says.
+        // A throw from its toString is seen once the action is done: the line prints the
+        // object by its kind first.
         const Value v = pop(f);
         const Value* text = v.isObject() ? v.object()->primitive() : nullptr;
-        vm.host().trace(v.isUndefined()            ? QStringLiteral("undefined")
-                        : text && text->isString() ? text->string()
-                                                   : vm.toString(v));
+        QString line;
+        try {
+            line = v.isUndefined()            ? QStringLiteral("undefined")
+                   : text && text->isString() ? text->string()
+                                              : vm.toString(v);
+        } catch (const ScriptThrow&) {
+            vm.host().trace(v.object()->isFunction() ? QStringLiteral("[type Function]")
+                                                     : QStringLiteral("[type Object]"));
+            throw;
+        }
+        vm.host().trace(line);
         break;
     }
     case 0x83: { // GetURL

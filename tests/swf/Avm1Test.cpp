@@ -602,6 +602,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "function f() push 'deep'; throw end; try push 0, 'f'; callfunction catch e "
                     "push 'e'; getvariable; trace end",
                     "deep"},
+        // A throw from the toString of a traced object is seen after the line is printed by
+        // the object's kind.
+        VersionCase{"TraceOfAThrowingToString", 7,
+                    "function t() push 'bad'; throw end; push 0; initobject; storeregister 1; "
+                    "pop; push r:1, 'toString', 't'; getvariable; setmember; try push r:1; trace "
+                    "catch e push 'e'; getvariable; trace end; push 'after'; trace",
+                    "[type Object]\nbad\nafter"},
         VersionCase{"UncaughtThrowEndsTheBlock", 7,
                     "push 'before'; trace; push 1; throw; push 'after'; trace",
                     "before\nWarning: Uncaught exception, 1"},
@@ -646,6 +653,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "gotoframe 2; push '_currentframe'; getvariable; trace; push 'two'; "
                     "gotoframe2 stop; push '_currentframe'; getvariable; trace",
                     "3\n2"},
+        // A clip's gotoAndStop with "path:frame" goes to the frame of the clip at the path,
+        // from that clip; a path naming no clip goes nowhere.
+        VersionCase{"GotoAndStopWithAPath", 6,
+                    "push '/:3', 1, 'kid'; getvariable; push 'gotoAndStop'; callmethod; pop; "
+                    "push '_currentframe'; getvariable; trace; push '..:2', 1, 'kid'; "
+                    "getvariable; push 'gotoAndStop'; callmethod; pop; push '_currentframe'; "
+                    "getvariable; trace; push 'none:1', 1, 'kid'; getvariable; push "
+                    "'gotoAndStop'; callmethod; pop; push '_currentframe'; getvariable; trace",
+                    "3\n2\n2"},
         VersionCase{"FsCommandIsReported", 6, "geturl 'FSCommand:quit' ''; push 'x'; trace",
                     "x"}),
     caseName);
