@@ -416,6 +416,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "getvariable; push 'b'; getvariable; add2; trace; push undefined, 0; "
                     "initobject; add2; typeof; trace",
                     "B\nA\nB\nNaN\nnumber"},
+        // A Date adds through toString; without one it adds as undefined, though it still
+        // prints as an object.
+        VersionCase{"DateWithoutToStringAddsAsUndefined", 7,
+                    "push 'd', 0, 'Date'; new; setvariable; push 'd'; getvariable; push "
+                    "'toString', undefined; setmember; push 'x', 'd'; getvariable; add2; trace; "
+                    "push 'd'; getvariable; trace",
+                    "xundefined\n[type Object]"},
         VersionCase{"LessWithNaNIsUndefined", 6, "push nan, 1; less2; trace", "undefined"},
         VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
         VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
@@ -804,6 +811,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'o'; getvariable; push '__resolve', 1; setmember; push 'o'; "
                     "getvariable; push 'x'; getmember; trace",
                     "undefined"},
+        // A clip is no object to the search: it is passed over too.
+        VersionCase{"ClipInTheWay7", 7,
+                    "push 'o'; getvariable; push '__resolve', 'kid'; getvariable; setmember; "
+                    "push 'o'; getvariable; push 'x'; getmember; trace",
+                    "x!"},
         VersionCase{"ObjectInTheWay", 7,
                     "push 'o'; getvariable; push '__resolve'; push 0; initobject; setmember; "
                     "push 'o'; getvariable; push 'x'; getmember; trace",
