@@ -133,6 +133,21 @@ TEST(Avm1Events, APlaceAtAnOccupiedDepth) {
     EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.b");
 }
 
+// A refused place of another character leaves a warning in the trace output; the same
+// character again is refused silently, and before SWF 6 nothing is refused.
+TEST(Avm1Events, ARefusedPlaceOfAnotherCharacterWarns) {
+    const QByteArray sprites = defineSprite(5, 1, showFrame() + end()) +
+                               defineSprite(6, 1, showFrame() + end());
+    auto named = [](int id, const QByteArray& name) {
+        return tag(26, u8(0x20 | 0x02) + u16(1) + u16(id) + name + u8(0));
+    };
+    const std::vector<QByteArray> frames = {
+        sprites + named(5, "a"), named(5, "b") + named(6, "c"),
+        act("push 'a'; getvariable; trace; push 'c'; getvariable; trace")};
+    EXPECT_EQ(run(frames, 3, 6), "Warning: Failed to place object at depth 1.\n_level0.a\nundefined");
+    EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.c");
+}
+
 // Each tick advances the clips newest first, then the root. Sprite 6 traces its frames 1 and
 // 2; sprite 5 places one (named "inner") in its frame 2. The root places "a" then "b" below it
 // in frame 1: in tick 2, b goes before a; a's new inner clip waits for tick 3, where it goes
