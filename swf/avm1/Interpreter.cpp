@@ -788,6 +788,15 @@ void Interpreter::enumerate(Frame& f, Object* o) {
     // Names are pushed in the order their properties were made, the object's own first, then
     // each prototype's not yet seen; the loop pops them from the last.
     std::vector<QString> seen;
+    // A clip's named children come first, lowest depth first.
+    if (auto* clip = asClip(o)) {
+        for (const QString& name : clip->childNames()) {
+            if (std::find(seen.begin(), seen.end(), vm_.key(name)) == seen.end()) {
+                seen.push_back(vm_.key(name));
+                f.stack.push_back(name);
+            }
+        }
+    }
     int chain = 0;
     for (Object* p = o; p && chain < 256; p = p->listedProto(), ++chain) {
         // __proto__ is the first property an object gets, an array's length the next.

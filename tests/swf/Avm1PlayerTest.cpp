@@ -148,6 +148,20 @@ TEST(Avm1Events, ARefusedPlaceOfAnotherCharacterWarns) {
     EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.c");
 }
 
+// for..in over a clip lists its own properties, then its children from the highest depth
+// down, one placed without a name by its "instanceN".
+TEST(Avm1Events, ForInOverAClipListsItsNamedChildren) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    auto named = [](int depth, const QByteArray& name) {
+        return tag(26, u8(0x20 | 0x02) + u16(depth) + u16(5) + name + u8(0));
+    };
+    const std::vector<QByteArray> frames = {
+        sprite + named(3, "high") + named(1, "low") + tag(26, u8(0x02) + u16(2) + u16(5)) +
+        act("push 'v', 1; setvariable; push 'this'; getvariable; enumerate2; next: "
+            "storeregister 0; push null; equals2; if done; push r:0; trace; jump next; done:")};
+    EXPECT_EQ(run(frames, 1, 6), "v\n$version\nhigh\ninstance1\nlow");
+}
+
 // Each tick advances the clips newest first, then the root. Sprite 6 traces its frames 1 and
 // 2; sprite 5 places one (named "inner") in its frame 2. The root places "a" then "b" below it
 // in frame 1: in tick 2, b goes before a; a's new inner clip waits for tick 3, where it goes
