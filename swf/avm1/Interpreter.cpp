@@ -1007,8 +1007,10 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const QString path = readString(p, end, f.version);
         // A target's path is read from the code's own clip, not from the last target.
         f.target = f.original;
-        // A named target that does not exist leaves the code's own clip as the target.
-        f.target = path.isEmpty() ? f.original : asClip(resolvePath(f, path));
+        // A named target that does not exist leaves the code's own clip as the target; once
+        // that clip has been removed, no path leads anywhere from it.
+        const bool detached = f.original && f.original->removed();
+        f.target = path.isEmpty() || detached ? f.original : asClip(resolvePath(f, path));
         if (!f.target) {
             f.target = f.original;
             vm.warnOnce("settarget", "a script set a target that does not exist");

@@ -162,6 +162,20 @@ TEST(Avm1Events, ForInOverAClipListsItsNamedChildren) {
     EXPECT_EQ(run(frames, 1, 6), "v\n$version\nhigh\ninstance1\nlow");
 }
 
+// A clip's script sends the root to frame 3, past the frame 2 that removes the clip: from
+// then on the clip's tellTarget paths reach no clip, so its second goto does nothing.
+TEST(Avm1Events, TellTargetFromARemovedClipReachesNothing) {
+    const QByteArray sprite = defineSprite(
+        5, 1,
+        act("settarget '_root'; gotoframe 2; settarget ''; settarget '_root'; gotoframe 1; "
+            "settarget ''") +
+            showFrame() + end());
+    const std::vector<QByteArray> frames = {
+        sprite + place(5, 1) + act("stop"), tag(28, u16(1)) + traceAct("two"),
+        traceAct("three")};
+    EXPECT_EQ(run(frames, 2, 6), "three");
+}
+
 // Each tick advances the clips newest first, then the root. Sprite 6 traces its frames 1 and
 // 2; sprite 5 places one (named "inner") in its frame 2. The root places "a" then "b" below it
 // in frame 1: in tick 2, b goes before a; a's new inner clip waits for tick 3, where it goes
