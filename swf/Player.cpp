@@ -185,6 +185,12 @@ void Player::run(TimelineState& state, const PlaceCommand& c, int frame,
         }
         if (it != state.displayList.end()) {
             if (movie_->version >= 6) {
+                // Refusing another character shows in the trace output, as Flash Player's
+                // debug log has it; the same character again passes silently.
+                if (vm_ && it->second.characterId != *c.characterId) {
+                    vm_->host().trace(
+                        QStringLiteral("Warning: Failed to place object at depth %1.").arg(c.depth));
+                }
                 return;
             }
             state.displayList.erase(it);

@@ -629,6 +629,20 @@ avm1::Clip* ScriptClip::child(const QString& name) {
     return nullptr;
 }
 
+std::vector<QString> ScriptClip::childNames() {
+    std::vector<QString> names;
+    if (!state) {
+        return names;
+    }
+    for (auto& [depth, object] : state->displayList) {
+        if (!object.name.isEmpty() &&
+            (object.sprite || player->movie_->editTexts.count(object.characterId))) {
+            names.push_back(object.name);
+        }
+    }
+    return names;
+}
+
 QString Player::pathOf(const TimelineState& state, bool slash) const {
     QStringList names;
     for (const TimelineState* s = &state; s && s->parent; s = s->parent) {

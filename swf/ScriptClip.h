@@ -21,6 +21,7 @@ public:
     Clip* parentClip() override;
     Clip* rootClip() override;
     Clip* child(const QString& name) override;
+    std::vector<QString> childNames() override;
     QString dotPath() override;
     QString slashPath() override;
     int currentFrame() override;

@@ -788,6 +788,15 @@ void Interpreter::enumerate(Frame& f, Object* o) {
     // Names are pushed in the order their properties were made, the object's own first, then
     // each prototype's not yet seen; the loop pops them from the last.
     std::vector<QString> seen;
+    // A clip's named children come first, lowest depth first.
+    if (auto* clip = asClip(o)) {
+        for (const QString& name : clip->childNames()) {
+            if (std::find(seen.begin(), seen.end(), vm_.key(name)) == seen.end()) {
+                seen.push_back(vm_.key(name));
+                f.stack.push_back(name);
+            }
+        }
+    }
     int chain = 0;
     for (Object* p = o; p && chain < 256; p = p->listedProto(), ++chain) {
         // __proto__ is the first property an object gets, an array's length the next.
@@ -999,8 +1008,10 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         const QString path = readString(p, end, f.version);
         // A target's path is read from the code's own clip, not from the last target.
         f.target = f.original;
-        // A named target that does not exist leaves the code's own clip as the target.
-        f.target = path.isEmpty() ? f.original : asClip(resolvePath(f, path));
+        // A named target that does not exist leaves the code's own clip as the target; once
+        // that clip has been removed, no path leads anywhere from it.
+        const bool detached = f.original && f.original->removed();
+        f.target = path.isEmpty() || detached ? f.original : asClip(resolvePath(f, path));
         if (!f.target) {
             f.target = f.original;
             vm.warnOnce("settarget", "a script set a target that does not exist");
@@ -1289,11 +1300,21 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
     // The host.
     case 0x26: { // Trace: undefined prints as "undefined" in every version
         // A String object prints its own text, whatever its toString says.
+        // A throw from its toString is seen once the action is done: the line prints the
+        // object by its kind first.
         const Value v = pop(f);
         const Value* text = v.isObject() ? v.object()->primitive() : nullptr;
-        vm.host().trace(v.isUndefined()            ? QStringLiteral("undefined")
-                        : text && text->isString() ? text->string()
-                                                   : vm.toString(v));
+        QString line;
+        try {
+            line = v.isUndefined()            ? QStringLiteral("undefined")
+                   : text && text->isString() ? text->string()
+                                              : vm.toString(v);
+        } catch (const ScriptThrow&) {
+            vm.host().trace(v.object()->isFunction() ? QStringLiteral("[type Function]")
+                                                     : QStringLiteral("[type Object]"));
+            throw;
+        }
+        vm.host().trace(line);
         break;
     }
     case 0x83: { // GetURL

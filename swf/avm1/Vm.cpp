@@ -276,8 +276,9 @@ Value Vm::get(Object* o, const QString& name) {
 }
 
 // A member no property answers goes to __resolve(name): the first __resolve of the chain that
-// holds an object (from SWF 7; before, the first that holds a value). One that is a
-// getter/setter pair is passed over; a value that is not a function answers undefined.
+// holds an object (from SWF 7; before, the first that holds a value); a clip is no object
+// there. One that is a getter/setter pair is passed over; a value that is not a function
+// answers undefined.
 bool Vm::resolveMissing(Object* o, const QString& name, Value& out) {
     const QString resolveKey = key(QStringLiteral("__resolve"));
     if (key(name) == resolveKey) {
@@ -287,7 +288,7 @@ bool Vm::resolveMissing(Object* o, const QString& name, Value& out) {
     for (Object* p = o; p && chain < kMaxChain; p = p->proto(), ++chain) {
         Property* r = p->own(resolveKey);
         if (!r || !visibleIn(r->flags, version_) || r->getter || r->setter ||
-            (version_ >= 7 && !r->value.isObject())) {
+            (version_ >= 7 && (!r->value.isObject() || r->value.object()->isClip))) {
             continue;
         }
         const Value fn = r->value;
@@ -842,8 +843,17 @@ bool Vm::equals(const Value& a, const Value& b) {
 }
 
 Value Vm::valuePrimitive(const Value& v) {
-    const Object* o = v.object();
+    Object* o = v.object();
     const bool text = o && version_ >= 6 && o->textByDefault();
+    if (text) {
+        // Such an object without a toString converts as undefined, as one without valueOf.
+        Object* holder = nullptr;
+        Property* p = find(o, key(QStringLiteral("toString")), &holder);
+        const Value fn = p ? getOn(holder, *p, o) : Value();
+        if (!(fn.object() && fn.object()->isFunction())) {
+            return {};
+        }
+    }
     return toPrimitive(v, text ? Hint::String : Hint::Number);
 }
 

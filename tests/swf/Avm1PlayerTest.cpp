@@ -141,6 +141,49 @@ TEST(Avm1Events, APlaceAtAnOccupiedDepth) {
     EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.b");
 }
 
+// A refused place of another character leaves a warning in the trace output; the same
+// character again is refused silently, and before SWF 6 nothing is refused.
+TEST(Avm1Events, ARefusedPlaceOfAnotherCharacterWarns) {
+    const QByteArray sprites = defineSprite(5, 1, showFrame() + end()) +
+                               defineSprite(6, 1, showFrame() + end());
+    auto named = [](int id, const QByteArray& name) {
+        return tag(26, u8(0x20 | 0x02) + u16(1) + u16(id) + name + u8(0));
+    };
+    const std::vector<QByteArray> frames = {
+        sprites + named(5, "a"), named(5, "b") + named(6, "c"),
+        act("push 'a'; getvariable; trace; push 'c'; getvariable; trace")};
+    EXPECT_EQ(run(frames, 3, 6), "Warning: Failed to place object at depth 1.\n_level0.a\nundefined");
+    EXPECT_EQ(run(frames, 3, 5), "undefined\n_level0.c");
+}
+
+// for..in over a clip lists its own properties, then its children from the highest depth
+// down, one placed without a name by its "instanceN".
+TEST(Avm1Events, ForInOverAClipListsItsNamedChildren) {
+    const QByteArray sprite = defineSprite(5, 1, showFrame() + end());
+    auto named = [](int depth, const QByteArray& name) {
+        return tag(26, u8(0x20 | 0x02) + u16(depth) + u16(5) + name + u8(0));
+    };
+    const std::vector<QByteArray> frames = {
+        sprite + named(3, "high") + named(1, "low") + tag(26, u8(0x02) + u16(2) + u16(5)) +
+        act("push 'v', 1; setvariable; push 'this'; getvariable; enumerate2; next: "
+            "storeregister 0; push null; equals2; if done; push r:0; trace; jump next; done:")};
+    EXPECT_EQ(run(frames, 1, 6), "v\n$version\nhigh\ninstance1\nlow");
+}
+
+// A clip's script sends the root to frame 3, past the frame 2 that removes the clip: from
+// then on the clip's tellTarget paths reach no clip, so its second goto does nothing.
+TEST(Avm1Events, TellTargetFromARemovedClipReachesNothing) {
+    const QByteArray sprite = defineSprite(
+        5, 1,
+        act("settarget '_root'; gotoframe 2; settarget ''; settarget '_root'; gotoframe 1; "
+            "settarget ''") +
+            showFrame() + end());
+    const std::vector<QByteArray> frames = {
+        sprite + place(5, 1) + act("stop"), tag(28, u16(1)) + traceAct("two"),
+        traceAct("three")};
+    EXPECT_EQ(run(frames, 2, 6), "three");
+}
+
 // Each tick advances the clips newest first, then the root. Sprite 6 traces its frames 1 and
 // 2; sprite 5 places one (named "inner") in its frame 2. The root places "a" then "b" below it
 // in frame 1: in tick 2, b goes before a; a's new inner clip waits for tick 3, where it goes

@@ -416,6 +416,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "getvariable; push 'b'; getvariable; add2; trace; push undefined, 0; "
                     "initobject; add2; typeof; trace",
                     "B\nA\nB\nNaN\nnumber"},
+        // A Date adds through toString; without one it adds as undefined, though it still
+        // prints as an object.
+        VersionCase{"DateWithoutToStringAddsAsUndefined", 7,
+                    "push 'd', 0, 'Date'; new; setvariable; push 'd'; getvariable; push "
+                    "'toString', undefined; setmember; push 'x', 'd'; getvariable; add2; trace; "
+                    "push 'd'; getvariable; trace",
+                    "xundefined\n[type Object]"},
         VersionCase{"LessWithNaNIsUndefined", 6, "push nan, 1; less2; trace", "undefined"},
         VersionCase{"LessComparesStrings", 6, "push 'b', 'a'; less2; trace", "false"},
         VersionCase{"LessStringAndNumber", 6, "push '10', 9; less2; trace", "false"},
@@ -602,6 +609,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "function f() push 'deep'; throw end; try push 0, 'f'; callfunction catch e "
                     "push 'e'; getvariable; trace end",
                     "deep"},
+        // A throw from the toString of a traced object is seen after the line is printed by
+        // the object's kind.
+        VersionCase{"TraceOfAThrowingToString", 7,
+                    "function t() push 'bad'; throw end; push 0; initobject; storeregister 1; "
+                    "pop; push r:1, 'toString', 't'; getvariable; setmember; try push r:1; trace "
+                    "catch e push 'e'; getvariable; trace end; push 'after'; trace",
+                    "[type Object]\nbad\nafter"},
         VersionCase{"UncaughtThrowEndsTheBlock", 7,
                     "push 'before'; trace; push 1; throw; push 'after'; trace",
                     "before\nWarning: Uncaught exception, 1"},
@@ -646,6 +660,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "gotoframe 2; push '_currentframe'; getvariable; trace; push 'two'; "
                     "gotoframe2 stop; push '_currentframe'; getvariable; trace",
                     "3\n2"},
+        // A clip's gotoAndStop with "path:frame" goes to the frame of the clip at the path,
+        // from that clip; a path naming no clip goes nowhere.
+        VersionCase{"GotoAndStopWithAPath", 6,
+                    "push '/:3', 1, 'kid'; getvariable; push 'gotoAndStop'; callmethod; pop; "
+                    "push '_currentframe'; getvariable; trace; push '..:2', 1, 'kid'; "
+                    "getvariable; push 'gotoAndStop'; callmethod; pop; push '_currentframe'; "
+                    "getvariable; trace; push 'none:1', 1, 'kid'; getvariable; push "
+                    "'gotoAndStop'; callmethod; pop; push '_currentframe'; getvariable; trace",
+                    "3\n2\n2"},
         VersionCase{"FsCommandIsReported", 6, "geturl 'FSCommand:quit' ''; push 'x'; trace",
                     "x"}),
     caseName);
@@ -788,6 +811,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "push 'o'; getvariable; push '__resolve', 1; setmember; push 'o'; "
                     "getvariable; push 'x'; getmember; trace",
                     "undefined"},
+        // A clip is no object to the search: it is passed over too.
+        VersionCase{"ClipInTheWay7", 7,
+                    "push 'o'; getvariable; push '__resolve', 'kid'; getvariable; setmember; "
+                    "push 'o'; getvariable; push 'x'; getmember; trace",
+                    "x!"},
         VersionCase{"ObjectInTheWay", 7,
                     "push 'o'; getvariable; push '__resolve'; push 0; initobject; setmember; "
                     "push 'o'; getvariable; push 'x'; getmember; trace",

@@ -17,14 +17,46 @@ Clip* self(Call& c) {
     return clip ? clip->live() : nullptr;
 }
 
+// The clip a frame string's "path:" part names, from `clip`: "/" starts at the root, steps
+// are instance names split by "/" or ".", ".." is the parent; null when a step is missing.
+Clip* clipOfPath(Clip* clip, const QString& path) {
+    qsizetype i = 0;
+    if (path.startsWith(u'/')) {
+        clip = clip->rootClip();
+        i = 1;
+    }
+    while (clip && i < path.size()) {
+        qsizetype j = i;
+        while (j < path.size() && path[j] != u'/' && (path[j] != u'.' || path.mid(j, 2) == u"..")) {
+            j += path.mid(j, 2) == u".." ? 2 : 1;
+        }
+        const QString step = path.mid(i, j - i);
+        i = j + 1;
+        if (step.isEmpty()) {
+            continue;
+        }
+        clip = step == u".." ? clip->parentClip() : clip->child(step);
+        clip = clip ? clip->live() : nullptr;
+    }
+    return clip;
+}
+
 // The frame as a number goes through ToInt32 (a 1-based frame; 4294967298 is frame 2); a
-// string is a number or else a label, an object its string.
+// string is a number or else a label, an object its string. "path:frame" goes to the frame
+// of the clip at that path.
 void gotoValue(Call& c, Clip* clip, bool play) {
     Value frame = c.arg(0);
     if (frame.isObject()) {
         frame = c.vm.toString(frame);
     }
     if (frame.isString()) {
+        if (const qsizetype colon = frame.string().lastIndexOf(u':'); colon >= 0) {
+            clip = clipOfPath(clip, frame.string().left(colon));
+            if (!clip) {
+                return;
+            }
+            frame = frame.string().mid(colon + 1);
+        }
         const double n = stringToNumber(frame.string(), c.vm.version());
         if (std::isnan(n)) {
             clip->gotoLabel(frame.string(), play);
