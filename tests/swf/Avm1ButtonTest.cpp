@@ -1,10 +1,11 @@
 // Buttons as script objects: a named button found on its timeline, its display properties,
-// its handler properties called by the pointer after the button's own actions, and a button
-// turned off by enabled = false.
+// its handler properties called by the pointer after the button's own actions, the focus and
+// its keys, a button turned off by enabled = false, and a reference to a button removed.
 #include "ActionAssembler.h"
 #include "MovieReader.h"
 #include "Player.h"
 #include "PlayerFixtures.h"
+#include "TraceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,51 @@ TEST(Avm1Button, EnabledFalseTurnsItOff) {
     on.player.pointerRelease(inside);
     EXPECT_EQ(on.take(), "action release\nhandler\n");
     EXPECT_TRUE(on.player.pointerOverButton());
+}
+
+// Selection moves the focus to a button, telling the buttons concerned; the button with the
+// focus hears the keys.
+TEST(Avm1Button, FocusAndKeys) {
+    const std::string handlers =
+        "push 'btn'; getvariable; push 'onSetFocus'; function (old) push 'set '; "
+        "push 'old'; getvariable; add2; trace end; setmember; "
+        "push 'btn'; getvariable; push 'onKillFocus'; function (next) push 'kill '; "
+        "push 'next'; getvariable; add2; trace end; setmember; "
+        "push 'btn'; getvariable; push 'onKeyDown'; function () push 'key down'; trace end; "
+        "setmember; "
+        "push 'btn'; getvariable; push 'onKeyUp'; function () push 'key up'; trace end; "
+        "setmember; ";
+    const std::string focus = "push 'btn'; getvariable; push 1, 'Selection'; getvariable; "
+                              "push 'setFocus'; callmethod; pop; ";
+    Played p(namedButton(), handlers + focus +
+                                "push 0, 'Selection'; getvariable; push 'getFocus'; "
+                                "callmethod; trace");
+    EXPECT_EQ(p.take(), "set null\n_level0.btn\n");
+    p.player.keyPress(65, 'a');
+    p.player.keyRelease(65, 'a');
+    EXPECT_EQ(p.take(), "key down\nkey up\n");
+
+    Played cleared(namedButton(), handlers + focus +
+                                      "push null, 1, 'Selection'; getvariable; "
+                                      "push 'setFocus'; callmethod; pop");
+    EXPECT_EQ(cleared.take(), "set null\nkill null\n");
+    cleared.player.keyPress(65, 'a');
+    EXPECT_EQ(cleared.take(), "");
+}
+
+// Frame 1 keeps a reference to the button; frame 2 removes the button from the timeline: the
+// reference stays an object but reads nothing of the button any more.
+TEST(Avm1Button, RemovedButtonAnswersNothing) {
+    const QByteArray frame1 = namedButton() + act("push 'ref', 'btn'; getvariable; setvariable");
+    const QByteArray frame2 =
+        tag(28, u16(1)) +
+        act("push 'ref'; getvariable; typeof; trace; "
+            "push 'ref'; getvariable; push '_x'; getmember; trace; "
+            "push 'ref'; getvariable; push '_name'; getmember; trace; "
+            "push 'ref'; getvariable; targetpath; trace; "
+            "push 'btn'; getvariable; trace; stop");
+    const auto played = std::make_shared<const swf::Movie>(swf::readMovie(
+        movie(frame1 + showFrame() + frame2 + showFrame() + end(), 8, 8000, 8000, 2)));
+    EXPECT_EQ(swf::traceRun(played, 2).output.toStdString(),
+              "object\nundefined\nundefined\nundefined\nundefined\n");
 }
