@@ -49,8 +49,9 @@ void Player::queueForAll(TimelineState& state, std::uint32_t event) {
 // the clip has. The frame shown may change only then.
 bool Player::queueRuns() const {
     for (const Queued& q : queue_) {
-        if (q.block || q.button || (q.method && q.state && q.state->script &&
-                        vm_->has(q.state->script, QString::fromLatin1(q.method)))) {
+        if (q.block || q.button ||
+            (q.method && q.state && q.state->script &&
+             vm_->has(q.state->script, QString::fromLatin1(q.method)))) {
             return true;
         }
     }

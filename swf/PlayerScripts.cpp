@@ -817,8 +817,8 @@ avm1::Value ScriptClip::objectProperty(Player& player, avm1::Vm& vm, const Displ
     case P::YMouse: {
         bool invertible = false;
         // The root's own matrix does not move its coordinates.
-        const QTransform world = sprite ? player.worldOf(*sprite)
-                                        : o.matrix * (parent ? player.worldOf(*parent) : QTransform());
+        const QTransform above = parent ? player.worldOf(*parent) : QTransform();
+        const QTransform world = sprite ? player.worldOf(*sprite) : o.matrix * above;
         const QPointF local = world.inverted(&invertible).map(player.pointerAt_);
         return (p == P::XMouse ? local.x() : local.y()) / 20;
     }

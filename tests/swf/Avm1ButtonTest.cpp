@@ -119,10 +119,20 @@ TEST(Avm1Button, PropertiesReadAndWrite) {
     }
 }
 
-// Before SWF 6 a button has no object: its name finds nothing.
-TEST(Avm1Button, NoObjectBeforeSwf6) {
-    Played p(namedButton(), "push 'btn'; getvariable; typeof; trace", 5);
-    EXPECT_EQ(p.take(), "undefined\n");
+// The Button class and button objects come with SWF 6: before, a button's name finds nothing.
+TEST(Avm1Button, ThereFromSwf6) {
+    const struct {
+        int version;
+        const char* out;
+    } rows[] = {
+        {5, "undefined\nundefined\n"}, {6, "object\nfunction\n"}, {7, "object\nfunction\n"}};
+    for (const auto& row : rows) {
+        Played p(namedButton(),
+                 "push 'btn'; getvariable; typeof; trace; push 'Button'; getvariable; typeof; "
+                 "trace",
+                 row.version);
+        EXPECT_EQ(p.take(), row.out) << row.version;
+    }
 }
 
 // Each change of the pointer calls its handler property, after the button's own actions.
@@ -131,7 +141,8 @@ TEST(Avm1Button, HandlersFollowThePointer) {
     for (const char* h : {"onRollOver", "onRollOut", "onPress", "onRelease", "onReleaseOutside",
                           "onDragOut", "onDragOver"}) {
         script += std::string("push 'btn'; getvariable; push '") + h +
-                  "'; function () push 'this'; getvariable; push ' " + h + "'; add2; trace end; setmember; ";
+                  "'; function () push 'this'; getvariable; push ' " + h +
+                  "'; add2; trace end; setmember; ";
     }
     Played p(namedButton(), script);
     const QPointF inside(2500, 2500), outside(100, 100);
@@ -218,12 +229,11 @@ TEST(Avm1Button, FocusAndKeys) {
 TEST(Avm1Button, RemovedButtonAnswersNothing) {
     const QByteArray frame1 = namedButton() + act("push 'ref', 'btn'; getvariable; setvariable");
     const QByteArray frame2 =
-        tag(28, u16(1)) +
-        act("push 'ref'; getvariable; typeof; trace; "
-            "push 'ref'; getvariable; push '_x'; getmember; trace; "
-            "push 'ref'; getvariable; push '_name'; getmember; trace; "
-            "push 'ref'; getvariable; targetpath; trace; "
-            "push 'btn'; getvariable; trace; stop");
+        tag(28, u16(1)) + act("push 'ref'; getvariable; typeof; trace; "
+                              "push 'ref'; getvariable; push '_x'; getmember; trace; "
+                              "push 'ref'; getvariable; push '_name'; getmember; trace; "
+                              "push 'ref'; getvariable; targetpath; trace; "
+                              "push 'btn'; getvariable; trace; stop");
     const auto played = std::make_shared<const swf::Movie>(swf::readMovie(
         movie(frame1 + showFrame() + frame2 + showFrame() + end(), 8, 8000, 8000, 2)));
     EXPECT_EQ(swf::traceRun(played, 2).output.toStdString(),

@@ -1,8 +1,8 @@
 // Selection: the keyboard focus and the text selection. Scripts move the focus; the preview
 // player types nothing into it, so no text is ever selected.
 //   setFocus(target): a clip (or its path) whose focusEnabled is true, other than a root, or a
-//     text field or a button takes the focus, and the call answers false all the same; null or undefined
-//     clears the focus and answers true; no argument answers false and changes nothing.
+//     text field or a button takes the focus, and the call answers false all the same; null or
+//     undefined clears the focus and answers true; no argument answers false and changes nothing.
 //   getFocus(): the path of what has the focus, while it is still on the stage, else null.
 //   getBeginIndex, getEndIndex, getCaretIndex: -1 (nothing selected); setSelection does nothing.
 // Listeners (Selection.addListener) are kept for onSetFocus.
