@@ -19,14 +19,10 @@ bool buttonHas(ClipProperty p) {
            p != P::DropTarget && p != P::Url;
 }
 
-int buttonProperty(Vm& vm, const QString& name) {
+// In any letter case, as a clip's.
+int buttonProperty(const QString& name) {
     const int i = clipPropertyIndex(name);
-    // From SWF 7 the names keep their case.
-    if (i < 0 || !buttonHas(static_cast<ClipProperty>(i)) ||
-        (vm.version() >= 7 && name != name.toLower())) {
-        return -1;
-    }
-    return i;
+    return i >= 0 && buttonHas(static_cast<ClipProperty>(i)) ? i : -1;
 }
 
 ButtonObject* self(Call& c) {
@@ -75,7 +71,7 @@ bool ButtonObject::getSpecial(Vm& vm, const QString& name, Value& out) {
         out = vm.global();
         return true;
     }
-    const int i = buttonProperty(vm, name);
+    const int i = buttonProperty(name);
     if (i < 0) {
         return false;
     }
@@ -93,7 +89,7 @@ bool ButtonObject::setSpecial(Vm& vm, const QString& name, const Value& v) {
     if (!name.startsWith(u'_')) {
         return false;
     }
-    const int i = buttonProperty(vm, name);
+    const int i = buttonProperty(name);
     if (i < 0) {
         return false;
     }
