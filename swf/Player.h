@@ -258,6 +258,7 @@ private:
     std::shared_ptr<const Movie> movie_;
     std::vector<Queued> queue_;
     std::map<std::uint16_t, std::vector<QPainterPath>> hitAreas_;
+    mutable std::map<std::uint16_t, QRectF> spriteBounds_; // characterBounds of sprites
     int liveSprites_ = 0;
     // Every sprite instance by the order it was made in.
     std::map<int, TimelineState*> running_;

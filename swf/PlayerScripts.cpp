@@ -1180,6 +1180,25 @@ QRectF Player::characterBounds(std::uint16_t id, int nesting) const {
         return e->second->bounds;
     }
     QRectF r;
+    if (auto s = movie_->sprites.find(id); s != movie_->sprites.end() && nesting < 32) {
+        // A sprite drawn by a button's record: what its first frame places. Each sprite is
+        // measured once (a definition does not change), a sprite within itself as empty, so
+        // that sprites placing many sprites cannot make the walk grow without bound.
+        if (auto known = spriteBounds_.find(id); known != spriteBounds_.end()) {
+            return known->second;
+        }
+        spriteBounds_[id] = QRectF();
+        const std::vector<Frame>& frames = s->second->timeline.frames;
+        for (std::size_t i = 0; !frames.empty() && i < frames[0].commands.size(); ++i) {
+            const PlaceCommand& c = frames[0].commands[i];
+            if (c.kind == PlaceCommand::Kind::Place && !c.move && c.characterId) {
+                r |= c.matrix.value_or(QTransform())
+                         .mapRect(characterBounds(*c.characterId, nesting + 1));
+            }
+        }
+        spriteBounds_[id] = r;
+        return r;
+    }
     if (auto b = movie_->buttons.find(id); b != movie_->buttons.end() && nesting < 32) {
         for (const ButtonRecord& record : b->second->records) {
             if (record.up) {

@@ -239,3 +239,33 @@ TEST(Avm1Button, RemovedButtonAnswersNothing) {
     EXPECT_EQ(swf::traceRun(played, 2).output.toStdString(),
               "object\nundefined\nundefined\nundefined\nundefined\n");
 }
+
+// A button's size is that of its up state, a sprite in it measured by its first frame.
+TEST(Avm1Button, SizeOfASpriteState) {
+    const QByteArray shape = rectangleShape(4, 0, 0, 1000, 600, bytes({0, 0, 0}));
+    const QByteArray sprite = defineSprite(5, 1, place(4, 1, 200, 0) + showFrame() + end());
+    const QByteArray button = defineButton2(20, {{1, 5, 1}, {8, 4, 2}}, {});
+    const QByteArray placed =
+        tag(26, u8(0x20 | 0x04 | 0x02) + u16(1) + u16(20) + translate(0, 0) + "btn" + u8(0));
+    Played p(shape + sprite + button + placed,
+             traceOf("'btn'; getvariable; push '_width'; getmember") +
+                 traceOf("'btn'; getvariable; push '_height'; getmember"));
+    EXPECT_EQ(p.take(), "50\n30\n");
+}
+
+// A sprite state that places itself many times is measured once, by what else it holds: the
+// reading ends, and gives the shape's size.
+TEST(Avm1Button, SizeOfASpriteWithinItself) {
+    const QByteArray shape = rectangleShape(4, 0, 0, 1000, 600, bytes({0, 0, 0}));
+    QByteArray places = place(4, 1);
+    for (int depth = 2; depth < 42; ++depth) {
+        places += place(5, depth);
+    }
+    const QByteArray sprite = defineSprite(5, 1, places + showFrame() + end());
+    const QByteArray button = defineButton2(20, {{1, 5, 1}, {8, 4, 2}}, {});
+    const QByteArray placed =
+        tag(26, u8(0x20 | 0x04 | 0x02) + u16(1) + u16(20) + translate(0, 0) + "btn" + u8(0));
+    Played p(shape + sprite + button + placed,
+             traceOf("'btn'; getvariable; push '_width'; getmember"));
+    EXPECT_EQ(p.take(), "50\n");
+}
