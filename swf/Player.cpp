@@ -48,6 +48,39 @@ enum Condition {
     OverDownToIdle = 0x100,
 };
 
+// The object scripts made for a button of `parent`'s display list, or null.
+ScriptButton* scriptButton(const TimelineState& parent, const DisplayObject& object) {
+    if (!parent.script) {
+        return nullptr;
+    }
+    const auto it = parent.script->buttons.find(object.instance);
+    return it == parent.script->buttons.end() ? nullptr : it->second;
+}
+
+// The handler property a button's object is called for on each change.
+const char* handlerFor(int condition) {
+    switch (condition) {
+    case IdleToOverUp:
+        return "onRollOver";
+    case OverUpToIdle:
+        return "onRollOut";
+    case OverUpToOverDown:
+        return "onPress";
+    case OverDownToOverUp:
+        return "onRelease";
+    case OverDownToOutDown:
+    case OverDownToIdle:
+        return "onDragOut";
+    case OutDownToOverDown:
+    case IdleToOverDown:
+        return "onDragOver";
+    case OutDownToIdle:
+        return "onReleaseOutside";
+    default:
+        return nullptr;
+    }
+}
+
 // Where the pointer stands with a button.
 enum class Phase { Idle, OverUp, OverDown, OutDown };
 
@@ -645,6 +678,10 @@ int Player::buttonAt(const TimelineState& state, const QTransform& world, QPoint
                 return found;
             }
         } else if (auto b = movie_->buttons.find(object.characterId); b != movie_->buttons.end()) {
+            // A button a script turned off takes no notice of the pointer.
+            if (ScriptButton* s = scriptButton(state, object); s && !s->enabled(*vm_)) {
+                continue;
+            }
             for (const ButtonRecord& r : b->second->records) {
                 if (r.hit && hits(r.characterId, r.matrix * objectWorld, at, nesting + 1)) {
                     return object.instance;
@@ -675,10 +712,11 @@ bool Player::updateButtons(int target) {
             continue;
         }
         const Button& button = *b->second;
+        ScriptButton* object = scriptButton(*found.parent, *found.object);
         const bool inside = instance == target;
         Phase next = inside ? Phase::OverUp : Phase::Idle;
         if (pressed_) {
-            if (button.trackAsMenu) {
+            if (object ? object->trackAsMenu() : button.trackAsMenu) {
                 next = inside ? Phase::OverDown : Phase::Idle;
             } else if (instance == captured_) {
                 next = inside ? Phase::OverDown : Phase::OutDown;
@@ -702,6 +740,12 @@ bool Player::updateButtons(int target) {
                 (action.condition == 0 && condition == OverDownToOverUp)) {
                 enqueue(*found.parent, action.actions);
             }
+        }
+        // Then the handler property of the change, on a button that has its object.
+        if (const char* method = handlerFor(condition); method && object) {
+            queue_.push_back({found.parent, nullptr, method});
+            queue_.back().button = instance;
+            ++found.parent->queued;
         }
     }
     hovered_ = target;

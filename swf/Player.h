@@ -179,6 +179,7 @@ public:
 
 private:
     friend class ScriptClip;
+    friend class ScriptButton;
     friend class PlayerHost;
     struct Queued {
         TimelineState* state;
@@ -190,6 +191,7 @@ private:
         int removeKey = 0;
         int instance = 0;
         bool unload = false; // an unload handler: it runs though its clip is going
+        int button = 0; // a handler property (`method`) of the button object of this instance
     };
     struct Found {
         DisplayObject* object = nullptr;
@@ -256,6 +258,7 @@ private:
     std::shared_ptr<const Movie> movie_;
     std::vector<Queued> queue_;
     std::map<std::uint16_t, std::vector<QPainterPath>> hitAreas_;
+    mutable std::map<std::uint16_t, QRectF> spriteBounds_; // characterBounds of sprites
     int liveSprites_ = 0;
     // Every sprite instance by the order it was made in.
     std::map<int, TimelineState*> running_;

@@ -2,7 +2,8 @@
 // mouseMove, mouseDown or mouseUp clip events (and onMouseMove... handler properties) of every
 // clip on the stage, then Mouse's listeners; a key runs the keyDown or keyUp clip events,
 // Key's listeners, and the actions of buttons and clips that wait for that key (a button's
-// keyPress condition, onClipEvent(keyPress "...")).
+// keyPress condition, onClipEvent(keyPress "...")), and the onKeyDown or onKeyUp of a button
+// that has the focus.
 //
 // Key codes are the ones Key.getCode answers (Windows virtual-key codes: 37 for the left
 // arrow, 65 for A); a button's condition names keys its own way: 1 to 19 for the special keys
@@ -48,8 +49,9 @@ void Player::queueForAll(TimelineState& state, std::uint32_t event) {
 // the clip has. The frame shown may change only then.
 bool Player::queueRuns() const {
     for (const Queued& q : queue_) {
-        if (q.block || (q.method && q.state && q.state->script &&
-                        vm_->has(q.state->script, QString::fromLatin1(q.method)))) {
+        if (q.block || q.button ||
+            (q.method && q.state && q.state->script &&
+             vm_->has(q.state->script, QString::fromLatin1(q.method)))) {
             return true;
         }
     }
@@ -108,6 +110,12 @@ bool Player::keyInput(int code, int ascii, bool down) {
     roundJumps_ = 0;
     avm1::setKeyState(*vm_, code, ascii, down);
     queueForAll(root_, down ? ClipAction::KeyDown : ClipAction::KeyUp);
+    // A button with the focus is told too.
+    if (auto* b = dynamic_cast<ScriptButton*>(vm_->focus); b && !b->removed() && b->owner->state) {
+        queue_.push_back({b->owner->state, nullptr, down ? "onKeyDown" : "onKeyUp"});
+        queue_.back().button = b->instance;
+        ++b->owner->state->queued;
+    }
     if (down) {
         if (const int key = buttonKey(code, ascii)) {
             queueKeyActions(root_, key);

@@ -562,7 +562,18 @@ void Player::runEntry(const Queued& q) {
         return;
     }
     try {
-        if (q.gone) {
+        if (q.button) {
+            // A button's handler property, `this` the button.
+            auto it = q.state->script ? q.state->script->buttons.find(q.button)
+                                      : std::map<int, ScriptButton*>::iterator();
+            if (q.state->script && it != q.state->script->buttons.end() &&
+                !it->second->removed()) {
+                const avm1::Value fn = vm_->get(it->second, QString::fromLatin1(q.method));
+                if (fn.object() && fn.object()->isFunction()) {
+                    vm_->callHandler(fn, avm1::Value(it->second), {});
+                }
+            }
+        } else if (q.gone) {
             if (q.block) {
                 vm_->runActions(std::shared_ptr<const QByteArray>(movie_, q.block), q.gone);
             } else {
@@ -755,7 +766,31 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     if (!state) {
         return {};
     }
-    const DisplayObject& o = *state->object;
+    switch (p) {
+    case P::CurrentFrame:
+        return currentFrame();
+    case P::TotalFrames:
+    case P::FramesLoaded:
+        return totalFrames();
+    case P::Target:
+        return slashPath();
+    case P::DropTarget:
+    case P::Url:
+        return QString();
+    default:
+        return objectProperty(*player, vm, *state->object, state, state->parent, p);
+    }
+}
+
+QRectF ScriptClip::localBounds(Player& player, const DisplayObject& o,
+                               const TimelineState* sprite) {
+    return sprite ? player.boundsOf(*sprite) : player.characterBounds(o.characterId, 0);
+}
+
+avm1::Value ScriptClip::objectProperty(Player& player, avm1::Vm& vm, const DisplayObject& o,
+                                       const TimelineState* sprite, const TimelineState* parent,
+                                       avm1::ClipProperty p) {
+    using P = avm1::ClipProperty;
     switch (p) {
     case P::X:
         return o.matrix.dx() / 20;
@@ -774,42 +809,34 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
     case P::Width:
     case P::Height: {
         // In whole twips, as Flash Player reports sizes.
-        const QRectF r = o.matrix.mapRect(player->boundsOf(*state));
+        const QRectF r = o.matrix.mapRect(localBounds(player, o, sprite));
         return std::round(p == P::Width ? r.width() : r.height()) / 20;
     }
-    case P::CurrentFrame:
-        return currentFrame();
-    case P::TotalFrames:
-    case P::FramesLoaded:
-        return totalFrames();
     case P::Name:
         return o.name;
-    case P::Target:
-        return slashPath();
-    case P::DropTarget:
-        return QString();
-    case P::Url:
-        return QString();
     case P::HighQuality:
-        return player->quality_ == 3 ? 2 : player->quality_ == 2 ? 1 : 0;
+        return player.quality_ == 3 ? 2 : player.quality_ == 2 ? 1 : 0;
     case P::FocusRect:
         // A number before SWF 6.
-        if (!player->focusRect_) {
+        if (!player.focusRect_) {
             return avm1::Value::null();
         }
-        return vm.version() >= 6 ? avm1::Value(*player->focusRect_)
-                                 : avm1::Value(*player->focusRect_ ? 1 : 0);
+        return vm.version() >= 6 ? avm1::Value(*player.focusRect_)
+                                 : avm1::Value(*player.focusRect_ ? 1 : 0);
     case P::SoundBufTime:
-        return player->soundBufTime_;
+        return player.soundBufTime_;
     case P::Quality:
-        return QString::fromLatin1(kQualityNames[player->quality_]);
+        return QString::fromLatin1(kQualityNames[player.quality_]);
     case P::XMouse:
     case P::YMouse: {
         bool invertible = false;
-        const QPointF local = player->worldOf(*state).inverted(&invertible).map(player->pointerAt_);
+        // The root's own matrix does not move its coordinates.
+        const QTransform above = parent ? player.worldOf(*parent) : QTransform();
+        const QTransform world = sprite ? player.worldOf(*sprite) : o.matrix * above;
+        const QPointF local = world.inverted(&invertible).map(player.pointerAt_);
         return (p == P::XMouse ? local.x() : local.y()) / 20;
     }
-    case P::Count:
+    default:
         break;
     }
     (void)vm;
@@ -819,11 +846,15 @@ avm1::Value ScriptClip::property(avm1::Vm& vm, avm1::ClipProperty p) {
 // Positions are kept in whole twips, truncated; scale and rotation as given, so that they read
 // back as set; the alpha in 1/256 as a 16-bit value. A value that is no number changes nothing.
 void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Value& v) {
-    using P = avm1::ClipProperty;
-    if (!state) {
-        return;
+    if (state) {
+        setObjectProperty(*player, vm, *state->object, state, p, v);
     }
-    DisplayObject& o = *state->object;
+}
+
+void ScriptClip::setObjectProperty(Player& player, avm1::Vm& vm, DisplayObject& o,
+                                   const TimelineState* sprite, avm1::ClipProperty p,
+                                   const avm1::Value& v) {
+    using P = avm1::ClipProperty;
     QTransform& m = o.matrix;
     auto number = [&]() { return propertyNumber(vm, v); };
     // Scale and rotation: the three are taken from the matrix the first time one is set.
@@ -875,7 +906,7 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
     case P::Width:
     case P::Height: {
         const double n = number();
-        const QRectF local = player->boundsOf(*state);
+        const QRectF local = localBounds(player, o, sprite);
         const double size = p == P::Width ? local.width() : local.height();
         if (std::isfinite(n) && n >= 0 && size > 0) {
             transform(p == P::Width ? &ScaleRotation::xScale : &ScaleRotation::yScale,
@@ -897,29 +928,29 @@ void ScriptClip::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Val
     case P::HighQuality:
         // 0 is low, 2 and more best, any other number high.
         if (const double n = number(); !std::isnan(n)) {
-            player->quality_ = n >= 2 ? 3 : n != 0 ? 2 : 0;
+            player.quality_ = n >= 2 ? 3 : n != 0 ? 2 : 0;
         }
         break;
     case P::Quality: {
         const QString name = vm.toString(v);
         for (int q = 0; q < 4; ++q) {
             if (name.compare(QLatin1String(kQualityNames[q]), Qt::CaseInsensitive) == 0) {
-                player->quality_ = q;
+                player.quality_ = q;
             }
         }
         break;
     }
     case P::SoundBufTime:
         if (const double n = number(); !std::isnan(n)) {
-            player->soundBufTime_ = truncateToInt32(n);
+            player.soundBufTime_ = truncateToInt32(n);
         }
         break;
     case P::FocusRect:
         // An object turns it off without being asked for its value.
         if (v.isObject()) {
-            player->focusRect_ = false;
+            player.focusRect_ = false;
         } else if (const double n = number(); !std::isnan(n)) {
-            player->focusRect_ = n != 0;
+            player.focusRect_ = n != 0;
         }
         break;
     default:
@@ -1080,6 +1111,9 @@ avm1::Object* ScriptClip::instanceAtDepth(int depth) {
     if (player->movie_->editTexts.count(it->second.characterId)) {
         return textField(it->second.name);
     }
+    if (ScriptButton* b = buttonFor(it->second)) {
+        return b;
+    }
     return this;
 }
 
@@ -1160,6 +1194,25 @@ QRectF Player::characterBounds(std::uint16_t id, int nesting) const {
         return e->second->bounds;
     }
     QRectF r;
+    if (auto s = movie_->sprites.find(id); s != movie_->sprites.end() && nesting < 32) {
+        // A sprite drawn by a button's record: what its first frame places. Each sprite is
+        // measured once (a definition does not change), a sprite within itself as empty, so
+        // that sprites placing many sprites cannot make the walk grow without bound.
+        if (auto known = spriteBounds_.find(id); known != spriteBounds_.end()) {
+            return known->second;
+        }
+        spriteBounds_[id] = QRectF();
+        const std::vector<Frame>& frames = s->second->timeline.frames;
+        for (std::size_t i = 0; !frames.empty() && i < frames[0].commands.size(); ++i) {
+            const PlaceCommand& c = frames[0].commands[i];
+            if (c.kind == PlaceCommand::Kind::Place && !c.move && c.characterId) {
+                r |= c.matrix.value_or(QTransform())
+                         .mapRect(characterBounds(*c.characterId, nesting + 1));
+            }
+        }
+        spriteBounds_[id] = r;
+        return r;
+    }
     if (auto b = movie_->buttons.find(id); b != movie_->buttons.end() && nesting < 32) {
         for (const ButtonRecord& record : b->second->records) {
             if (record.up) {
@@ -1357,6 +1410,9 @@ bool ScriptClip::stageBounds(double* rect) {
 
 void ScriptClip::mark(avm1::Marker& marker) {
     Clip::mark(marker);
+    for (const auto& [key, b] : buttons) {
+        marker.mark(b);
+    }
     for (const auto& [key, f] : stageTexts) {
         marker.mark(f);
     }
@@ -1406,6 +1462,115 @@ void Player::bindField(TimelineState& state, const DisplayObject& object) {
     if (vm_->get(clip, name).isUndefined()) {
         vm_->set(clip, name, e->second->initialText);
     }
+}
+
+} // namespace swf
+
+namespace swf {
+
+avm1::Object* ScriptClip::button(const QString& name) {
+    if (!state || name.isEmpty()) {
+        return nullptr;
+    }
+    for (auto& [depth, object] : state->displayList) {
+        if (!object.sprite && sameName(object.name, name, player->movie_->version) &&
+            player->movie_->buttons.count(object.characterId)) {
+            return buttonFor(object);
+        }
+    }
+    return nullptr;
+}
+
+ScriptButton* ScriptClip::buttonFor(const DisplayObject& object) {
+    avm1::Vm& vm = *player->vm_;
+    if (vm.version() < 6 || object.sprite || !player->movie_->buttons.count(object.characterId)) {
+        return nullptr;
+    }
+    if (auto it = buttons.find(object.instance); it != buttons.end()) {
+        return it->second;
+    }
+    // Those of buttons that have gone are dropped as another is made.
+    for (auto it = buttons.begin(); it != buttons.end();) {
+        it = it->second->removed() ? buttons.erase(it) : std::next(it);
+    }
+    auto* b = vm.make<ScriptButton>(vm.buttonProto, this, object.instance);
+    buttons[object.instance] = b;
+    return b;
+}
+
+DisplayObject* ScriptButton::object() {
+    if (!owner->state) {
+        return nullptr;
+    }
+    for (auto& [depth, o] : owner->state->displayList) {
+        if (o.instance == instance) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+const Button* ScriptButton::record() {
+    const DisplayObject* o = object();
+    if (!o) {
+        return nullptr;
+    }
+    const auto& all = owner->player->movie_->buttons;
+    const auto it = all.find(o->characterId);
+    return it == all.end() ? nullptr : it->second.get();
+}
+
+QString ScriptButton::instanceName() {
+    const DisplayObject* o = object();
+    return o ? o->name : QString();
+}
+
+avm1::Value ScriptButton::property(avm1::Vm& vm, avm1::ClipProperty p) {
+    const DisplayObject* o = object();
+    if (!o) {
+        return {};
+    }
+    if (p == avm1::ClipProperty::Target) {
+        const QString at = owner->slashPath();
+        return (at.endsWith(u'/') ? at : at + u'/') + o->name;
+    }
+    return ScriptClip::objectProperty(*owner->player, vm, *o, nullptr, owner->state, p);
+}
+
+void ScriptButton::setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Value& v) {
+    if (DisplayObject* o = object(); o && p != avm1::ClipProperty::Target) {
+        ScriptClip::setObjectProperty(*owner->player, vm, *o, nullptr, p, v);
+    }
+}
+
+int ScriptButton::depth() {
+    if (owner->state) {
+        for (const auto& [key, o] : owner->state->displayList) {
+            if (o.instance == instance) {
+                return key - kDepthOffset;
+            }
+        }
+    }
+    return 0;
+}
+
+bool ScriptButton::trackAsMenu() {
+    const Button* b = record();
+    return menu.value_or(b && b->trackAsMenu);
+}
+
+bool ScriptButton::enabled(avm1::Vm& vm) {
+    try {
+        return vm.toBoolean(vm.get(this, QStringLiteral("enabled")));
+    } catch (const avm1::ScriptAbort& e) {
+        vm.stopScripts(e);
+        return true;
+    }
+}
+
+void ScriptButton::mark(avm1::Marker& marker) {
+    ButtonObject::mark(marker);
+    marker.mark(owner);
 }
 
 } // namespace swf

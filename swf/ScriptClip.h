@@ -2,12 +2,15 @@
 
 #include "Player.h"
 #include "ScriptShape.h"
+#include "avm1/Button.h"
 #include "avm1/Clip.h"
 #include "avm1/TextField.h"
 
 #include <map>
 
 namespace swf {
+
+class ScriptButton;
 
 // The MovieClip object of one of the player's timelines: what scripts read and change of it
 // goes to the player. Once its timeline has gone, `state` is null and it answers as removed.
@@ -49,6 +52,19 @@ public:
     avm1::Object* createText(avm1::Vm& vm, const QString& name, int depth,
                              const double* rect) override;
     void removeText(avm1::Object* field) override;
+    avm1::Object* button(const QString& name) override;
+    // The button object of a button of its display list, made at the first call; null before
+    // SWF 6.
+    ScriptButton* buttonFor(const DisplayObject& object);
+    // The display properties clips and buttons share. A button has no timeline of its own
+    // (`sprite` null); `parent` holds the object, null for the root.
+    static QRectF localBounds(Player& player, const DisplayObject& o, const TimelineState* sprite);
+    static avm1::Value objectProperty(Player& player, avm1::Vm& vm, const DisplayObject& o,
+                                      const TimelineState* sprite, const TimelineState* parent,
+                                      avm1::ClipProperty p);
+    static void setObjectProperty(Player& player, avm1::Vm& vm, DisplayObject& o,
+                                  const TimelineState* sprite, avm1::ClipProperty p,
+                                  const avm1::Value& v);
     bool placement(Placement& out) override;
     void setPlacement(const Placement& p) override;
     bool stageBounds(double* rect) override;
@@ -59,6 +75,8 @@ public:
     // made by script by their depth.
     std::map<int, avm1::TextFieldObject*> stageTexts;
     std::map<int, avm1::TextFieldObject*> scriptTexts;
+    // The button objects of its display list, by the instance of their display object.
+    std::map<int, ScriptButton*> buttons;
 
     Player* player;
     TimelineState* state;
@@ -66,6 +84,33 @@ public:
     ClipDrawing drawing;
     // The dot path a removed clip had, by which it finds the clip now there.
     QString lastPath;
+};
+
+// The Button object of a button instance on a clip's display list, found by the instance of
+// its display object; once that has gone, it answers as removed.
+class ScriptButton final : public avm1::ButtonObject {
+public:
+    ScriptButton(avm1::Object* proto, ScriptClip* owner, int instance)
+        : ButtonObject(proto), owner(owner), instance(instance) {}
+
+    DisplayObject* object();
+    // The button record of its character.
+    const Button* record();
+    bool removed() override { return object() == nullptr; }
+    avm1::Clip* holder() override { return removed() ? nullptr : owner; }
+    QString instanceName() override;
+    avm1::Value property(avm1::Vm& vm, avm1::ClipProperty p) override;
+    void setProperty(avm1::Vm& vm, avm1::ClipProperty p, const avm1::Value& v) override;
+    int depth() override;
+    bool trackAsMenu() override;
+    void setTrackAsMenu(bool on) override { menu = on; }
+    // False once a script set its enabled to false.
+    bool enabled(avm1::Vm& vm);
+    void mark(avm1::Marker& marker) override;
+
+    ScriptClip* owner;
+    int instance;
+    std::optional<bool> menu; // trackAsMenu as a script set it
 };
 
 } // namespace swf

@@ -66,6 +66,10 @@ bool Clip::getSpecial(Vm& vm, const QString& name, Value& out) {
         out = t;
         return true;
     }
+    if (Object* b = button(name)) {
+        out = b;
+        return true;
+    }
     return name.startsWith(u'_') && displayProperty(vm, name, out);
 }
 

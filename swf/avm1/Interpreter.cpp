@@ -1,6 +1,7 @@
 #include "Interpreter.h"
 
 #include "ByteReader.h"
+#include "Button.h"
 #include "TextField.h"
 
 #include <algorithm>
@@ -1251,6 +1252,8 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
         } else if (auto* field = asTextField(v.object());
                    field && field->owner && !field->removed) {
             push(field->owner->dotPath() + u'.' + field->name);
+        } else if (auto* button = asButton(v.object()); button && !button->removed()) {
+            push(button->dotPath());
         } else {
             push(Value());
         }

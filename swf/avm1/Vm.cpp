@@ -1,5 +1,6 @@
 #include "Vm.h"
 
+#include "Button.h"
 #include "TextField.h"
 
 #include "Interpreter.h"
@@ -674,6 +675,14 @@ QString Vm::toString(const Value& v) {
             if (!(fn.object() && fn.object()->isFunction()) || clipProto == nullptr ||
                 fn.object() == get(objectProto, QStringLiteral("toString")).object()) {
                 return clip->dotPath();
+            }
+        }
+        if (auto* button = asButton(o); button && !button->removed()) {
+            // A button prints as its path too, under the same condition.
+            const Value fn = get(o, QStringLiteral("toString"));
+            if (!(fn.object() && fn.object()->isFunction()) ||
+                fn.object() == get(objectProto, QStringLiteral("toString")).object()) {
+                return button->dotPath();
             }
         }
         if (auto* field = asTextField(o); field && field->owner && !field->removed) {

@@ -27,6 +27,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerMath(vm, global);
     registerDate(vm, global);
     registerMovieClip(vm, global);
+    registerButton(vm, global);
     registerXml(vm, global);
     registerLoadVars(vm, global);
     registerTextFormat(vm, global);

@@ -32,6 +32,7 @@ void registerBoolean(Vm& vm, Object* global);
 void registerMath(Vm& vm, Object* global);
 void registerDate(Vm& vm, Object* global);
 void registerMovieClip(Vm& vm, Object* global);
+void registerButton(Vm& vm, Object* global);
 // The drawing and the geometry methods on MovieClip.prototype (registerMovieClip calls them).
 void registerMovieClipDrawing(Vm& vm, Object* clipProto);
 void registerMovieClipGeometry(Vm& vm, Object* clipProto);

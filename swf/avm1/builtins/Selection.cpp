@@ -1,13 +1,14 @@
 // Selection: the keyboard focus and the text selection. Scripts move the focus; the preview
 // player types nothing into it, so no text is ever selected.
 //   setFocus(target): a clip (or its path) whose focusEnabled is true, other than a root, or a
-//     text field takes the focus, and the call answers false all the same; null or undefined
-//     clears the focus and answers true; no argument answers false and changes nothing.
+//     text field or a button takes the focus, and the call answers false all the same; null or
+//     undefined clears the focus and answers true; no argument answers false and changes nothing.
 //   getFocus(): the path of what has the focus, while it is still on the stage, else null.
 //   getBeginIndex, getEndIndex, getCaretIndex: -1 (nothing selected); setSelection does nothing.
 // Listeners (Selection.addListener) are kept for onSetFocus.
 #include "Builtins.h"
 
+#include "../Button.h"
 #include "../Clip.h"
 #include "../TextField.h"
 #include "../Vm.h"
@@ -24,7 +25,31 @@ QString focusPath(Object* o) {
     if (TextFieldObject* f = asTextField(o); f && f->owner && !f->removed) {
         return f->owner->dotPath() + u'.' + f->name;
     }
+    if (ButtonObject* b = asButton(o); b && !b->removed()) {
+        return b->dotPath();
+    }
     return {};
+}
+
+// A button losing the focus is told by onKillFocus(the new focus), one taking it by
+// onSetFocus(the old focus).
+void moveFocus(Vm& vm, Object* to) {
+    Object* from = vm.focus;
+    vm.focus = to;
+    if (from == to) {
+        return;
+    }
+    const auto tell = [&](Object* o, const char* method, Object* other) {
+        if (ButtonObject* b = asButton(o); b && !b->removed()) {
+            const Value fn = vm.get(b, QString::fromLatin1(method));
+            if (fn.object() && fn.object()->isFunction()) {
+                const Value args[] = {other ? Value(other) : Value::null()};
+                vm.call(fn, Value(b), args);
+            }
+        }
+    };
+    tell(from, "onKillFocus", to);
+    tell(to, "onSetFocus", from);
 }
 
 Value getFocus(Call& c) {
@@ -38,16 +63,18 @@ Value setFocus(Call& c) {
     }
     const Value target = c.arg(0);
     if (target.isNullish()) {
-        c.vm.focus = nullptr;
+        moveFocus(c.vm, nullptr);
         return true;
     }
     Object* o = target.isString() ? clipAtPath(c.vm, target.string()) : target.object();
     if (Clip* clip = asClip(o)) {
         if (clip->parentClip() && c.vm.toBoolean(c.vm.get(clip, QStringLiteral("focusEnabled")))) {
-            c.vm.focus = clip;
+            moveFocus(c.vm, clip);
         }
     } else if (asTextField(o)) {
-        c.vm.focus = o;
+        moveFocus(c.vm, o);
+    } else if (ButtonObject* b = asButton(o); b && !b->removed()) {
+        moveFocus(c.vm, b); // a button takes the focus as a text field does
     }
     return false;
 }
