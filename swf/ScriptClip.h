@@ -48,6 +48,7 @@ public:
     avm1::Object* createText(avm1::Vm& vm, const QString& name, int depth,
                              const double* rect) override;
     void removeText(avm1::Object* field) override;
+    void placeText(avm1::Object* field) override;
     bool placement(Placement& out) override;
     void setPlacement(const Placement& p) override;
     bool stageBounds(double* rect) override;
