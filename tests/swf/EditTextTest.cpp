@@ -204,6 +204,8 @@ TEST(SwfHtmlText, WritesRunsBackAsFieldHtml) {
         {u"<p align='right'>x</p>y&lt;&amp;", u"<P ALIGN=\"RIGHT\">"_qs + font +
                                                   u"x</FONT></P><P ALIGN=\"LEFT\">"_qs + font +
                                                   u"y&lt;&amp;</FONT></P>"_qs},
+        // A paragraph's end is written with it: none follows the last one.
+        {u"<p>x</p>", u"<P ALIGN=\"LEFT\">"_qs + font + u"x</FONT></P>"_qs},
         {u"<li>x</li>", u"<LI>"_qs + font + u"x</FONT></LI>"_qs},
         {u"<textformat leftmargin='1' leading='2' tabstops='3,4'>x</textformat>",
          u"<TEXTFORMAT LEFTMARGIN=\"1\" LEADING=\"2\" TABSTOPS=\"3,4\"><P ALIGN=\"LEFT\">"_qs +
