@@ -510,7 +510,35 @@ TEST(Avm1TextField, PlaceIsTheCornerOfTheFieldsBox) {
                                setMember("_xscale", "-50") + traceMember("_xscale") +
                                traceMember("_width");
     EXPECT_EQ(run(editText(3, f) + placeNamed(3, 1, "tf") + act(script)),
-              "6\n7\n100\n100\n0\n-90\n-50\n100");
+              "6\n7\n100\n100\n0\n-90\n-50\n50");
+}
+
+// _width and _height are the box as its parent sees it, scaled and turned, its corners on
+// whole twips; setting them sizes the box itself, under the scale.
+TEST(Avm1TextField, SizeIsTheTurnedAndScaledBox) {
+    struct Case {
+        const char* set;
+        const char* size; // _width, _height
+    };
+    const Case cases[] = {
+        {"", "100\n30"},
+        {"_rotation', 20", "104.2\n62.4"},
+        {"_xscale', 200", "200\n30"},
+        {"_yscale', -200", "100\n60"},
+        {"_rotation', -90", "30\n100"},
+    };
+    const std::string made =
+        "push 30, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; ";
+    for (const Case& c : cases) {
+        const std::string set = *c.set ? "push 'tf'; getvariable; push '" + std::string(c.set) +
+                                             "; setmember; "
+                                       : "";
+        EXPECT_EQ(run(act(made + set + traceMember("_width") + traceMember("_height"))), c.size)
+            << c.set;
+    }
+    const std::string resized = made + setMember("_xscale", "200") + setMember("_width", "20") +
+                                traceMember("_width") + traceMember("_xscale");
+    EXPECT_EQ(run(act(resized)), "40\n200");
 }
 
 // An auto-sized field fits its text whenever the text changes: it keeps the side autoSize

@@ -211,10 +211,23 @@ bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
         out = x;
     else if (l == u"_y")
         out = y;
-    else if (l == u"_width")
-        out = width;
-    else if (l == u"_height")
-        out = height;
+    else if (l == u"_width" || l == u"_height") {
+        // The box as its parent sees it: its corners scaled, turned and each put on a whole
+        // twip. Setting them sizes the box itself.
+        const double turn = rotation * M_PI / 180;
+        const double sx = xscale / 100, sy = yscale / 100;
+        const double a = std::cos(turn) * sx, b = std::sin(turn) * sx;
+        const double c = -std::sin(turn) * sy, d = std::cos(turn) * sy;
+        const bool across = l == u"_width";
+        double low = 0, high = 0;
+        for (const auto& [cx, cy] : {std::pair(width, 0.0), std::pair(0.0, height),
+                                     std::pair(width, height)}) {
+            const double at = std::round((across ? a * cx + c * cy : b * cx + d * cy) * 20);
+            low = std::min(low, at);
+            high = std::max(high, at);
+        }
+        out = (high - low) / 20;
+    }
     else if (l == u"_alpha")
         out = alpha;
     else if (l == u"_visible")
