@@ -583,3 +583,22 @@ TEST(Avm1TextField, AutoSizeGrowsFromTheSideItNames) {
         EXPECT_NEAR(kept, was, 1e-9) << c.autoSize;
     }
 }
+
+// textWidth and textHeight are whole pixels, whatever the sizes of the faces laid out.
+TEST(Avm1TextField, TextMetricsAreWholePixels) {
+    for (const char* size : {"7", "11", "13", "29"}) {
+        const std::string script =
+            kCreate + format("size", size) +
+            "push 'fmt'; getvariable; push 1, 'tf'; getvariable; push 'setNewTextFormat'; "
+            "callmethod; pop; " +
+            setMember("text", "'MiMiW il'") + traceMember("textWidth") + traceMember("textHeight");
+        std::istringstream out(run(act(script)));
+        std::string width, height;
+        std::getline(out, width);
+        std::getline(out, height);
+        EXPECT_TRUE(width.size() > 0 && width != "0" && width != "undefined")
+            << size << ": " << width;
+        EXPECT_EQ(width.find('.'), std::string::npos) << size << ": " << width;
+        EXPECT_EQ(height.find('.'), std::string::npos) << size << ": " << height;
+    }
+}

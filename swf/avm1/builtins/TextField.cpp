@@ -189,12 +189,13 @@ TextFieldObject::Scrolling TextFieldObject::scrolling() {
     return out;
 }
 
+// Text metrics are whole pixels, the part of a pixel left over dropped.
 double TextFieldObject::textWidth() {
-    return std::round(layOut(*this).textWidth) / 20.0;
+    return std::floor(layOut(*this).textWidth / 20.0);
 }
 
 double TextFieldObject::textHeight() {
-    return std::round(layOut(*this).textHeight) / 20.0;
+    return std::floor(layOut(*this).textHeight / 20.0);
 }
 
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
