@@ -582,6 +582,10 @@ TEST(Avm1TextField, AutoSizeGrowsFromTheSideItNames) {
                                                              : 40;
         EXPECT_NEAR(kept, was, 1e-9) << c.autoSize;
     }
+    // No text is no line: the box shrinks to its gutters.
+    EXPECT_EQ(run(act(kCreate + setMember("autoSize", "'left'") + setMember("text", "''") +
+                      traceMember("_width") + traceMember("_height"))),
+              "4\n4");
 }
 
 // textWidth and textHeight are whole pixels, whatever the sizes of the faces laid out.

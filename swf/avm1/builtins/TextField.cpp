@@ -148,7 +148,8 @@ void TextFieldObject::fitToText() {
         }
         width = fitted;
     }
-    height = layout.textHeight / 20 + gutter;
+    // No text has no line to fit: the box is its gutters alone.
+    height = (text.isEmpty() ? 0 : layout.textHeight / 20) + gutter;
 }
 
 namespace {
