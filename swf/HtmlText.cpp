@@ -580,7 +580,11 @@ QString writeHtml(const std::vector<StyledRun>& runs, const TextFormat& empty) {
         add(r.text.mid(start), &r.format);
         last = &r.format;
     }
-    writeParagraph(out, pieces, first ? *first : *last);
+    // A final '\r' ends the last paragraph: no empty one follows it. Empty text is one empty
+    // paragraph.
+    if (out.isEmpty() || first) {
+        writeParagraph(out, pieces, first ? *first : *last);
+    }
     return out;
 }
 

@@ -194,6 +194,12 @@ struct EditText {
     int leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QString variableName;
     QString initialText;
+    // A field's box (border set) is a filled background inside a one-pixel line; scripts may
+    // keep either alone and colour each.
+    bool borderLine = true, backgroundFill = true;
+    QColor borderColor = Qt::black, backgroundColor = Qt::white;
+    // The side an auto-sized field keeps when it grows, when not its paragraph alignment.
+    std::optional<TextAlign> autoSizeAnchor;
 };
 
 struct Filter;

@@ -1232,8 +1232,9 @@ QRectF Player::boundsOf(const TimelineState& state, int nesting) const {
         r = state.script->drawing.shape.bounds(); // what its drawing methods drew
     }
     for (const auto& [depth, object] : state.displayList) {
-        const QRectF local = object.sprite ? boundsOf(*object.sprite, nesting + 1)
-                                           : characterBounds(object.characterId, nesting);
+        const QRectF local = object.sprite  ? boundsOf(*object.sprite, nesting + 1)
+                             : object.field ? object.field->bounds
+                                            : characterBounds(object.characterId, nesting);
         if (!local.isNull()) {
             r |= object.matrix.mapRect(local);
         }
@@ -1310,8 +1311,15 @@ avm1::Object* ScriptClip::textField(const QString& name) {
             f->autoSize = t.autoSize ? QStringLiteral("left") : QStringLiteral("none");
             f->variable = t.variableName;
             f->textColor = t.color.rgb() & 0xFFFFFF;
-            f->x = object.matrix.dx() / 20.0;
-            f->y = object.matrix.dy() / 20.0;
+            const QTransform& m = object.matrix;
+            // The field's place is the top left corner of its box.
+            f->x = (m.dx() + t.bounds.left()) / 20.0;
+            f->y = (m.dy() + t.bounds.top()) / 20.0;
+            f->xscale = std::hypot(m.m11(), m.m12()) * 100;
+            f->yscale = std::hypot(m.m21(), m.m22()) * 100;
+            f->rotation = std::atan2(m.m12(), m.m11()) * 180 / M_PI;
+            f->alpha = object.cxform.mul[3] / 2.56;
+            f->visible = object.visible;
             f->width = t.bounds.width() / 20.0;
             f->height = t.bounds.height() / 20.0;
             f->record = std::make_shared<EditText>(t);
@@ -1342,7 +1350,7 @@ avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int dept
     // The field takes its depth on the display list, drawn from a record of its own.
     f->record = std::make_shared<EditText>();
     f->ownBounds = true;
-    f->changed();
+    f->placed = true;
     const int key = depth + kDepthOffset;
     player->removeObject(*state, key);
     DisplayObject object;
@@ -1351,6 +1359,7 @@ avm1::Object* ScriptClip::createText(avm1::Vm& vm, const QString& name, int dept
     object.instance = ++player->instances_;
     object.field = f->record;
     state->displayList.emplace(key, std::move(object));
+    f->changed();
     return f;
 }
 
@@ -1368,6 +1377,27 @@ void ScriptClip::removeText(avm1::Object* field) {
             scriptTexts.erase(it);
             return;
         }
+    }
+}
+
+// A field's display object stands where the field says: at (_x, _y), scaled, then turned
+// about its origin, its alpha a multiplier of its colours.
+void ScriptClip::placeText(avm1::Object* field) {
+    auto* f = avm1::asTextField(field);
+    if (!state || !f || !f->record) {
+        return;
+    }
+    for (auto& [depth, object] : state->displayList) {
+        if (object.field != f->record) {
+            continue;
+        }
+        const double turn = f->rotation * M_PI / 180;
+        const double sx = f->xscale / 100, sy = f->yscale / 100;
+        object.matrix = QTransform(std::cos(turn) * sx, std::sin(turn) * sx, -std::sin(turn) * sy,
+                                   std::cos(turn) * sy, f->x * 20, f->y * 20);
+        object.cxform.mul[3] = static_cast<int>(std::lround(f->alpha * 2.56));
+        object.visible = f->visible;
+        return;
     }
 }
 

@@ -703,15 +703,20 @@ void Renderer::drawText(QPainter& p, const Text& text, const QTransform& world,
 
 namespace {
 
-// A white field with a one-pixel black border.
-void drawEditTextBorder(QPainter& p, const QRectF& bounds, const QTransform& world,
-                        const ColorTransform& cx) {
+// The field's background, then its one-pixel border, each when the field has it.
+void drawEditTextBorder(QPainter& p, const EditText& e, const QRectF& bounds,
+                        const QTransform& world, const ColorTransform& cx) {
     QPainterPath r;
     r.addRect(bounds);
-    p.fillPath(world.map(r), cx.apply(Qt::white));
+    if (e.backgroundFill) {
+        p.fillPath(world.map(r), cx.apply(e.backgroundColor));
+    }
+    if (!e.borderLine) {
+        return;
+    }
     // Flash draws the border one pixel wide through the pixel centres just inside the
     // field's left and top edges and just outside its right and bottom ones.
-    QPen pen(cx.apply(Qt::black), 1);
+    QPen pen(cx.apply(e.borderColor), 1);
     pen.setJoinStyle(Qt::MiterJoin);
     p.strokePath((world * QTransform::fromTranslate(0.5, 0.5)).map(r), pen);
 }
@@ -754,7 +759,7 @@ void Renderer::drawEditText(QPainter& p, const EditText& e, const QTransform& wo
     const FieldText& field = fieldText(e);
     const QRectF& bounds = field.layout.bounds;
     if (e.border) {
-        drawEditTextBorder(p, bounds, world, cx);
+        drawEditTextBorder(p, e, bounds, world, cx);
     }
     if (field.layout.text.lines.empty()) {
         return;
@@ -1148,6 +1153,9 @@ void Renderer::drawList(QPainter& p, const std::map<int, DisplayObject>& list,
             }
             masks.push_back({object.clipDepth, path});
             continue;
+        }
+        if (!object.visible) {
+            continue; // hidden by script (_visible), with all it holds
         }
         const ColorTransform objectCx = cx.after(object.cxform);
         if ((object.blendMode == BlendMode::Alpha || object.blendMode == BlendMode::Erase) &&

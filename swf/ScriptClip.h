@@ -65,6 +65,7 @@ public:
     static void setObjectProperty(Player& player, avm1::Vm& vm, DisplayObject& o,
                                   const TimelineState* sprite, avm1::ClipProperty p,
                                   const avm1::Value& v);
+    void placeText(avm1::Object* field) override;
     bool placement(Placement& out) override;
     void setPlacement(const Placement& p) override;
     bool stageBounds(double* rect) override;

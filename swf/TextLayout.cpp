@@ -210,9 +210,10 @@ FieldLayout layOutField(const EditText& e, const std::vector<StyledRun>& runs, T
             box.width = out.text.textWidth;
             out.text = layOutText(runs, box, faces);
             const double grow = box.width + 2 * kFieldGutter - out.bounds.width();
-            const double keep = e.align == TextAlign::Right    ? 1
-                                : e.align == TextAlign::Center ? 0.5
-                                                               : 0;
+            const TextAlign anchor = e.autoSizeAnchor.value_or(e.align);
+            const double keep = anchor == TextAlign::Right    ? 1
+                                : anchor == TextAlign::Center ? 0.5
+                                                              : 0;
             out.bounds.adjust(-grow * keep, 0, grow * (1 - keep), 0);
         }
         out.bounds.setHeight(out.text.textHeight + 2 * kFieldGutter);

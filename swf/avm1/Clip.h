@@ -84,6 +84,8 @@ public:
     virtual void removeText(Object* /*field*/) {}
     // The button object of the named button instance (SWF 6 and later), or null.
     virtual Object* button(const QString& /*name*/) { return nullptr; }
+    // A field's place, scale, rotation, alpha or visibility changed: its display object follows.
+    virtual void placeText(Object* /*field*/) {}
     // Where the clip stands in its parent, for Transform and Color: the matrix (a, b, c, d,
     // then tx and ty in pixels) and the colour transform (multipliers in 256ths, offsets, in
     // the order r, g, b, a). False for a clip without a display object.

@@ -21,7 +21,8 @@ public:
     // A new field of `owner`: a broadcaster of its own events, its first listener itself.
     static TextFieldObject* make(Vm& vm, Clip* owner, const QString& name);
 
-    // _name, _x, _y, _width, _height, _visible, _alpha, in any letter case.
+    // _name, _x, _y, _width, _height, _visible, _alpha, _xscale, _yscale, _rotation, in any
+    // letter case before SWF 7.
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
 
@@ -73,6 +74,7 @@ public:
     double textHeight();
     void mark(Marker& marker) override;
     double x = 0, y = 0, width = 0, height = 0, alpha = 100;
+    double xscale = 100, yscale = 100, rotation = 0; // percent, percent, degrees
     bool visible = true;
     Clip* owner = nullptr; // the timeline holding it
     // The record the display list draws the field from, when it has one; a field made by
@@ -81,6 +83,10 @@ public:
     bool ownBounds = false;
     // Writes what the field shows into its record; the setters call it.
     void changed();
+    void fitToText();
+    // Set once a script moved, scaled, turned, faded or hid the field: its display object then
+    // stands where the field says.
+    bool placed = false;
     // Shows the value of the variable the field is bound to, when it is set and has changed.
     void showVariable(Vm& vm);
     QString shownVariable;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -492,4 +493,116 @@ TEST(Avm1TextField, SingleLineFieldsEndNoLineAtParagraphs) {
     EXPECT_EQ(run(act(kCreate + html), 7), "4\nright\nleft");
     EXPECT_EQ(run(act(kCreate + html), 6), "5\nright\nright");
     EXPECT_EQ(run(act(kCreate + setMember("multiline", "true") + html), 8), "5\nright\nright");
+}
+
+// A field's _x and _y are the top left corner of its box: for a field of the timeline, its
+// record's box moved by the placing matrix. Scale, rotation and alpha start from that matrix
+// and read back as set, turns within -180 and 180 degrees.
+TEST(Avm1TextField, PlaceIsTheCornerOfTheFieldsBox) {
+    Field f;
+    f.x0 = 120;
+    f.y0 = 140;
+    f.x1 = 2120;
+    f.y1 = 1140;
+    const std::string script = traceMember("_x") + traceMember("_y") + traceMember("_width") +
+                               traceMember("_xscale") + traceMember("_rotation") +
+                               setMember("_rotation", "270") + traceMember("_rotation") +
+                               setMember("_xscale", "-50") + traceMember("_xscale") +
+                               traceMember("_width");
+    EXPECT_EQ(run(editText(3, f) + placeNamed(3, 1, "tf") + act(script)),
+              "6\n7\n100\n100\n0\n-90\n-50\n50");
+}
+
+// _width and _height are the box as its parent sees it, scaled and turned, its corners on
+// whole twips; setting them sizes the box itself, under the scale.
+TEST(Avm1TextField, SizeIsTheTurnedAndScaledBox) {
+    struct Case {
+        const char* set;
+        const char* size; // _width, _height
+    };
+    const Case cases[] = {
+        {"", "100\n30"},
+        {"_rotation', 20", "104.2\n62.4"},
+        {"_xscale', 200", "200\n30"},
+        {"_yscale', -200", "100\n60"},
+        {"_rotation', -90", "30\n100"},
+    };
+    const std::string made =
+        "push 30, 100, 0, 0, 1, 'tf', 6, 'createTextField'; callfunction; pop; ";
+    for (const Case& c : cases) {
+        const std::string set = *c.set ? "push 'tf'; getvariable; push '" + std::string(c.set) +
+                                             "; setmember; "
+                                       : "";
+        EXPECT_EQ(run(act(made + set + traceMember("_width") + traceMember("_height"))), c.size)
+            << c.set;
+    }
+    const std::string resized = made + setMember("_xscale", "200") + setMember("_width", "20") +
+                                traceMember("_width") + traceMember("_xscale");
+    EXPECT_EQ(run(act(resized)), "40\n200");
+}
+
+// An auto-sized field fits its text whenever the text changes: it keeps the side autoSize
+// names and grows from the others; one that wraps words keeps its width and fits its height.
+TEST(Avm1TextField, AutoSizeGrowsFromTheSideItNames) {
+    struct Case {
+        const char* autoSize;
+        bool wordWrap;
+        const char* kept; // what stays as it was: the left, the centre or the right edge
+    };
+    const Case cases[] = {
+        {"'left'", false, "left"},     {"true", false, "left"},
+        {"'center'", false, "centre"}, {"'right'", false, "right"},
+        {"'right'", true, "width"},
+    };
+    // tf starts at x 10, 30 wide: left edge 10, centre 25, right edge 40.
+    const std::string edges =
+        "push 'tf'; getvariable; push '_x'; getmember; push 'tf'; getvariable; push '_width'; "
+        "getmember; ";
+    for (const Case& c : cases) {
+        const std::string script = kCreate + setMember("wordWrap", c.wordWrap ? "true" : "false") +
+                                   setMember("autoSize", c.autoSize) +
+                                   setMember("text", "'MMMMMMMMMMMMMMMMMMMM'") + edges +
+                                   "trace; trace; " + traceMember("_height");
+        std::istringstream out(run(act(script)));
+        double width = 0, x = 0, height = 0;
+        out >> width >> x >> height;
+        if (std::string(c.kept) == "width") {
+            EXPECT_DOUBLE_EQ(width, 30) << c.autoSize;
+            EXPECT_DOUBLE_EQ(x, 10) << c.autoSize;
+            EXPECT_GT(height, 40) << c.autoSize << ": twenty wrapped M need more than 40 px";
+            continue;
+        }
+        EXPECT_GT(width, 60) << c.autoSize << ": twenty M are wider than 30 px";
+        EXPECT_LT(height, 40) << c.autoSize << ": one line is lower than 40 px";
+        const double kept = std::string(c.kept) == "left"     ? x
+                            : std::string(c.kept) == "centre" ? x + width / 2
+                                                              : x + width;
+        const double was = std::string(c.kept) == "left"     ? 10
+                           : std::string(c.kept) == "centre" ? 25
+                                                             : 40;
+        EXPECT_NEAR(kept, was, 1e-9) << c.autoSize;
+    }
+    // No text is no line: the box shrinks to its gutters.
+    EXPECT_EQ(run(act(kCreate + setMember("autoSize", "'left'") + setMember("text", "''") +
+                      traceMember("_width") + traceMember("_height"))),
+              "4\n4");
+}
+
+// textWidth and textHeight are whole pixels, whatever the sizes of the faces laid out.
+TEST(Avm1TextField, TextMetricsAreWholePixels) {
+    for (const char* size : {"7", "11", "13", "29"}) {
+        const std::string script =
+            kCreate + format("size", size) +
+            "push 'fmt'; getvariable; push 1, 'tf'; getvariable; push 'setNewTextFormat'; "
+            "callmethod; pop; " +
+            setMember("text", "'MiMiW il'") + traceMember("textWidth") + traceMember("textHeight");
+        std::istringstream out(run(act(script)));
+        std::string width, height;
+        std::getline(out, width);
+        std::getline(out, height);
+        EXPECT_TRUE(width.size() > 0 && width != "0" && width != "undefined")
+            << size << ": " << width;
+        EXPECT_EQ(width.find('.'), std::string::npos) << size << ": " << width;
+        EXPECT_EQ(height.find('.'), std::string::npos) << size << ": " << height;
+    }
 }

@@ -204,6 +204,8 @@ TEST(SwfHtmlText, WritesRunsBackAsFieldHtml) {
         {u"<p align='right'>x</p>y&lt;&amp;", u"<P ALIGN=\"RIGHT\">"_qs + font +
                                                   u"x</FONT></P><P ALIGN=\"LEFT\">"_qs + font +
                                                   u"y&lt;&amp;</FONT></P>"_qs},
+        // A paragraph's end is written with it: none follows the last one.
+        {u"<p>x</p>", u"<P ALIGN=\"LEFT\">"_qs + font + u"x</FONT></P>"_qs},
         {u"<li>x</li>", u"<LI>"_qs + font + u"x</FONT></LI>"_qs},
         {u"<textformat leftmargin='1' leading='2' tabstops='3,4'>x</textformat>",
          u"<TEXTFORMAT LEFTMARGIN=\"1\" LEADING=\"2\" TABSTOPS=\"3,4\"><P ALIGN=\"LEFT\">"_qs +
@@ -803,6 +805,52 @@ TEST(SwfEditTextDrawing, ScriptFieldsDrawTheirText) {
                                                "setmember")),
                    QRect(0, 0, 100, 100)),
               20);
+}
+
+// What scripts set on a field is what the stage shows: its place, scale, turn, visibility and
+// alpha move its display object; border and background draw apart, each in its own colour.
+// The field is made at (10, 10), 40 x 30 px.
+TEST(SwfEditTextDrawing, ScriptsPlaceAndColourTheirFields) {
+    struct Case {
+        const char* name;
+        const char* set; // on tf, after it is made
+        std::vector<Probe> probes;
+    };
+    const QRgb kPink = qRgb(255, 127, 127);
+    const Case cases[] = {
+        {"a red background", "push 'tf'; getvariable; push 'backgroundColor', 0xFF0000; setmember",
+         {{30, 25, kRed}, {5, 5, kWhite}, {55, 25, kWhite}}},
+        {"a blue border without a background",
+         "push 'tf'; getvariable; push 'background', false; setmember; push 'tf'; getvariable; "
+         "push 'border', true; setmember; push 'tf'; getvariable; push 'borderColor', 255; "
+         "setmember",
+         {{30, 10, kBlue}, {10, 25, kBlue}, {30, 25, kWhite}}},
+        {"moved right", "push 'tf'; getvariable; push '_x', 50; setmember",
+         {{30, 25, kWhite}, {70, 25, kRed}}},
+        {"hidden", "push 'tf'; getvariable; push '_visible', false; setmember",
+         {{30, 25, kWhite}}},
+        {"half faded", "push 'tf'; getvariable; push '_alpha', 50; setmember", {{30, 25, kPink}}},
+        {"twice as wide", "push 'tf'; getvariable; push '_xscale', 200; setmember",
+         {{80, 25, kRed}, {95, 25, kWhite}}},
+        {"turned a quarter about its corner",
+         "push 'tf'; getvariable; push '_rotation', 90; setmember",
+         {{5, 40, kRed}, {30, 25, kWhite}}},
+    };
+    const std::string create =
+        "push 30, 40, 10, 10, 1, 'tf', 6, 'createTextField'; callfunction; pop; "
+        "push 'tf'; getvariable; push 'background', true; setmember; "
+        "push 'tf'; getvariable; push 'backgroundColor', 0xFF0000; setmember; ";
+    for (const Case& c : cases) {
+        const QImage image =
+            renderFields(tag(12, ActionAssembler::assemble(create + c.set)));
+        for (const Probe& p : c.probes) {
+            const QRgb got = at(image, p.x, p.y);
+            EXPECT_NEAR(qRed(got), qRed(p.color), 2)
+                << c.name << " at " << p.x << "," << p.y << ": " << std::hex << got;
+            EXPECT_NEAR(qGreen(got), qGreen(p.color), 2) << c.name << " at " << p.x << "," << p.y;
+            EXPECT_NEAR(qBlue(got), qBlue(p.color), 2) << c.name << " at " << p.x << "," << p.y;
+        }
+    }
 }
 
 // A field bound to a variable shows the value the frame's scripts left in it.

@@ -81,15 +81,27 @@ void TextFieldObject::changed() {
         return;
     }
     syncRuns();
+    fitToText();
     record->html = true;
     record->initialText = swf::writeHtml(runs, newFormat);
     record->wordWrap = wordWrap;
     record->multiline = multiline;
     record->border = border || background;
+    record->borderLine = border;
+    record->backgroundFill = background;
+    record->borderColor = QColor::fromRgb(static_cast<QRgb>(borderColor));
+    record->backgroundColor = QColor::fromRgb(static_cast<QRgb>(backgroundColor));
     record->password = password;
     record->autoSize = autoSize != u"none";
-    if (ownBounds) {
-        record->bounds = QRectF(x * 20, y * 20, width * 20, height * 20);
+    record->autoSizeAnchor = autoSize == u"right"    ? swf::TextAlign::Right
+                             : autoSize == u"center" ? swf::TextAlign::Center
+                                                     : swf::TextAlign::Left;
+    // A field placed by script has its box's corner at its origin; one of the timeline keeps
+    // its record's box until a script places it.
+    const QPointF origin = ownBounds || placed ? QPointF() : record->bounds.topLeft();
+    record->bounds = QRectF(origin, QSizeF(width * 20, height * 20));
+    if (placed && owner) {
+        owner->placeText(this);
     }
 }
 
@@ -117,6 +129,28 @@ swf::TextLayout layOut(TextFieldObject& f) {
 }
 
 } // namespace
+
+// An auto-sized field fits its text: its height always, its width too unless it wraps words,
+// growing from the side autoSize names (left, center or right).
+void TextFieldObject::fitToText() {
+    if (autoSize == u"none" || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    const swf::TextLayout layout = layOut(*this);
+    const double gutter = 2 * swf::kFieldGutter / 20;
+    if (!wordWrap) {
+        const double fitted = std::ceil(layout.textWidth) / 20 + gutter;
+        const double keep = autoSize == u"right" ? 1 : autoSize == u"center" ? 0.5 : 0;
+        const double moved = (fitted - width) * keep;
+        if (moved != 0) {
+            x -= moved;
+            placed = true;
+        }
+        width = fitted;
+    }
+    // No text has no line to fit: the box is its gutters alone.
+    height = (text.isEmpty() ? 0 : layout.textHeight / 20) + gutter;
+}
 
 namespace {
 
@@ -156,12 +190,13 @@ TextFieldObject::Scrolling TextFieldObject::scrolling() {
     return out;
 }
 
+// Text metrics are whole pixels, the part of a pixel left over dropped.
 double TextFieldObject::textWidth() {
-    return std::round(layOut(*this).textWidth) / 20.0;
+    return std::floor(layOut(*this).textWidth / 20.0);
 }
 
 double TextFieldObject::textHeight() {
-    return std::round(layOut(*this).textHeight) / 20.0;
+    return std::floor(layOut(*this).textHeight / 20.0);
 }
 
 bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
@@ -178,14 +213,33 @@ bool TextFieldObject::getSpecial(Vm& vm, const QString& n, Value& out) {
         out = x;
     else if (l == u"_y")
         out = y;
-    else if (l == u"_width")
-        out = width;
-    else if (l == u"_height")
-        out = height;
+    else if (l == u"_width" || l == u"_height") {
+        // The box as its parent sees it: its corners scaled, turned and each put on a whole
+        // twip. Setting them sizes the box itself.
+        const double turn = rotation * M_PI / 180;
+        const double sx = xscale / 100, sy = yscale / 100;
+        const double a = std::cos(turn) * sx, b = std::sin(turn) * sx;
+        const double c = -std::sin(turn) * sy, d = std::cos(turn) * sy;
+        const bool across = l == u"_width";
+        double low = 0, high = 0;
+        for (const auto& [cx, cy] : {std::pair(width, 0.0), std::pair(0.0, height),
+                                     std::pair(width, height)}) {
+            const double at = std::round((across ? a * cx + c * cy : b * cx + d * cy) * 20);
+            low = std::min(low, at);
+            high = std::max(high, at);
+        }
+        out = (high - low) / 20;
+    }
     else if (l == u"_alpha")
         out = alpha;
     else if (l == u"_visible")
         out = visible;
+    else if (l == u"_xscale")
+        out = xscale;
+    else if (l == u"_yscale")
+        out = yscale;
+    else if (l == u"_rotation")
+        out = rotation;
     else if (l == u"_parent")
         out = owner ? Value(owner) : Value();
     else
@@ -223,8 +277,22 @@ bool TextFieldObject::setSpecial(Vm& vm, const QString& n, const Value& v) {
         number(alpha);
     else if (l == u"_visible")
         visible = vm.toBoolean(v);
-    else
+    else if (l == u"_xscale")
+        number(xscale);
+    else if (l == u"_yscale")
+        number(yscale);
+    else if (l == u"_rotation") {
+        // Turns are kept within -180 and 180 degrees.
+        number(rotation);
+        rotation = std::fmod(rotation, 360);
+        if (rotation > 180) {
+            rotation -= 360;
+        } else if (rotation < -180) {
+            rotation += 360;
+        }
+    } else
         return false;
+    placed = placed || l != u"_name";
     changed();
     return true;
 }
@@ -947,9 +1015,9 @@ void registerTextField(Vm& vm, Object* global) {
     nativeProperty(vm, p, "scroll", fieldNumber<scrollLine>, setScroll, DontDelete);
     nativeProperty(vm, p, "maxscroll", fieldNumber<maxScrollLine>, nullptr, DontDelete);
     nativeProperty(vm, p, "borderColor", getColor<&TextFieldObject::borderColor>,
-                   setColor<&TextFieldObject::borderColor>, DontDelete);
+                   updating<setColor<&TextFieldObject::borderColor>>, DontDelete);
     nativeProperty(vm, p, "backgroundColor", getColor<&TextFieldObject::backgroundColor>,
-                   setColor<&TextFieldObject::backgroundColor>, DontDelete);
+                   updating<setColor<&TextFieldObject::backgroundColor>>, DontDelete);
     nativeProperty(vm, p, "textColor", getColor<&TextFieldObject::textColor>,
                    updating<setTextColor>, DontDelete);
     nativeProperty(vm, p, "tabIndex", getTabIndex, setTabIndex, DontDelete);
