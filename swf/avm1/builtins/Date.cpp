@@ -444,7 +444,7 @@ void registerDate(Vm& vm, Object* global) {
     vm.method(proto, "getMinutes", getter<Field::Minutes, false>);
     vm.method(proto, "getMonth", getter<Field::Month, false>);
     vm.method(proto, "getSeconds", getter<Field::Seconds, false>);
-    vm.method(proto, "getTime", getTime);
+    FunctionObject* time = vm.method(proto, "getTime", getTime);
     vm.method(proto, "getTimezoneOffset", getTimezoneOffset);
     vm.method(proto, "getYear", getter<Field::Year, false>);
     vm.method(proto, "getUTCDate", getter<Field::Date, true>);
@@ -473,7 +473,15 @@ void registerDate(Vm& vm, Object* global) {
     vm.method(proto, "setUTCMonth", setter<Field::Month, true>);
     vm.method(proto, "setUTCSeconds", setter<Field::Seconds, true>);
     vm.method(proto, "toString", toString);
-    vm.method(proto, "valueOf", getTime);
+    // valueOf is getTime itself, one function under two names.
+    const QString valueOf = QStringLiteral("valueOf");
+    proto->put(vm.key(valueOf), valueOf, time, DontEnum | DontDelete);
+    // The class object's own members are read-only, as its UTC is.
+    for (const char* name : {"__proto__", "constructor", "prototype"}) {
+        if (Property* p = ctor->own(vm.key(QString::fromLatin1(name)))) {
+            p->flags |= ReadOnly;
+        }
+    }
 }
 
 } // namespace swf::avm1
