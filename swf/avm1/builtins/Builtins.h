@@ -37,6 +37,7 @@ void registerMovieClipDrawing(Vm& vm, Object* clipProto);
 void registerMovieClipGeometry(Vm& vm, Object* clipProto);
 void registerXml(Vm& vm, Object* global);
 void registerLoadVars(Vm& vm, Object* global);
+void registerMovieClipLoader(Vm& vm, Object* global);
 void registerTextFormat(Vm& vm, Object* global);
 void registerTextField(Vm& vm, Object* global);
 void registerKey(Vm& vm, Object* global);

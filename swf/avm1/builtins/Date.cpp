@@ -477,7 +477,8 @@ void registerDate(Vm& vm, Object* global) {
     const QString valueOf = QStringLiteral("valueOf");
     proto->put(vm.key(valueOf), valueOf, time, DontEnum | DontDelete);
     // The class object's own members are read-only, as its UTC is.
-    for (const char* name : {"__proto__", "constructor", "prototype"}) {
+    ctor->setProtoFlags(ctor->protoFlags() | ReadOnly, vm.version());
+    for (const char* name : {"constructor", "prototype"}) {
         if (Property* p = ctor->own(vm.key(QString::fromLatin1(name)))) {
             p->flags |= ReadOnly;
         }
