@@ -86,8 +86,7 @@ void registerLoadVars(Vm& vm, Object* global) {
     vm.defineClass(
         nullptr, "LoadVars", [](Call&) { return Value(); }, proto);
     const QString name = QStringLiteral("LoadVars");
-    global->put(vm.key(name), name, vm.get(proto, QStringLiteral("constructor")),
-                DontEnum);
+    global->put(vm.key(name), name, vm.get(proto, QStringLiteral("constructor")), DontEnum);
     vm.method(proto, "decode", decode);
     vm.method(proto, "toString", toString);
     vm.method(proto, "onData", onData);

@@ -48,7 +48,8 @@ Value loadClip(Call& c) {
     if (!loader || c.arg(0).isUndefined() || !clip) {
         return false;
     }
-    const Value args[] = {QStringLiteral("onLoadError"), Value(clip), QStringLiteral("URLNotFound")};
+    const Value args[] = {QStringLiteral("onLoadError"), Value(clip),
+                          QStringLiteral("URLNotFound")};
     c.vm.callMethod(loader, QStringLiteral("broadcastMessage"), args);
     return true;
 }

@@ -701,8 +701,10 @@ void addNodeProperties(Vm& vm, Object* proto) {
     addProperty(vm, proto, "childNodes", childNodes, nullptr);
     addProperty(vm, proto, "firstChild", firstChild, nullptr);
     addProperty(vm, proto, "lastChild", lastChild, nullptr);
-    addProperty(vm, proto, "nextSibling", [](Call& c) { return sibling(c, 1); }, nullptr);
-    addProperty(vm, proto, "previousSibling", [](Call& c) { return sibling(c, -1); }, nullptr);
+    addProperty(
+        vm, proto, "nextSibling", [](Call& c) { return sibling(c, 1); }, nullptr);
+    addProperty(
+        vm, proto, "previousSibling", [](Call& c) { return sibling(c, -1); }, nullptr);
     addProperty(vm, proto, "parentNode", parentNode, nullptr);
     addProperty(vm, proto, "nodeName", nodeName, setNodeName);
     addProperty(vm, proto, "nodeValue", nodeValue, setNodeValue);
