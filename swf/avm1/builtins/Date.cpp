@@ -476,8 +476,7 @@ void registerDate(Vm& vm, Object* global) {
     // valueOf is getTime itself, one function under two names.
     const QString valueOf = QStringLiteral("valueOf");
     proto->put(vm.key(valueOf), valueOf, time, DontEnum | DontDelete);
-    // The class object's own members are read-only, as its UTC is.
-    ctor->setProtoFlags(ctor->protoFlags() | ReadOnly, vm.version());
+    // The class object's constructor and prototype are read-only, as its UTC is.
     for (const char* name : {"constructor", "prototype"}) {
         if (Property* p = ctor->own(vm.key(QString::fromLatin1(name)))) {
             p->flags |= ReadOnly;
