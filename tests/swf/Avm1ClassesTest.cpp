@@ -807,3 +807,19 @@ TEST(Avm1Classes, DeviceClassesHaveTheirOwnSetters) {
     // get is a function with a prototype of its own.
     EXPECT_TRUE(m.member(m.member(m.global("Camera"), "get"), "prototype").isObject());
 }
+
+// ASnative(666, 1) and (666, 2) read and set Stage.scaleMode whatever `this` is; a mode is
+// matched in any letter case, anything else changes nothing.
+TEST(Avm1Classes, StageScaleModeNatives) {
+    Machine m(6);
+    const Value get = m.call(m.vm.global(), "ASnative", {666, 1});
+    const Value set = m.call(m.vm.global(), "ASnative", {666, 2});
+    const Value stage = m.global("Stage");
+    for (const auto& [given, mode] : {std::pair{"exactfit", "exactFit"},
+                                      {"NOBORDER", "noBorder"},
+                                      {"thishasnoborder", "noBorder"}}) {
+        m.vm.call(set, Value(), std::vector<Value>{Value(given)});
+        EXPECT_EQ(m.text(m.member(stage, "scaleMode")), mode) << given;
+        EXPECT_EQ(m.text(m.vm.call(get, Value(), std::vector<Value>{})), mode) << given;
+    }
+}
