@@ -823,3 +823,23 @@ TEST(Avm1Classes, StageScaleModeNatives) {
         EXPECT_EQ(m.text(m.vm.call(get, Value(), std::vector<Value>{})), mode) << given;
     }
 }
+
+// The player's broadcasters share AsBroadcaster's listener methods in every version, SWF 5
+// included, where a movie sees them neither on AsBroadcaster nor on the broadcasters.
+TEST(Avm1Classes, BroadcastersShareTheListenerMethods) {
+    for (const int version : {5, 7}) {
+        Machine m(version);
+        Object* broadcaster = m.global("AsBroadcaster").object();
+        for (const char* name : {"addListener", "removeListener"}) {
+            const Property* shared = broadcaster->own(m.vm.key(QString::fromLatin1(name)));
+            ASSERT_NE(shared, nullptr) << name;
+            for (const char* owner : {"Key", "Mouse", "Stage"}) {
+                const Property* own =
+                    m.global(owner).object()->own(m.vm.key(QString::fromLatin1(name)));
+                ASSERT_NE(own, nullptr) << owner << "." << name;
+                EXPECT_EQ(own->value.object(), shared->value.object())
+                    << version << " " << owner << "." << name;
+            }
+        }
+    }
+}

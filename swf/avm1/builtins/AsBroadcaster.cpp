@@ -97,6 +97,10 @@ void install(Vm& vm, Object* o, bool byScript) {
     auto copy = [&](const char* name, NativeFn fallback) {
         const QString n = QString::fromLatin1(name);
         Value fn = source ? vm.get(source, n) : Value();
+        // A SWF 5 movie does not see the members, yet its broadcasters share them.
+        if (Property* p = source && fn.isUndefined() ? source->own(vm.key(n)) : nullptr) {
+            fn = p->value;
+        }
         if (fn.isUndefined()) {
             fn = vm.newNative(fallback);
         }
