@@ -845,14 +845,20 @@ TEST(Avm1Classes, BroadcastersShareTheListenerMethods) {
 }
 
 // A Sound made for a clip follows the clip's path as it was then: renamed, the clip is no
-// longer the Sound's (getVolume answers undefined) until it has its old name again.
+// longer the Sound's (getVolume answers undefined) until it has its old name again, unless a
+// variable of that name on the timeline holds it, which the path then reaches.
 TEST(Avm1Classes, SoundFollowsTheClipsPath) {
-    const char* script = "push 1, 'mc', 2, 'createEmptyMovieClip'; callfunction; pop; "
-                         "push 's', 'mc'; getvariable; push 1, 'Sound'; new; setvariable; "
-                         "push 25, 1, 's'; getvariable; push 'setVolume'; callmethod; pop; "
-                         "push 'mc'; getvariable; push '_name', 'changed'; setmember; "
-                         "push 0, 's'; getvariable; push 'getVolume'; callmethod; trace; "
-                         "push 'changed'; getvariable; push '_name', 'mc'; setmember; "
-                         "push 0, 's'; getvariable; push 'getVolume'; callmethod; trace";
-    EXPECT_EQ(traceScript(script, 7), "undefined\n25\n");
+    const std::string rest = "push 's', 'mc'; getvariable; push 1, 'Sound'; new; setvariable; "
+                             "push 25, 1, 's'; getvariable; push 'setVolume'; callmethod; pop; "
+                             "push 'mc'; getvariable; push '_name', 'changed'; setmember; "
+                             "push 0, 's'; getvariable; push 'getVolume'; callmethod; trace; "
+                             "push 'changed'; getvariable; push '_name', 'mc'; setmember; "
+                             "push 0, 's'; getvariable; push 'getVolume'; callmethod; trace";
+    const std::pair<std::string, std::string> cases[] = {
+        {"push 1, 'mc', 2, 'createEmptyMovieClip'; callfunction; pop; ", "undefined\n25\n"},
+        {"push 'mc', 1, 'mc', 2, 'createEmptyMovieClip'; callfunction; setvariable; ", "25\n25\n"},
+    };
+    for (const auto& [make, expected] : cases) {
+        EXPECT_EQ(traceScript(make + rest, 7), expected) << make;
+    }
 }
