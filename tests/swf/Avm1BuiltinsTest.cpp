@@ -670,8 +670,9 @@ TEST(Avm1Builtins, LoadVarsDecodesAndPrints) {
     m.call(lv, "decode", values({"a=1&b=x%20y&junk"}));
     EXPECT_EQ(m.text(m.member(lv, "b")), "x y");
     EXPECT_EQ(m.text(lv), "b=x%20y&a=1");
+    // A SWF 5 movie has the class, without its text output.
     Machine old(5);
-    EXPECT_TRUE(old.global("LoadVars").isUndefined());
+    EXPECT_EQ(old.text(old.make("LoadVars")), "[type Object]");
 }
 
 // AsBroadcaster and the player's broadcasting objects.

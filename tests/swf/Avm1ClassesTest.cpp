@@ -2,8 +2,10 @@
 // a script calls them: the odd arguments (undefined, NaN, infinities, out-of-range values) and
 // the version rules.
 
+#include "ActionAssembler.h"
 #include "MovieReader.h"
 #include "SwfBuilder.h"
+#include "TraceRun.h"
 #include "avm1/Vm.h"
 
 #include <gtest/gtest.h>
@@ -708,3 +710,185 @@ TEST(Avm1Classes, SoundReadsAnObjectTargetOnce) {
 }
 
 } // namespace
+
+// A one-frame movie of `version` running `script`; its traces, one per line.
+static std::string traceScript(const std::string& script, int version,
+                               qsizetype* fileSize = nullptr) {
+    using namespace swftest;
+    const QByteArray bytes =
+        swftest::movie(tag(12, ActionAssembler::assemble(script)) + showFrame() + end(), version);
+    if (fileSize) {
+        *fileSize = bytes.size();
+    }
+    auto played = std::make_shared<const swf::Movie>(swf::readMovie(bytes));
+    return swf::traceRun(played, 1).output.toStdString();
+}
+
+// A document's and a node's native properties are put on the prototype a construction uses,
+// where it lacks them: a prototype swapped in by a script gains them at the next `new`, XML's
+// own appear with the first document, and a class called as a plain function makes nothing.
+TEST(Avm1Classes, XmlPropertiesComeWithConstruction) {
+    struct Row {
+        const char* cls;
+        const char* property;
+        std::vector<Value> args;
+        bool asFunction;
+        bool gained;
+    };
+    const Row rows[] = {
+        {"XML", "ignoreWhite", {}, false, true},    {"XML", "status", {"<a/>"}, false, true},
+        {"XML", "ignoreWhite", {}, true, false},    {"XMLNode", "nodeType", {1, "e"}, false, true},
+        {"XMLNode", "nodeType", {1}, false, false}, {"XMLNode", "nodeType", {1, "e"}, true, false},
+    };
+    for (const Row& row : rows) {
+        Machine m(7);
+        Object* ctor = m.global(row.cls).object();
+        Object* fresh = m.vm.newObject();
+        m.vm.set(ctor, QStringLiteral("prototype"), fresh);
+        const Value made =
+            row.asFunction ? m.vm.call(ctor, Value(), row.args) : m.vm.construct(ctor, row.args);
+        EXPECT_EQ(m.vm.hasOwn(fresh, QString::fromLatin1(row.property)), row.gained)
+            << row.cls << " " << row.args.size() << " " << row.asFunction;
+        if (row.asFunction) {
+            EXPECT_TRUE(made.isUndefined());
+        }
+    }
+    // XML's own properties wait for the first document; a node's are there from the start, and
+    // createElement gives them to a swapped-in node prototype.
+    Machine m(7);
+    const Value xmlProto = m.member(m.global("XML"), "prototype");
+    EXPECT_FALSE(m.vm.hasOwn(xmlProto.object(), QStringLiteral("ignoreWhite")));
+    EXPECT_TRUE(m.vm.hasOwn(m.member(m.global("XMLNode"), "prototype").object(),
+                            QStringLiteral("nodeType")));
+    const Value doc = m.make("XML", {"<a/>"});
+    EXPECT_EQ(m.text(m.member(doc, "ignoreWhite")), "false");
+    Object* nodeProto = m.vm.newObject();
+    m.vm.set(m.global("XMLNode").object(), QStringLiteral("prototype"), nodeProto);
+    m.call(doc, "createElement", {"b"});
+    EXPECT_TRUE(m.vm.hasOwn(nodeProto, QStringLiteral("nodeType")));
+}
+
+// LoadVars is there from SWF 5 and its decode is ASnative(301, 3), which works on any object;
+// its text output comes with SWF 6, so a SWF 5 LoadVars prints by its kind.
+TEST(Avm1Classes, LoadVarsNativesAndVersions) {
+    for (const int version : {5, 6}) {
+        Machine m(version);
+        const Value decode = m.call(m.vm.global(), "ASnative", {301, 3});
+        Object* plain = m.vm.newObject();
+        m.vm.set(plain, QStringLiteral("decode"), decode);
+        EXPECT_EQ(m.text(m.call(plain, "decode")), "false") << version;
+        m.call(plain, "decode", {"a=1"});
+        EXPECT_EQ(m.text(m.member(plain, "a")), "1") << version;
+        const Value lv = m.make("LoadVars");
+        m.vm.set(lv.object(), QStringLiteral("x"), 42);
+        EXPECT_EQ(m.text(lv), version < 6 ? "[type Object]" : "x=42") << version;
+    }
+}
+
+TEST(Avm1Classes, DateValueOfIsGetTime) {
+    Machine m(7);
+    const Value proto = m.member(m.global("Date"), "prototype");
+    EXPECT_EQ(m.member(proto, "valueOf").object(), m.member(proto, "getTime").object());
+    const Value date = m.make("Date", {1000});
+    EXPECT_EQ(m.text(m.call(date, "valueOf")), "1000");
+}
+
+// MovieClipLoader: getProgress reads a clip (or a path) as an object with no prototype; loads
+// fail at once with onLoadError(target, "URLNotFound") heard by the loader itself; the class is
+// there from SWF 7.
+TEST(Avm1Classes, MovieClipLoaderLoadsFail) {
+    const char* progress =
+        "push 'l', 0, 'MovieClipLoader'; new; setvariable; "
+        "push 'p', '_level0', 1, 'l'; getvariable; push 'getProgress'; callmethod; setvariable; "
+        "push 'p'; getvariable; trace; "
+        "push 'p'; getvariable; push 'bytesLoaded'; getmember; trace; "
+        "push 'p'; getvariable; push 'bytesTotal'; getmember; trace; "
+        "push '/'; push 1, 'l'; getvariable; push 'getProgress'; callmethod; push 'bytesTotal'; "
+        "getmember; trace; "
+        "push 'nowhere', 1, 'l'; getvariable; push 'getProgress'; callmethod; trace; "
+        "push 'p'; getvariable; push 'getProgress', 'l'; getvariable; push 'getProgress'; "
+        "getmember; setmember; push '_level0', 1, 'p'; getvariable; push 'getProgress'; "
+        "callmethod; trace; "
+        "push 'l'; getvariable; push 'onLoadError'; function (t, e) push 't'; getvariable; "
+        "push 'e'; getvariable; add2; trace end; setmember; "
+        "push '_level0', 'a.swf', 2, 'l'; getvariable; push 'loadClip'; callmethod; trace; "
+        "push 'nowhere', 'a.swf', 2, 'l'; getvariable; push 'loadClip'; callmethod; trace";
+    qsizetype size = 0;
+    const std::string out = traceScript(progress, 7, &size);
+    const std::string n = std::to_string(size);
+    EXPECT_EQ(out, "[type Object]\n" + n + "\n" + n + "\n" + n +
+                       "\nundefined\nundefined\n_level0URLNotFound\ntrue\nfalse\n");
+    EXPECT_EQ(traceScript("push 'MovieClipLoader'; getvariable; trace", 6), "undefined\n");
+}
+
+// Each device class carries the setters of its own device only.
+TEST(Avm1Classes, DeviceClassesHaveTheirOwnSetters) {
+    Machine m(8);
+    const Value camera = m.member(m.global("Camera"), "prototype");
+    const Value microphone = m.member(m.global("Microphone"), "prototype");
+    for (const char* name : {"setCursor", "setKeyFrameInterval", "setLoopback", "setMode"}) {
+        EXPECT_TRUE(m.vm.hasOwn(camera.object(), QString::fromLatin1(name))) << name;
+        EXPECT_FALSE(m.vm.hasOwn(microphone.object(), QString::fromLatin1(name))) << name;
+    }
+    for (const char* name : {"setGain", "setRate", "setSilenceLevel", "setUseEchoSuppression"}) {
+        EXPECT_TRUE(m.vm.hasOwn(microphone.object(), QString::fromLatin1(name))) << name;
+        EXPECT_FALSE(m.vm.hasOwn(camera.object(), QString::fromLatin1(name))) << name;
+    }
+    // get is a function with a prototype of its own.
+    EXPECT_TRUE(m.member(m.member(m.global("Camera"), "get"), "prototype").isObject());
+}
+
+// ASnative(666, 1) and (666, 2) read and set Stage.scaleMode whatever `this` is; a mode is
+// matched in any letter case, anything else changes nothing.
+TEST(Avm1Classes, StageScaleModeNatives) {
+    Machine m(6);
+    const Value get = m.call(m.vm.global(), "ASnative", {666, 1});
+    const Value set = m.call(m.vm.global(), "ASnative", {666, 2});
+    const Value stage = m.global("Stage");
+    for (const auto& [given, mode] : {std::pair{"exactfit", "exactFit"},
+                                      {"NOBORDER", "noBorder"},
+                                      {"thishasnoborder", "noBorder"}}) {
+        m.vm.call(set, Value(), std::vector<Value>{Value(given)});
+        EXPECT_EQ(m.text(m.member(stage, "scaleMode")), mode) << given;
+        EXPECT_EQ(m.text(m.vm.call(get, Value(), std::vector<Value>{})), mode) << given;
+    }
+}
+
+// The player's broadcasters share AsBroadcaster's listener methods in every version, SWF 5
+// included, where a movie sees them neither on AsBroadcaster nor on the broadcasters.
+TEST(Avm1Classes, BroadcastersShareTheListenerMethods) {
+    for (const int version : {5, 7}) {
+        Machine m(version);
+        Object* broadcaster = m.global("AsBroadcaster").object();
+        for (const char* name : {"addListener", "removeListener"}) {
+            const Property* shared = broadcaster->own(m.vm.key(QString::fromLatin1(name)));
+            ASSERT_NE(shared, nullptr) << name;
+            for (const char* owner : {"Key", "Mouse", "Stage"}) {
+                const Property* own =
+                    m.global(owner).object()->own(m.vm.key(QString::fromLatin1(name)));
+                ASSERT_NE(own, nullptr) << owner << "." << name;
+                EXPECT_EQ(own->value.object(), shared->value.object())
+                    << version << " " << owner << "." << name;
+            }
+        }
+    }
+}
+
+// A Sound made for a clip follows the clip's path as it was then: renamed, the clip is no
+// longer the Sound's (getVolume answers undefined) until it has its old name again, unless a
+// variable of that name on the timeline holds it, which the path then reaches.
+TEST(Avm1Classes, SoundFollowsTheClipsPath) {
+    const std::string rest = "push 's', 'mc'; getvariable; push 1, 'Sound'; new; setvariable; "
+                             "push 25, 1, 's'; getvariable; push 'setVolume'; callmethod; pop; "
+                             "push 'mc'; getvariable; push '_name', 'changed'; setmember; "
+                             "push 0, 's'; getvariable; push 'getVolume'; callmethod; trace; "
+                             "push 'changed'; getvariable; push '_name', 'mc'; setmember; "
+                             "push 0, 's'; getvariable; push 'getVolume'; callmethod; trace";
+    const std::pair<std::string, std::string> cases[] = {
+        {"push 1, 'mc', 2, 'createEmptyMovieClip'; callfunction; pop; ", "undefined\n25\n"},
+        {"push 'mc', 1, 'mc', 2, 'createEmptyMovieClip'; callfunction; setvariable; ", "25\n25\n"},
+    };
+    for (const auto& [make, expected] : cases) {
+        EXPECT_EQ(traceScript(make + rest, 7), expected) << make;
+    }
+}

@@ -39,6 +39,7 @@ void registerBuiltins(Vm& vm, Object* global) {
     registerColor(vm, global);
     registerSound(vm, global);
     registerPlayerClasses(vm, global);
+    registerMovieClipLoader(vm, global);
     registerSystem(vm, global);
     registerSelection(vm, global);
     registerAccessibility(vm, global);

@@ -38,6 +38,7 @@ void registerMovieClipDrawing(Vm& vm, Object* clipProto);
 void registerMovieClipGeometry(Vm& vm, Object* clipProto);
 void registerXml(Vm& vm, Object* global);
 void registerLoadVars(Vm& vm, Object* global);
+void registerMovieClipLoader(Vm& vm, Object* global);
 void registerTextFormat(Vm& vm, Object* global);
 void registerTextField(Vm& vm, Object* global);
 void registerKey(Vm& vm, Object* global);
@@ -86,6 +87,7 @@ void nativeProperty(Vm& vm, Object* on, const char* name, NativeFn get, NativeFn
 // object: __constructor__, and constructor before SWF 6, both hidden.
 void markConstructed(Vm& vm, Object* o, Object* ctor);
 // The clip at a path from the root: "_root.a.b", "_level0/a", "/a/b" or "a.b"; null if none.
+// Each part names a child clip or a member that holds a clip.
 Clip* clipAtPath(Vm& vm, const QString& path);
 // load and sendAndLoad of XML and LoadVars: the load fails at once.
 Value failedLoad(Call& c);

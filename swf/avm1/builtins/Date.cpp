@@ -444,7 +444,7 @@ void registerDate(Vm& vm, Object* global) {
     vm.method(proto, "getMinutes", getter<Field::Minutes, false>);
     vm.method(proto, "getMonth", getter<Field::Month, false>);
     vm.method(proto, "getSeconds", getter<Field::Seconds, false>);
-    vm.method(proto, "getTime", getTime);
+    FunctionObject* time = vm.method(proto, "getTime", getTime);
     vm.method(proto, "getTimezoneOffset", getTimezoneOffset);
     vm.method(proto, "getYear", getter<Field::Year, false>);
     vm.method(proto, "getUTCDate", getter<Field::Date, true>);
@@ -475,8 +475,7 @@ void registerDate(Vm& vm, Object* global) {
     vm.method(proto, "toString", toString);
     // valueOf is getTime itself, the same function object.
     const QString valueOf = QStringLiteral("valueOf");
-    proto->put(vm.key(valueOf), valueOf, vm.get(proto, QStringLiteral("getTime")),
-               DontEnum | DontDelete);
+    proto->put(vm.key(valueOf), valueOf, time, DontEnum | DontDelete);
     // The class is constant: UTC, its prototype and its link.
     makeConstant(ctor);
 }

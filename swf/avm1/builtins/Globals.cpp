@@ -224,6 +224,10 @@ constexpr NativeEntry kNatives[] = {
     {200, 15, "Math.asin"},
     {200, 16, "Math.acos"},
     {200, 17, "Math.pow"},
+    {301, 0, "LoadVars.prototype.load"},
+    {301, 1, "LoadVars.prototype.send"},
+    {301, 2, "LoadVars.prototype.sendAndLoad"},
+    {301, 3, "LoadVars.prototype.decode"},
 };
 constexpr int kMathTable = 200;
 

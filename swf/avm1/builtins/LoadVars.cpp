@@ -4,7 +4,8 @@
 //   lv.toString() -> "b=x%20y&a=1": the enumerable properties, in the order for..in lists
 //   them, each as escape(name) + "=" + escape(value) pushed on an array that is then joined by
 //   "&"; escape, push and join are looked up as scripts see them, so a script's own take part
-// The class is there from SWF 6.
+// The class is there from SWF 5; its text output (toString) from SWF 6: a SWF 5 movie's
+// toString answers undefined, so the object prints as [type Object].
 // load and sendAndLoad fail at once (the player reaches nothing): onData(undefined) runs, whose
 // default calls onLoad(false); send answers false.
 #include "Builtins.h"
@@ -44,7 +45,7 @@ Value decode(Call& c) {
 
 Value toString(Call& c) {
     Object* o = c.self.object();
-    if (!o) {
+    if (!o || c.vm.version() < 6) {
         return {};
     }
     ArrayObject* out = c.vm.newArray();
@@ -85,8 +86,7 @@ void registerLoadVars(Vm& vm, Object* global) {
     vm.defineClass(
         nullptr, "LoadVars", [](Call&) { return Value(); }, proto);
     const QString name = QStringLiteral("LoadVars");
-    global->put(vm.key(name), name, vm.get(proto, QStringLiteral("constructor")),
-                DontEnum | Version6Up);
+    global->put(vm.key(name), name, vm.get(proto, QStringLiteral("constructor")), DontEnum);
     vm.method(proto, "decode", decode);
     vm.method(proto, "toString", toString);
     vm.method(proto, "onData", onData);

@@ -1,5 +1,5 @@
 // The player's media and outside-world classes, as objects that never reach outside the movie:
-//   Camera.get(), Microphone.get() -> null (the player has none); Camera.names -> []
+//   Camera.get(), Microphone.get() -> null (the player has none)
 //   new NetConnection().connect(url) -> false, isConnected false; a NetStream plays nothing
 //   SharedObject.getLocal("name") -> an object whose data lives in memory for the run, the same
 //   object for the same name; flush() -> true, getSize() -> 0
@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <map>
+#include <vector>
 
 namespace swf::avm1 {
 
@@ -49,21 +50,26 @@ void methods(Vm& vm, Object* on, std::initializer_list<std::pair<const char*, Na
     }
 }
 
+// Camera and Microphone: get is a plain, enumerable member of the class written as the
+// player's script classes write theirs; each class has only the setters of its own device.
 void registerDevices(Vm& vm, Object* global) {
-    for (const char* name : {"Camera", "Microphone"}) {
+    struct Device {
+        const char* name;
+        std::vector<const char*> setters;
+    };
+    const Device devices[] = {
+        {"Camera",
+         {"setCursor", "setKeyFrameInterval", "setLoopback", "setMode", "setMotionLevel",
+          "setQuality"}},
+        {"Microphone", {"setGain", "setRate", "setSilenceLevel", "setUseEchoSuppression"}},
+    };
+    for (const auto& [name, setters] : devices) {
         Object* proto = classPrototype(vm, global, name, nothing);
         Object* ctor = vm.get(proto, QStringLiteral("constructor")).object();
-        vm.method(ctor, "get", answerNull);
-        const QString names = QStringLiteral("names");
-        ctor->put(vm.key(names), names, vm.newArray(), DontEnum | DontDelete);
-        methods(vm, proto,
-                {{"setMode", nothing},
-                 {"setMotionLevel", nothing},
-                 {"setQuality", nothing},
-                 {"setGain", nothing},
-                 {"setRate", nothing},
-                 {"setSilenceLevel", nothing},
-                 {"setUseEchoSuppression", nothing}});
+        scriptStyleMethod(vm, ctor, "get", answerNull, 0);
+        for (const char* setter : setters) {
+            vm.method(proto, setter, nothing);
+        }
     }
 }
 

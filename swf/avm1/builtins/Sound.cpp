@@ -68,10 +68,16 @@ Target target(Call& c) {
 Value construct(Call& c) {
     auto* s = c.vm.make<SoundObject>(c.vm.get(c.callee, QStringLiteral("prototype")).object());
     markConstructed(c.vm, s, c.callee);
-    // An object other than a clip stands for the path its text gives, read once, here.
+    // A clip stands for its path as it is now, an other object for the path its text gives,
+    // read once, here: a clip renamed later is no longer the Sound's until it has its old name
+    // again.
     const Value& target = c.arg(0);
-    s->target =
-        target.isObject() && !target.object()->isClip ? Value(c.vm.toString(target)) : target;
+    if (target.object() && target.object()->isClip) {
+        Clip* clip = static_cast<Clip*>(target.object())->live();
+        s->target = clip ? Value(clip->dotPath()) : target;
+    } else {
+        s->target = target.isObject() ? Value(c.vm.toString(target)) : target;
+    }
     return s;
 }
 

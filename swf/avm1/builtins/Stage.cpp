@@ -121,6 +121,14 @@ Value setDisplayState(Call& c) {
     return {};
 }
 
+// ASnative(666, 1) and (666, 2), scaleMode's getter and setter as bare functions: they act on
+// the Stage the global object holds, whatever `this` is.
+template <NativeFn fn> Value onPlayerStage(Call& c) {
+    Call onStage{c.vm, c.vm.get(c.vm.global(), QStringLiteral("Stage")), c.args, c.callee,
+                 c.constructing};
+    return fn(onStage);
+}
+
 } // namespace
 
 void registerStage(Vm& vm, Object* global) {
@@ -134,6 +142,8 @@ void registerStage(Vm& vm, Object* global) {
     nativeProperty(vm, s, "displayState", displayState, setDisplayState,
                    DontEnum | DontDelete | Version7Up);
     initializeBroadcaster(vm, s);
+    vm.natives[{666, 1}] = onPlayerStage<getScaleMode>;
+    vm.natives[{666, 2}] = onPlayerStage<setScaleMode>;
 }
 
 } // namespace swf::avm1

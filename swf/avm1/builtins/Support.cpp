@@ -47,7 +47,15 @@ Clip* clipAtPath(Vm& vm, const QString& path) {
         if (!clip) {
             return nullptr;
         }
-        clip = clip->child(part);
+        // A part names a child clip or, failing that, a member that holds a clip.
+        Clip* next = clip->child(part);
+        if (!next) {
+            const Value member = vm.get(clip, part);
+            next = member.object() && member.object()->isClip
+                       ? static_cast<Clip*>(member.object())->live()
+                       : nullptr;
+        }
+        clip = next;
     }
     return clip;
 }

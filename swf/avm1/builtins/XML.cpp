@@ -727,15 +727,51 @@ Value toString(Call& c) {
     return out;
 }
 
+// A node's and a document's properties are answered by natives held on the class's prototype.
+// They are put on the prototype a constructor is given when a node is made with `new` (or by
+// createElement and createTextNode), where that prototype does not hold them yet: a prototype
+// a script swapped in gains them at the next construction, and XML's own appear with the
+// first document. Calling a class as a plain function makes nothing and answers undefined.
+void addProperty(Vm& vm, Object* proto, const char* name, NativeFn get, NativeFn set) {
+    if (!proto->own(vm.key(QString::fromLatin1(name)))) {
+        nativeProperty(vm, proto, name, get, set);
+    }
+}
+
+void addNodeProperties(Vm& vm, Object* proto) {
+    if (!proto) {
+        return;
+    }
+    addProperty(vm, proto, "attributes", attributes, nullptr);
+    addProperty(vm, proto, "childNodes", childNodes, nullptr);
+    addProperty(vm, proto, "firstChild", firstChild, nullptr);
+    addProperty(vm, proto, "lastChild", lastChild, nullptr);
+    addProperty(
+        vm, proto, "nextSibling", [](Call& c) { return sibling(c, 1); }, nullptr);
+    addProperty(
+        vm, proto, "previousSibling", [](Call& c) { return sibling(c, -1); }, nullptr);
+    addProperty(vm, proto, "parentNode", parentNode, nullptr);
+    addProperty(vm, proto, "nodeName", nodeName, setNodeName);
+    addProperty(vm, proto, "nodeValue", nodeValue, setNodeValue);
+    addProperty(vm, proto, "nodeType", nodeType, nullptr);
+    addProperty(vm, proto, "localName", localName, nullptr);
+    addProperty(vm, proto, "prefix", prefix, nullptr);
+    addProperty(vm, proto, "namespaceURI", namespaceUri, nullptr);
+}
+
 // new XMLNode(type, text): an element for type 1, a text node for any other type. Without a
 // type or a text (undefined) no node is made: the object answers none of a node's properties.
 Value constructNode(Call& c) {
     Object* proto = c.vm.get(c.callee, QStringLiteral("prototype")).object();
+    if (!c.constructing) {
+        return {};
+    }
     if (c.arg(0).isUndefined() || c.arg(1).isUndefined()) {
         Object* o = c.vm.make<Object>(proto);
         markConstructed(c.vm, o, c.callee);
         return o;
     }
+    addNodeProperties(c.vm, proto);
     const int type = c.vm.toInt32(c.arg(0));
     XmlNode* n =
         makeNode(c.vm, proto, type == kElement ? kElement : kText, Value(c.vm.toString(c.arg(1))));
@@ -827,9 +863,23 @@ Value setContentType(Call& c) {
     return {};
 }
 
+void addXmlProperties(Vm& vm, Object* proto) {
+    if (!proto) {
+        return;
+    }
+    addProperty(vm, proto, "contentType", getContentType, setContentType);
+    addProperty(vm, proto, "ignoreWhite", getIgnoreWhite, setIgnoreWhite);
+    addProperty(vm, proto, "loaded", getLoaded, setLoaded);
+    addProperty(vm, proto, "status", getStatus, setStatus);
+}
+
 Value constructXml(Call& c) {
-    XmlNode* doc =
-        makeNode(c.vm, c.vm.get(c.callee, QStringLiteral("prototype")).object(), kElement, Value());
+    if (!c.constructing) {
+        return {};
+    }
+    Object* proto = c.vm.get(c.callee, QStringLiteral("prototype")).object();
+    addXmlProperties(c.vm, proto);
+    XmlNode* doc = makeNode(c.vm, proto, kElement, Value());
     markConstructed(c.vm, doc, c.callee);
     doc->document = true;
     if (!c.arg(0).isUndefined()) {
@@ -845,6 +895,7 @@ Value createElement(Call& c) {
     if (c.arg(0).isUndefined()) {
         return {};
     }
+    addNodeProperties(c.vm, nodeProto(c.vm));
     return makeNode(c.vm, nodeProto(c.vm), kElement, c.vm.toString(c.arg(0)));
 }
 
@@ -852,6 +903,7 @@ Value createTextNode(Call& c) {
     if (c.arg(0).isUndefined()) {
         return {};
     }
+    addNodeProperties(c.vm, nodeProto(c.vm));
     return makeNode(c.vm, nodeProto(c.vm), kText, c.vm.toString(c.arg(0)));
 }
 
@@ -880,21 +932,7 @@ Value onData(Call& c) {
 void registerXml(Vm& vm, Object* global) {
     Object* nodeP = vm.newObject();
     vm.defineClass(global, "XMLNode", constructNode, nodeP)->makesOwnObject = true;
-    nativeProperty(vm, nodeP, "attributes", attributes, nullptr);
-    nativeProperty(vm, nodeP, "childNodes", childNodes, nullptr);
-    nativeProperty(vm, nodeP, "firstChild", firstChild, nullptr);
-    nativeProperty(vm, nodeP, "lastChild", lastChild, nullptr);
-    nativeProperty(
-        vm, nodeP, "nextSibling", [](Call& c) { return sibling(c, 1); }, nullptr);
-    nativeProperty(
-        vm, nodeP, "previousSibling", [](Call& c) { return sibling(c, -1); }, nullptr);
-    nativeProperty(vm, nodeP, "parentNode", parentNode, nullptr);
-    nativeProperty(vm, nodeP, "nodeName", nodeName, setNodeName);
-    nativeProperty(vm, nodeP, "nodeValue", nodeValue, setNodeValue);
-    nativeProperty(vm, nodeP, "nodeType", nodeType, nullptr);
-    nativeProperty(vm, nodeP, "localName", localName, nullptr);
-    nativeProperty(vm, nodeP, "prefix", prefix, nullptr);
-    nativeProperty(vm, nodeP, "namespaceURI", namespaceUri, nullptr);
+    addNodeProperties(vm, nodeP);
     vm.method(nodeP, "appendChild", appendChild);
     vm.method(nodeP, "cloneNode", cloneNode);
     vm.method(nodeP, "hasChildNodes", hasChildNodes);
@@ -916,10 +954,6 @@ void registerXml(Vm& vm, Object* global) {
     vm.method(xmlP, "getBytesLoaded", [](Call&) { return Value(); });
     vm.method(xmlP, "getBytesTotal", [](Call&) { return Value(); });
     vm.method(xmlP, "addRequestHeader", [](Call&) { return Value(); });
-    nativeProperty(vm, xmlP, "contentType", getContentType, setContentType);
-    nativeProperty(vm, xmlP, "ignoreWhite", getIgnoreWhite, setIgnoreWhite);
-    nativeProperty(vm, xmlP, "loaded", getLoaded, setLoaded);
-    nativeProperty(vm, xmlP, "status", getStatus, setStatus);
     vm.constant(xmlP, "xmlDecl", Value(), DontEnum);
     vm.constant(xmlP, "docTypeDecl", Value(), DontEnum);
 }
