@@ -407,7 +407,7 @@ TEST(Avm1Builtins, ArraySortAndSortOnWithoutAnOrderGiven) {
 TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
     Machine m(7);
     EXPECT_EQ(m.text(m.member(m.make("Array", values({3.6})), "length")), "3");
-    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "-1");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     const Value array = m.global("Array");
@@ -418,10 +418,74 @@ TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
 TEST(Avm1Builtins, ArrayLengthsPastTheCapAbortTheScript) {
     Machine m(7);
     EXPECT_THROW(m.make("Array", values({1e9})), ScriptAbort);
-    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "-1");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     EXPECT_EQ(m.text(m.make("Array", values({3}))), "undefined,undefined,undefined");
+}
+
+// The length is a signed 32-bit count: an element name is taken modulo 2^32, and writing one
+// at or past the length makes it that index + 1, wrapping past 2^31 - 1; indices past the
+// element cap are plain properties and never abort the script.
+TEST(Avm1Builtins, ArrayLengthIsASignedCountOfElementNames) {
+    struct Case {
+        double start; // the length set first
+        const char* name;
+        const char* length;
+    };
+    const Case cases[] = {
+        {4, "-5", "4"},                    // below the length: no change
+        {4, "2147483648", "4"},            // element -2^31
+        {4, "2147483647", "-2147483648"},  // 2^31 - 1 + 1 wraps
+        {-2147483648.0, "2147483648", "-2147483647"},
+        {-2, "4294967295", "0"},           // element -1
+        {0, "4294967296", "1"},            // element 0
+        {1, "-2147483649", "-2147483648"}, // element 2^31 - 1
+        {-4, "-2", "-1"},
+        {0, "302231454903657293676544", "1"}, // 2^78 is element 0
+        {2, "01", "2"},                        // a leading zero makes no element
+        {2, "1.5", "2"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const Value a = m.make("Array", {});
+        m.vm.set(a.object(), QStringLiteral("length"), c.start);
+        m.vm.set(a.object(), QString::fromLatin1(c.name), "x");
+        EXPECT_EQ(m.text(m.member(a, "length")), c.length) << c.start << " " << c.name;
+        EXPECT_EQ(m.text(m.member(a, c.name)), "x") << c.name;
+    }
+}
+
+// A smaller length deletes the elements from it (from 0 when negative) to the old length; a
+// written length reads back as written.
+TEST(Avm1Builtins, ArrayLengthWritesDeleteTheElementsPastIt) {
+    struct Case {
+        Value length;
+        const char* reads;
+        const char* kept; // of the elements 0, 1, 2, 3 and the names "-5" and "2147483648"
+    };
+    const Case cases[] = {
+        {Value(3.4), "3.4", "0,1,2,-5,2147483648"},
+        {Value(-4.0), "-4", "-5,2147483648"},
+        {Value("2"), "2", "0,1,-5,2147483648"},
+        {Value(), "undefined", "0,1,2,3,-5,2147483648"}, // no number: the elements stay
+        {Value(2147483647.0), "2147483647", "0,1,2,3,-5,2147483648"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const Value a = m.fill({0, 1, 2, 3});
+        m.vm.set(a.object(), QStringLiteral("-5"), 5);
+        m.vm.set(a.object(), QStringLiteral("2147483648"), 6);
+        m.vm.set(a.object(), QStringLiteral("length"), c.length);
+        EXPECT_EQ(m.text(m.member(a, "length")), c.reads) << c.reads;
+        QStringList kept;
+        for (const char* k : {"0", "1", "2", "3", "-5", "2147483648"}) {
+            if (!m.member(a, k).isUndefined()) {
+                kept << QString::fromLatin1(k);
+            }
+        }
+        EXPECT_EQ(kept.join(u','), QString::fromLatin1(c.kept)) << c.reads;
+    }
 }
 
 TEST(Avm1Builtins, ArrayMethodsWorkOnBorrowingObjects) {

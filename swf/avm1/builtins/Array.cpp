@@ -110,6 +110,8 @@ Value construct(Call& c) {
         }
         if (n >= 0) {
             a->setLength(c.vm, static_cast<std::uint32_t>(n));
+        } else {
+            a->setSignedLength(c.vm, static_cast<std::int32_t>(n));
         }
         return a;
     }
@@ -124,8 +126,8 @@ Value join(Call& c) {
     if (!o) {
         return {};
     }
-    const QString separator =
-        c.arg(0).isUndefined() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
+    // Only a missing separator is a comma: join(undefined) joins with undefined's text.
+    const QString separator = c.args.empty() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
     const std::uint32_t n = lengthOf(c.vm, o);
     QString out;
     for (std::uint32_t i = 0; i < n; ++i) {
