@@ -488,6 +488,41 @@ TEST(Avm1Builtins, ArrayLengthWritesDeleteTheElementsPastIt) {
     }
 }
 
+// Borrowed by an object that is no array, pop, shift and unshift move and delete elements but
+// leave `length` alone; an array pushes at its signed length.
+TEST(Avm1Builtins, ArrayMethodsLeaveABorrowersLengthButPush) {
+    struct Case {
+        const char* method;
+        std::vector<Value> args;
+        const char* returns;
+        const char* after; // length: elements 0..4
+    };
+    const Case cases[] = {
+        {"pop", {}, "c", "3: a,b,undefined,undefined,undefined"},
+        {"shift", {}, "a", "3: b,c,c,undefined,undefined"},
+        {"unshift", {"z"}, "3", "3: z,a,b,c,undefined"},
+        {"push", {"z"}, "4", "4: a,b,c,z,undefined"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        Object* o = m.vm.newObject();
+        m.vm.call(m.member(m.vm.arrayProto, "push"), o, values({"a", "b", "c"}));
+        const Value r = m.vm.call(m.member(m.vm.arrayProto, c.method), o, c.args);
+        EXPECT_EQ(m.text(r), c.returns) << c.method;
+        std::string items = m.text(m.vm.get(o, QStringLiteral("length"))) + ":";
+        for (int i = 0; i < 5; ++i) {
+            items += (i ? "," : " ") + m.text(m.vm.get(o, QString::number(i)));
+        }
+        EXPECT_EQ(items, c.after)
+            << c.method;
+    }
+    Machine m(7);
+    const Value a = m.make("Array", {});
+    m.vm.set(a.object(), QStringLiteral("length"), -3);
+    EXPECT_EQ(m.text(m.call(a, "push", values({"x"}))), "-2");
+    EXPECT_EQ(m.text(m.member(a, "-3")), "x");
+}
+
 TEST(Avm1Builtins, ArrayMethodsWorkOnBorrowingObjects) {
     Machine m(7);
     Object* o = m.vm.newObject();

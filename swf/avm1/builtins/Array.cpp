@@ -151,12 +151,25 @@ Value push(Call& c) {
     if (!o) {
         return {};
     }
+    if (auto* a = dynamic_cast<ArrayObject*>(o)) {
+        // An array pushes at its signed length: after length = -3, push(x) writes a[-3].
+        for (const Value& v : c.args) {
+            c.vm.set(a, QString::number(a->signedLength()), v);
+        }
+        return static_cast<double>(a->signedLength());
+    }
     std::uint32_t n = lengthOf(c.vm, o);
     for (const Value& v : c.args) {
         putElement(c.vm, o, n++, v);
     }
     setLengthOf(c.vm, o, n);
     return static_cast<double>(n);
+}
+
+// pop, shift and unshift borrowed by an object that is no array move and delete its elements
+// but leave its `length` as it was; only push writes it.
+bool isArray(Object* o) {
+    return dynamic_cast<ArrayObject*>(o) != nullptr;
 }
 
 Value pop(Call& c) {
@@ -169,6 +182,10 @@ Value pop(Call& c) {
         return {};
     }
     const Value last = element(c.vm, o, n - 1);
+    if (!isArray(o)) {
+        c.vm.remove(o, indexName(n - 1));
+        return last;
+    }
     setLengthOf(c.vm, o, n - 1);
     return last;
 }
@@ -184,6 +201,12 @@ Value shift(Call& c) {
     }
     const Value first = all.front();
     all.erase(all.begin());
+    if (!isArray(o)) {
+        for (std::uint32_t i = 0; i < all.size(); ++i) {
+            putElement(c.vm, o, i, all[i]);
+        }
+        return first;
+    }
     assign(c.vm, o, all);
     return first;
 }
@@ -201,13 +224,19 @@ Value unshift(Call& c) {
     if (total > c.vm.limits().maxArrayLength) {
         setLengthOf(c.vm, o, c.vm.limits().maxArrayLength + 1); // aborts the script
     }
-    setLengthOf(c.vm, o, 0);
+    const bool array = isArray(o);
+    if (array) {
+        setLengthOf(c.vm, o, 0);
+    }
     const auto k = static_cast<std::uint32_t>(c.args.size());
     for (auto i = static_cast<std::uint32_t>(old.size()); i-- > 0;) {
         putElement(c.vm, o, i + k, old[i]);
     }
     for (std::uint32_t i = 0; i < k; ++i) {
         putElement(c.vm, o, i, c.args[i]);
+    }
+    if (!array) {
+        return static_cast<double>(lengthOf(c.vm, o));
     }
     setLengthOf(c.vm, o, static_cast<std::uint32_t>(total));
     return static_cast<double>(total);
