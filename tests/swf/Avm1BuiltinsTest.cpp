@@ -523,6 +523,30 @@ TEST(Avm1Builtins, ArrayMethodsLeaveABorrowersLengthButPush) {
     EXPECT_EQ(m.text(m.member(a, "-3")), "x");
 }
 
+// unshift deletes the old elements before it writes: a ReadOnly element is deleted and written
+// anew, one that is also DontDelete stays and keeps its value.
+TEST(Avm1Builtins, ArrayUnshiftDeletesBeforeItWrites) {
+    struct Case {
+        int element;
+        int flags;
+        const char* after;
+    };
+    const Case cases[] = {
+        {0, ReadOnly, "42,43,44,1,2,3"},
+        {0, ReadOnly | DontDelete, "1,43,44,1,2,3"},
+        {2, ReadOnly | DontDelete, "42,43,3,1,2,3"},
+        {1, DontDelete, "42,43,44,1,2,3"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const Value a = m.fill({1, 2, 3});
+        m.vm.call(m.global("ASSetPropFlags"), Value(),
+                  values({a, QString::number(c.element), c.flags, 0}));
+        EXPECT_EQ(m.text(m.call(a, "unshift", values({42, 43, 44}))), "6");
+        EXPECT_EQ(m.text(a), c.after) << c.element << " " << c.flags;
+    }
+}
+
 TEST(Avm1Builtins, ArrayMethodsWorkOnBorrowingObjects) {
     Machine m(7);
     Object* o = m.vm.newObject();

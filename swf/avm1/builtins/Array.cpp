@@ -211,9 +211,9 @@ Value shift(Call& c) {
     return first;
 }
 
-// unshift(items...): the elements move up from the last one down, then the items are written
-// from the first; every element is written anew (holes become undefined elements), which shows
-// in the order for..in lists them.
+// unshift(items...): the elements move up from the last one down (holes become undefined
+// elements), then the items are written from the first; this shows in the order for..in
+// lists them.
 Value unshift(Call& c) {
     Object* o = c.self.object();
     if (!o) {
@@ -225,10 +225,12 @@ Value unshift(Call& c) {
         setLengthOf(c.vm, o, c.vm.limits().maxArrayLength + 1); // aborts the script
     }
     const bool array = isArray(o);
-    if (array) {
-        setLengthOf(c.vm, o, 0);
-    }
     const auto k = static_cast<std::uint32_t>(c.args.size());
+    // The old elements are deleted first (a DontDelete one stays where for..in lists it, and
+    // a ReadOnly one that stays keeps its value), then written one place up from the last.
+    for (std::uint32_t i = 0; i < old.size(); ++i) {
+        c.vm.remove(o, indexName(i));
+    }
     for (auto i = static_cast<std::uint32_t>(old.size()); i-- > 0;) {
         putElement(c.vm, o, i + k, old[i]);
     }
