@@ -91,6 +91,20 @@ ArrayObject* Vm::newArray() {
     return a;
 }
 
+// An array literal, or Array called as a plain function: its prototype is the `prototype` of
+// whatever _global.Array is now (a movie that replaced Array gets plain objects with length).
+ArrayObject* Vm::newArrayOfGlobal() {
+    ArrayObject* a = newArray();
+    const Value ctor = global_ ? get(global_, QStringLiteral("Array")) : Value();
+    if (Object* c = ctor.object()) {
+        const Value proto = get(c, QStringLiteral("prototype"));
+        if (proto.object() != arrayProto) {
+            a->setProto(proto.object());
+        }
+    }
+    return a;
+}
+
 FunctionObject* Vm::newNative(NativeFn fn, int length) {
     FunctionObject* f = make<FunctionObject>(functionProto, fn);
     giveConstructor(f);

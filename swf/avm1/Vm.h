@@ -114,6 +114,7 @@ public:
     }
     Object* newObject() { return make<Object>(objectProto); }
     ArrayObject* newArray();
+    ArrayObject* newArrayOfGlobal();
     FunctionObject* newNative(NativeFn fn, int length = 0);
 
     // Registration of built-ins (see builtins/Builtins.cpp).

@@ -547,6 +547,23 @@ TEST(Avm1Builtins, ArrayUnshiftDeletesBeforeItWrites) {
     }
 }
 
+// Array called as a function takes the prototype of whatever _global.Array is now; `new` of the
+// saved class still makes a true array.
+TEST(Avm1Builtins, ArrayCalledAsAFunctionFollowsTheCurrentGlobalArray) {
+    Machine m(6);
+    const Value saved = m.global("Array");
+    const Value replacement = m.vm.newNative([](Call&) { return Value(); });
+    m.vm.set(replacement.object(), QStringLiteral("prototype"), m.vm.newObject());
+    m.vm.set(m.vm.global(), QStringLiteral("Array"), replacement);
+    const Value called = m.vm.call(saved, Value(), values({1, 2, 3}));
+    EXPECT_EQ(m.text(called), "[object Object]");
+    EXPECT_EQ(m.text(m.member(called, "length")), "3");
+    EXPECT_EQ(m.text(m.member(called, "1")), "2");
+    EXPECT_EQ(m.text(m.vm.construct(saved.object(), values({1, 2, 3}))), "1,2,3");
+    m.vm.set(m.vm.global(), QStringLiteral("Array"), saved);
+    EXPECT_EQ(m.text(m.vm.call(saved, Value(), values({1, 2, 3}))), "1,2,3");
+}
+
 TEST(Avm1Builtins, ArrayMethodsWorkOnBorrowingObjects) {
     Machine m(7);
     Object* o = m.vm.newObject();

@@ -100,7 +100,7 @@ std::uint32_t relativeIndex(Vm& vm, const Value& v, std::uint32_t length) {
 }
 
 Value construct(Call& c) {
-    ArrayObject* a = c.vm.newArray();
+    ArrayObject* a = c.constructing ? c.vm.newArray() : c.vm.newArrayOfGlobal();
     if (c.args.size() == 1 && c.args[0].isNumber()) {
         // One number is the length, as a 32-bit integer: new Array(3.6) has 3 elements,
         // new Array(Infinity) and new Array(NaN) none; a negative length makes an empty array.
