@@ -564,6 +564,42 @@ TEST(Avm1Builtins, ArrayCalledAsAFunctionFollowsTheCurrentGlobalArray) {
     EXPECT_EQ(m.text(m.vm.call(saved, Value(), values({1, 2, 3}))), "1,2,3");
 }
 
+// A primitive's members come from the class _global holds now: a movie's function there is
+// called as a constructor with the value; a value that is no function leaves no members.
+TEST(Avm1Builtins, PrimitivesAreBoxedByTheCurrentGlobalClass) {
+    struct Case {
+        const char* cls;
+        Value primitive;
+        const char* member;
+        const char* plain; // with the player's own class
+    };
+    const Case cases[] = {
+        {"String", Value("hello"), "length", "5"},
+        {"Number", Value(2.0), "toString", "[type Function]"},
+        {"Boolean", Value(true), "valueOf", "[type Function]"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const QString cls = QString::fromLatin1(c.cls);
+        const QString member = QString::fromLatin1(c.member);
+        EXPECT_EQ(m.text(m.vm.getMember(c.primitive, member)), c.plain) << c.cls;
+        // The replacement stores the value it was made with under the member's name.
+        const Value replacement = m.vm.newNative([](Call& call) {
+            if (Object* self = call.self.object()) {
+                call.vm.set(self, QStringLiteral("length"), call.arg(0));
+                call.vm.set(self, QStringLiteral("toString"), call.arg(0));
+                call.vm.set(self, QStringLiteral("valueOf"), call.arg(0));
+            }
+            return Value();
+        });
+        m.vm.set(replacement.object(), QStringLiteral("prototype"), m.vm.newObject());
+        m.vm.set(m.vm.global(), cls, replacement);
+        EXPECT_EQ(m.text(m.vm.getMember(c.primitive, member)), m.text(c.primitive)) << c.cls;
+        m.vm.set(m.vm.global(), cls, 13);
+        EXPECT_TRUE(m.vm.getMember(c.primitive, member).isUndefined()) << c.cls;
+    }
+}
+
 TEST(Avm1Builtins, ArrayMethodsWorkOnBorrowingObjects) {
     Machine m(7);
     Object* o = m.vm.newObject();
