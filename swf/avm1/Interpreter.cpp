@@ -1521,7 +1521,7 @@ std::vector<Value>& Interpreter::popArgs(Frame& f, double count) {
             push(Value());
             break;
         }
-        ArrayObject* a = vm.newArray();
+        ArrayObject* a = vm.newArrayOfGlobal();
         f.held.push_back(a);
         const std::size_t count = n > 0 ? static_cast<std::size_t>(std::min(n, 1e7)) : 0;
         for (std::size_t i = 0; i < count && !f.stack.empty(); ++i) {

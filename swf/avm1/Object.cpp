@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstring>
 #include <cmath>
 
@@ -185,11 +186,35 @@ bool arrayIndex(const QString& name, std::uint32_t& index) {
     return true;
 }
 
+// The element an array's property name stands for: decimal digits after an optional minus
+// sign, without a leading zero, taken modulo 2^32 as a signed 32-bit number ("4294967295" is
+// element -1, "2147483648" element -2147483648).
+bool elementIndex(const QString& name, std::int32_t& index) {
+    const qsizetype n = name.size();
+    qsizetype k = n > 0 && name[0] == u'-' ? 1 : 0;
+    if (k == n || (n - k > 1 && name[k] == u'0')) {
+        return false;
+    }
+    std::uint32_t v = 0;
+    for (; k < n; ++k) {
+        const char16_t c = name[k].unicode();
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+        v = v * 10u + static_cast<std::uint32_t>(c - u'0');
+    }
+    if (name[0] == u'-') {
+        v = 0u - v;
+    }
+    index = static_cast<std::int32_t>(v);
+    return true;
+}
+
 } // namespace
 
 bool ArrayObject::getSpecial(Vm& vm, const QString& name, Value& out) {
     if (vm.sameName(name, QStringLiteral("length"))) {
-        out = lengthText.isUndefined() ? Value(static_cast<double>(length)) : lengthText;
+        out = lengthWritten_ ? lengthText : Value(static_cast<double>(signedLength_));
         return true;
     }
     return false;
@@ -199,25 +224,22 @@ bool ArrayObject::setSpecial(Vm& vm, const QString& name, const Value& v) {
     if (!vm.sameName(name, QStringLiteral("length"))) {
         return false;
     }
+    // A value that is no number and reads as none ("abc", an object) keeps the elements.
     const double n = vm.toNumber(v);
-    if (std::isnan(n) && !v.isNumber()) {
-        lengthText = v;
-        return true;
+    if (!(std::isnan(n) && !v.isNumber())) {
+        resize(vm, toInt32(n));
     }
-    lengthText = Value();
-    setLength(vm, n >= 0 && n < 4294967296.0 ? static_cast<std::uint32_t>(n) : 0);
+    lengthWritten_ = !(v.isNumber() && v.number() == signedLength_);
+    lengthText = lengthWritten_ ? v : Value();
     return true;
 }
 
 void ArrayObject::afterPut(Vm& vm, const QString& name) {
-    std::uint32_t i = 0;
-    if (arrayIndex(name, i) && i >= length) {
+    std::int32_t i = 0;
+    if (elementIndex(name, i) && i >= signedLength_) {
         lengthText = Value();
-        if (i >= vm.limits().maxArrayLength) {
-            throw ScriptAbort("an array grew past " +
-                              std::to_string(vm.limits().maxArrayLength) + " elements");
-        }
-        length = i + 1;
+        lengthWritten_ = false;
+        resize(vm, static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u));
     }
 }
 
@@ -234,11 +256,23 @@ void ArrayObject::setLength(Vm& vm, std::uint32_t n) {
         throw ScriptAbort("an array grew past " + std::to_string(vm.limits().maxArrayLength) +
                           " elements");
     }
-    if (n < length) {
+    setSignedLength(vm, static_cast<std::int32_t>(n));
+}
+
+void ArrayObject::setSignedLength(Vm& vm, std::int32_t n) {
+    lengthText = Value();
+    lengthWritten_ = false;
+    resize(vm, n);
+}
+
+void ArrayObject::resize(Vm& vm, std::int32_t n) {
+    const std::int32_t from = std::max<std::int32_t>(n, 0);
+    if (from < signedLength_) {
         std::vector<QString> gone;
         for (const Property& p : properties()) {
             std::uint32_t i = 0;
-            if (arrayIndex(p.key, i) && i >= n) {
+            if (arrayIndex(p.key, i) && i >= static_cast<std::uint32_t>(from) &&
+                i < static_cast<std::uint32_t>(signedLength_)) {
                 gone.push_back(p.key);
             }
         }
@@ -246,7 +280,9 @@ void ArrayObject::setLength(Vm& vm, std::uint32_t n) {
             remove(k);
         }
     }
-    length = n;
+    signedLength_ = n;
+    length = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(std::max<std::int32_t>(n, 0), vm.limits().maxArrayLength));
 }
 
 } // namespace swf::avm1

@@ -173,18 +173,23 @@ private:
     std::vector<Object*> work_;
 };
 
-// An array: elements are properties named by their index; `length` follows the highest index
-// written, and writing a smaller length deletes the elements past it.
+// An array: elements are properties named by their index. The length is a signed 32-bit
+// count: writing element i (a name of decimal digits, with an optional minus sign, taken modulo
+// 2^32) at or past it makes it i + 1, wrapping past 2^31 - 1 to negative lengths; a smaller
+// length deletes the elements from it (or from 0) up to the old length. Names past the element
+// cap stay plain properties of the array, as any other name.
 class ArrayObject : public Object {
 public:
     using Object::Object;
+    // The count the player's own code walks: the length, 0 when negative, at most the cap.
     std::uint32_t length = 0;
     // `length` is an own property of every array (Array.prototype aside), made before its
     // elements.
     std::uint16_t lengthFlags = DontEnum | DontDelete;
-    // A length written as a value that is no number reads back as written (the elements
-    // stay); undefined while the length is the count.
+    // The length as last written by a script (3.4, "abc", an object, undefined) reads back as
+    // written, until an element or a method changes the length.
     Value lengthText;
+    std::int32_t signedLength() const { return signedLength_; }
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
     bool setSpecial(Vm& vm, const QString& name, const Value& v) override;
     void afterPut(Vm& vm, const QString& name) override;
@@ -195,7 +200,15 @@ public:
     // Element i, or undefined.
     Value at(Vm& vm, std::uint32_t i);
     void push(Vm& vm, Value v);
+    // Sets the length from the player's own code; past the element cap it aborts the script.
     void setLength(Vm& vm, std::uint32_t n);
+    // Sets any signed length (new Array(-1)); nothing is kept for it.
+    void setSignedLength(Vm& vm, std::int32_t n);
+
+private:
+    void resize(Vm& vm, std::int32_t n);
+    bool lengthWritten_ = false;
+    std::int32_t signedLength_ = 0;
 };
 
 // A Number, String, Boolean (or Date) object around its primitive value.

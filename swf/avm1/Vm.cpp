@@ -110,6 +110,20 @@ ArrayObject* Vm::newArray() {
     return a;
 }
 
+// An array literal, or Array called as a plain function: its prototype is the `prototype` of
+// whatever _global.Array is now (a movie that replaced Array gets plain objects with length).
+ArrayObject* Vm::newArrayOfGlobal() {
+    ArrayObject* a = newArray();
+    const Value ctor = global_ ? get(global_, QStringLiteral("Array")) : Value();
+    if (Object* c = ctor.object()) {
+        const Value proto = get(c, QStringLiteral("prototype"));
+        if (proto.object() != arrayProto) {
+            a->setProto(proto.object());
+        }
+    }
+    return a;
+}
+
 FunctionObject* Vm::newNative(NativeFn fn, int length) {
     FunctionObject* f = make<FunctionObject>(functionProto, fn);
     giveConstructor(f);
@@ -562,17 +576,47 @@ Value Vm::getMember(const Value& base, const QString& name) {
     }
     switch (base.type()) {
     case Value::Type::String:
+        if (auto v = memberOfReplacedClass(base, QStringLiteral("String"), stringClass, name)) {
+            return *v;
+        }
         if (sameName(name, QStringLiteral("length"))) {
             return static_cast<double>(base.string().size());
         }
         return stringProto ? get(stringProto, name) : Value();
     case Value::Type::Number:
+        if (auto v = memberOfReplacedClass(base, QStringLiteral("Number"), numberClass, name)) {
+            return *v;
+        }
         return numberProto ? get(numberProto, name) : Value();
     case Value::Type::Boolean:
+        if (auto v = memberOfReplacedClass(base, QStringLiteral("Boolean"), booleanClass, name)) {
+            return *v;
+        }
         return booleanProto ? get(booleanProto, name) : Value();
     default:
         return {};
     }
+}
+
+// A primitive is boxed by the class _global holds now: a movie's own function there is called
+// as a constructor with the value, and the member is read from what it made; anything that is
+// no function there leaves the primitive without members.
+std::optional<Value> Vm::memberOfReplacedClass(const Value& base, const QString& className,
+                                               Object* ownClass, const QString& name) {
+    const Property* p = global_ ? global_->own(key(className)) : nullptr;
+    if (p && !p->getter && !p->setter && p->value.object() == ownClass) {
+        return std::nullopt;
+    }
+    if (!ownClass) {
+        return std::nullopt;
+    }
+    Object* cls = p && !p->getter && !p->setter ? p->value.object() : nullptr;
+    if (!asFunction(cls)) {
+        return Value();
+    }
+    const Value arg[1] = {base};
+    const Value boxed = construct(cls, arg);
+    return boxed.object() ? get(boxed.object(), name) : Value();
 }
 
 // Conversions.
@@ -1145,7 +1189,7 @@ void Vm::collect() {
     }
     Marker marker;
     for (Object* o : {global_, objectProto, functionProto, arrayProto, stringProto, numberProto,
-                      booleanProto, clipProto, buttonProto, textFieldProto, focus,
+                      booleanProto, stringClass, numberClass, booleanClass, clipProto, buttonProto, textFieldProto, focus,
                       static_cast<Object*>(root)}) {
         marker.mark(o);
     }

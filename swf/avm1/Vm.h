@@ -14,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <optional>
 #include <vector>
 
 namespace swf::avm1 {
@@ -103,6 +104,10 @@ public:
     Object* stringProto = nullptr;
     Object* numberProto = nullptr;
     Object* booleanProto = nullptr;
+    // The player's own String, Number and Boolean, to tell when a movie replaced them.
+    Object* stringClass = nullptr;
+    Object* numberClass = nullptr;
+    Object* booleanClass = nullptr;
     Object* clipProto = nullptr;   // MovieClip.prototype
     Object* buttonProto = nullptr;
     Object* textFieldProto = nullptr;
@@ -117,6 +122,7 @@ public:
     }
     Object* newObject() { return make<Object>(objectProto); }
     ArrayObject* newArray();
+    ArrayObject* newArrayOfGlobal();
     FunctionObject* newNative(NativeFn fn, int length = 0);
 
     // Registration of built-ins (see builtins/Builtins.cpp).
@@ -159,6 +165,10 @@ public:
     void giveConstructor(FunctionObject* f);
     // A member of any value: primitives read through their class's prototype.
     Value getMember(const Value& base, const QString& name);
+    // A member of a primitive read through the class _global holds under `className` now:
+    // null when that is still the player's own class (read it from `proto`).
+    std::optional<Value> memberOfReplacedClass(const Value& base, const QString& className,
+                                               Object* ownClass, const QString& name);
 
     // Conversions of this version.
     enum class Hint { None, Number, String };

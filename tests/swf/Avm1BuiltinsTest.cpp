@@ -407,7 +407,7 @@ TEST(Avm1Builtins, ArraySortAndSortOnWithoutAnOrderGiven) {
 TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
     Machine m(7);
     EXPECT_EQ(m.text(m.member(m.make("Array", values({3.6})), "length")), "3");
-    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "-1");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     const Value array = m.global("Array");
@@ -418,10 +418,186 @@ TEST(Avm1Builtins, ArrayLengthArgumentIsTruncatedAndSortFlagsAreWritable) {
 TEST(Avm1Builtins, ArrayLengthsPastTheCapAbortTheScript) {
     Machine m(7);
     EXPECT_THROW(m.make("Array", values({1e9})), ScriptAbort);
-    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "0");
+    EXPECT_EQ(m.text(m.member(m.make("Array", values({-1})), "length")), "-1");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({INFINITY})), "length")), "0");
     EXPECT_EQ(m.text(m.member(m.make("Array", values({4294967298.0})), "length")), "2");
     EXPECT_EQ(m.text(m.make("Array", values({3}))), "undefined,undefined,undefined");
+}
+
+// The length is a signed 32-bit count: an element name is taken modulo 2^32, and writing one
+// at or past the length makes it that index + 1, wrapping past 2^31 - 1; indices past the
+// element cap are plain properties and never abort the script.
+TEST(Avm1Builtins, ArrayLengthIsASignedCountOfElementNames) {
+    struct Case {
+        double start; // the length set first
+        const char* name;
+        const char* length;
+    };
+    const Case cases[] = {
+        {4, "-5", "4"},                    // below the length: no change
+        {4, "2147483648", "4"},            // element -2^31
+        {4, "2147483647", "-2147483648"},  // 2^31 - 1 + 1 wraps
+        {-2147483648.0, "2147483648", "-2147483647"},
+        {-2, "4294967295", "0"},           // element -1
+        {0, "4294967296", "1"},            // element 0
+        {1, "-2147483649", "-2147483648"}, // element 2^31 - 1
+        {-4, "-2", "-1"},
+        {0, "302231454903657293676544", "1"}, // 2^78 is element 0
+        {2, "01", "2"},                        // a leading zero makes no element
+        {2, "1.5", "2"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const Value a = m.make("Array", {});
+        m.vm.set(a.object(), QStringLiteral("length"), c.start);
+        m.vm.set(a.object(), QString::fromLatin1(c.name), "x");
+        EXPECT_EQ(m.text(m.member(a, "length")), c.length) << c.start << " " << c.name;
+        EXPECT_EQ(m.text(m.member(a, c.name)), "x") << c.name;
+    }
+}
+
+// A smaller length deletes the elements from it (from 0 when negative) to the old length; a
+// written length reads back as written.
+TEST(Avm1Builtins, ArrayLengthWritesDeleteTheElementsPastIt) {
+    struct Case {
+        Value length;
+        const char* reads;
+        const char* kept; // of the elements 0, 1, 2, 3 and the names "-5" and "2147483648"
+    };
+    const Case cases[] = {
+        {Value(3.4), "3.4", "0,1,2,-5,2147483648"},
+        {Value(-4.0), "-4", "-5,2147483648"},
+        {Value("2"), "2", "0,1,-5,2147483648"},
+        {Value(), "undefined", "0,1,2,3,-5,2147483648"}, // no number: the elements stay
+        {Value(2147483647.0), "2147483647", "0,1,2,3,-5,2147483648"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const Value a = m.fill({0, 1, 2, 3});
+        m.vm.set(a.object(), QStringLiteral("-5"), 5);
+        m.vm.set(a.object(), QStringLiteral("2147483648"), 6);
+        m.vm.set(a.object(), QStringLiteral("length"), c.length);
+        EXPECT_EQ(m.text(m.member(a, "length")), c.reads) << c.reads;
+        QStringList kept;
+        for (const char* k : {"0", "1", "2", "3", "-5", "2147483648"}) {
+            if (!m.member(a, k).isUndefined()) {
+                kept << QString::fromLatin1(k);
+            }
+        }
+        EXPECT_EQ(kept.join(u','), QString::fromLatin1(c.kept)) << c.reads;
+    }
+}
+
+// Borrowed by an object that is no array, pop, shift and unshift move and delete elements but
+// leave `length` alone; an array pushes at its signed length.
+TEST(Avm1Builtins, ArrayMethodsLeaveABorrowersLengthButPush) {
+    struct Case {
+        const char* method;
+        std::vector<Value> args;
+        const char* returns;
+        const char* after; // length: elements 0..4
+    };
+    const Case cases[] = {
+        {"pop", {}, "c", "3: a,b,undefined,undefined,undefined"},
+        {"shift", {}, "a", "3: b,c,c,undefined,undefined"},
+        {"unshift", {"z"}, "3", "3: z,a,b,c,undefined"},
+        {"push", {"z"}, "4", "4: a,b,c,z,undefined"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        Object* o = m.vm.newObject();
+        m.vm.call(m.member(m.vm.arrayProto, "push"), o, values({"a", "b", "c"}));
+        const Value r = m.vm.call(m.member(m.vm.arrayProto, c.method), o, c.args);
+        EXPECT_EQ(m.text(r), c.returns) << c.method;
+        std::string items = m.text(m.vm.get(o, QStringLiteral("length"))) + ":";
+        for (int i = 0; i < 5; ++i) {
+            items += (i ? "," : " ") + m.text(m.vm.get(o, QString::number(i)));
+        }
+        EXPECT_EQ(items, c.after)
+            << c.method;
+    }
+    Machine m(7);
+    const Value a = m.make("Array", {});
+    m.vm.set(a.object(), QStringLiteral("length"), -3);
+    EXPECT_EQ(m.text(m.call(a, "push", values({"x"}))), "-2");
+    EXPECT_EQ(m.text(m.member(a, "-3")), "x");
+}
+
+// unshift deletes the old elements before it writes: a ReadOnly element is deleted and written
+// anew, one that is also DontDelete stays and keeps its value.
+TEST(Avm1Builtins, ArrayUnshiftDeletesBeforeItWrites) {
+    struct Case {
+        int element;
+        int flags;
+        const char* after;
+    };
+    const Case cases[] = {
+        {0, ReadOnly, "42,43,44,1,2,3"},
+        {0, ReadOnly | DontDelete, "1,43,44,1,2,3"},
+        {2, ReadOnly | DontDelete, "42,43,3,1,2,3"},
+        {1, DontDelete, "42,43,44,1,2,3"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const Value a = m.fill({1, 2, 3});
+        m.vm.call(m.global("ASSetPropFlags"), Value(),
+                  values({a, QString::number(c.element), c.flags, 0}));
+        EXPECT_EQ(m.text(m.call(a, "unshift", values({42, 43, 44}))), "6");
+        EXPECT_EQ(m.text(a), c.after) << c.element << " " << c.flags;
+    }
+}
+
+// Array called as a function takes the prototype of whatever _global.Array is now; `new` of the
+// saved class still makes a true array.
+TEST(Avm1Builtins, ArrayCalledAsAFunctionFollowsTheCurrentGlobalArray) {
+    Machine m(6);
+    const Value saved = m.global("Array");
+    const Value replacement = m.vm.newNative([](Call&) { return Value(); });
+    m.vm.set(replacement.object(), QStringLiteral("prototype"), m.vm.newObject());
+    m.vm.set(m.vm.global(), QStringLiteral("Array"), replacement);
+    const Value called = m.vm.call(saved, Value(), values({1, 2, 3}));
+    EXPECT_EQ(m.text(called), "[object Object]");
+    EXPECT_EQ(m.text(m.member(called, "length")), "3");
+    EXPECT_EQ(m.text(m.member(called, "1")), "2");
+    EXPECT_EQ(m.text(m.vm.construct(saved.object(), values({1, 2, 3}))), "1,2,3");
+    m.vm.set(m.vm.global(), QStringLiteral("Array"), saved);
+    EXPECT_EQ(m.text(m.vm.call(saved, Value(), values({1, 2, 3}))), "1,2,3");
+}
+
+// A primitive's members come from the class _global holds now: a movie's function there is
+// called as a constructor with the value; a value that is no function leaves no members.
+TEST(Avm1Builtins, PrimitivesAreBoxedByTheCurrentGlobalClass) {
+    struct Case {
+        const char* cls;
+        Value primitive;
+        const char* member;
+        const char* plain; // with the player's own class
+    };
+    const Case cases[] = {
+        {"String", Value("hello"), "length", "5"},
+        {"Number", Value(2.0), "toString", "[type Function]"},
+        {"Boolean", Value(true), "valueOf", "[type Function]"},
+    };
+    for (const Case& c : cases) {
+        Machine m(7);
+        const QString cls = QString::fromLatin1(c.cls);
+        const QString member = QString::fromLatin1(c.member);
+        EXPECT_EQ(m.text(m.vm.getMember(c.primitive, member)), c.plain) << c.cls;
+        // The replacement stores the value it was made with under the member's name.
+        const Value replacement = m.vm.newNative([](Call& call) {
+            if (Object* self = call.self.object()) {
+                call.vm.set(self, QStringLiteral("length"), call.arg(0));
+                call.vm.set(self, QStringLiteral("toString"), call.arg(0));
+                call.vm.set(self, QStringLiteral("valueOf"), call.arg(0));
+            }
+            return Value();
+        });
+        m.vm.set(replacement.object(), QStringLiteral("prototype"), m.vm.newObject());
+        m.vm.set(m.vm.global(), cls, replacement);
+        EXPECT_EQ(m.text(m.vm.getMember(c.primitive, member)), m.text(c.primitive)) << c.cls;
+        m.vm.set(m.vm.global(), cls, 13);
+        EXPECT_TRUE(m.vm.getMember(c.primitive, member).isUndefined()) << c.cls;
+    }
 }
 
 TEST(Avm1Builtins, ArrayMethodsWorkOnBorrowingObjects) {

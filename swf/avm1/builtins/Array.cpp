@@ -100,7 +100,7 @@ std::uint32_t relativeIndex(Vm& vm, const Value& v, std::uint32_t length) {
 }
 
 Value construct(Call& c) {
-    ArrayObject* a = c.vm.newArray();
+    ArrayObject* a = c.constructing ? c.vm.newArray() : c.vm.newArrayOfGlobal();
     if (c.args.size() == 1 && c.args[0].isNumber()) {
         // One number is the length, as a 32-bit integer: new Array(3.6) has 3 elements,
         // new Array(Infinity) and new Array(NaN) none; a negative length makes an empty array.
@@ -110,6 +110,8 @@ Value construct(Call& c) {
         }
         if (n >= 0) {
             a->setLength(c.vm, static_cast<std::uint32_t>(n));
+        } else {
+            a->setSignedLength(c.vm, static_cast<std::int32_t>(n));
         }
         return a;
     }
@@ -124,8 +126,8 @@ Value join(Call& c) {
     if (!o) {
         return {};
     }
-    const QString separator =
-        c.arg(0).isUndefined() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
+    // Only a missing separator is a comma: join(undefined) joins with undefined's text.
+    const QString separator = c.args.empty() ? QStringLiteral(",") : c.vm.toString(c.arg(0));
     const std::uint32_t n = lengthOf(c.vm, o);
     QString out;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -149,12 +151,25 @@ Value push(Call& c) {
     if (!o) {
         return {};
     }
+    if (auto* a = dynamic_cast<ArrayObject*>(o)) {
+        // An array pushes at its signed length: after length = -3, push(x) writes a[-3].
+        for (const Value& v : c.args) {
+            c.vm.set(a, QString::number(a->signedLength()), v);
+        }
+        return static_cast<double>(a->signedLength());
+    }
     std::uint32_t n = lengthOf(c.vm, o);
     for (const Value& v : c.args) {
         putElement(c.vm, o, n++, v);
     }
     setLengthOf(c.vm, o, n);
     return static_cast<double>(n);
+}
+
+// pop, shift and unshift borrowed by an object that is no array move and delete its elements
+// but leave its `length` as it was; only push writes it.
+bool isArray(Object* o) {
+    return dynamic_cast<ArrayObject*>(o) != nullptr;
 }
 
 Value pop(Call& c) {
@@ -167,6 +182,10 @@ Value pop(Call& c) {
         return {};
     }
     const Value last = element(c.vm, o, n - 1);
+    if (!isArray(o)) {
+        c.vm.remove(o, indexName(n - 1));
+        return last;
+    }
     setLengthOf(c.vm, o, n - 1);
     return last;
 }
@@ -182,13 +201,19 @@ Value shift(Call& c) {
     }
     const Value first = all.front();
     all.erase(all.begin());
+    if (!isArray(o)) {
+        for (std::uint32_t i = 0; i < all.size(); ++i) {
+            putElement(c.vm, o, i, all[i]);
+        }
+        return first;
+    }
     assign(c.vm, o, all);
     return first;
 }
 
-// unshift(items...): the elements move up from the last one down, then the items are written
-// from the first; every element is written anew (holes become undefined elements), which shows
-// in the order for..in lists them.
+// unshift(items...): the elements move up from the last one down (holes become undefined
+// elements), then the items are written from the first; this shows in the order for..in
+// lists them.
 Value unshift(Call& c) {
     Object* o = c.self.object();
     if (!o) {
@@ -199,13 +224,21 @@ Value unshift(Call& c) {
     if (total > c.vm.limits().maxArrayLength) {
         setLengthOf(c.vm, o, c.vm.limits().maxArrayLength + 1); // aborts the script
     }
-    setLengthOf(c.vm, o, 0);
+    const bool array = isArray(o);
     const auto k = static_cast<std::uint32_t>(c.args.size());
+    // The old elements are deleted first (a DontDelete one stays where for..in lists it, and
+    // a ReadOnly one that stays keeps its value), then written one place up from the last.
+    for (std::uint32_t i = 0; i < old.size(); ++i) {
+        c.vm.remove(o, indexName(i));
+    }
     for (auto i = static_cast<std::uint32_t>(old.size()); i-- > 0;) {
         putElement(c.vm, o, i + k, old[i]);
     }
     for (std::uint32_t i = 0; i < k; ++i) {
         putElement(c.vm, o, i, c.args[i]);
+    }
+    if (!array) {
+        return static_cast<double>(lengthOf(c.vm, o));
     }
     setLengthOf(c.vm, o, static_cast<std::uint32_t>(total));
     return static_cast<double>(total);

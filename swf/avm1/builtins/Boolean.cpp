@@ -37,6 +37,7 @@ Value toString(Call& c) {
 void registerBoolean(Vm& vm, Object* global) {
     vm.booleanProto = vm.newObject();
     FunctionObject* ctor = vm.defineClass(global, "Boolean", construct, vm.booleanProto);
+    vm.booleanClass = ctor;
     ctor->makesOwnObject = true;
     vm.method(vm.booleanProto, "valueOf", valueOf);
     vm.method(vm.booleanProto, "toString", toString);

@@ -45,6 +45,7 @@ Value toString(Call& c) {
 void registerNumber(Vm& vm, Object* global) {
     vm.numberProto = vm.newObject();
     FunctionObject* ctor = vm.defineClass(global, "Number", construct, vm.numberProto);
+    vm.numberClass = ctor;
     ctor->makesOwnObject = true;
     vm.method(vm.numberProto, "valueOf", valueOf);
     vm.method(vm.numberProto, "toString", toString);

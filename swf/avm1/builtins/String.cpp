@@ -291,6 +291,7 @@ Value toUpperCase(Call& c) {
 void registerString(Vm& vm, Object* global) {
     vm.stringProto = vm.newObject();
     FunctionObject* ctor = vm.defineClass(global, "String", construct, vm.stringProto);
+    vm.stringClass = ctor;
     ctor->makesOwnObject = true;
     vm.method(ctor, "fromCharCode", fromCharCode);
     vm.method(vm.stringProto, "valueOf", valueOf);
