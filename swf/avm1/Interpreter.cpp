@@ -657,9 +657,11 @@ void Interpreter::setVariable(Frame& f, const QString& name, const Value& v) {
         }
         // A `with` object takes the write only for a property of its own (a clip's display
         // properties, _x ... _ymouse, are its own).
-        const bool ownProperty = vm_.hasOwn(o, name) || (asClip(o) && clipPropertyIndex(name) >= 0);
+        auto ownProperty = [&] {
+            return vm_.hasOwn(o, name) || (asClip(o) && clipPropertyIndex(name) >= 0);
+        };
         const bool here = s->kind == ScopeKind::Target ||
-                          (s->kind == ScopeKind::With ? ownProperty : vm_.has(o, name));
+                          (s->kind == ScopeKind::With ? ownProperty() : vm_.has(o, name));
         if (here) {
             vm_.set(o, name, v);
             return;

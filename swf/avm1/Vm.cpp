@@ -44,6 +44,7 @@ Vm::Vm(int version, Host* host, Limits limits)
     : version_(version), host_(host), limits_(limits),
       interpreter_(std::make_unique<Interpreter>(*this)) {
     collectEvery_ = collectEvery();
+    startList();
     objectProto = make<Object>(nullptr);
     functionProto = make<Object>(objectProto);
     global_ = make<Object>(nullptr); // bare: not an instance of Object
@@ -164,6 +165,14 @@ bool Vm::sameName(const QString& a, const QString& b) const {
         return false;
     }
     return a.compare(b, version_ >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+void Vm::startList() {
+    frameUsed_ += actions_;
+    actions_ = 0;
+    const std::uint64_t frameLeft =
+        frameUsed_ < limits_.frameBudget ? limits_.frameBudget - frameUsed_ : 0;
+    actionLimit_ = std::min(limits_.actionBudget, frameLeft);
 }
 
 void Vm::overBudget() const {
@@ -1066,7 +1075,7 @@ void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
         return;
     }
     if (depth == 0) {
-        actions_ = 0;
+        startList();
     }
     try {
         interpreter_->runBlock(std::move(block), target);
@@ -1088,7 +1097,7 @@ Value Vm::callHandler(const Value& fn, const Value& self, std::span<const Value>
         return {};
     }
     if (depth == 0) {
-        actions_ = 0;
+        startList();
     }
     try {
         return call(fn, self, args);

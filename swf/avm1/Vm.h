@@ -259,13 +259,15 @@ public:
 
     // Checked by the interpreter and by allocations: throws ScriptAbort past a limit.
     void countAction() {
-        if (++actions_ > limits_.actionBudget || ++frameActions_ > limits_.frameBudget)
-            [[unlikely]] {
+        if (++actions_ > actionLimit_) [[unlikely]] {
             overBudget();
         }
     }
     // A new frame: its scripts start a new frame budget.
-    void beginFrame() { frameActions_ = 0; }
+    void beginFrame() {
+        frameUsed_ = 0;
+        startList();
+    }
     // Throws the ScriptAbort of the budget that ran out.
     [[noreturn]] void overBudget() const;
     void checkString(const QString& s) const;
@@ -330,8 +332,12 @@ private:
     std::size_t heapBytes_ = 0;
     std::size_t allocatedSinceCollect_ = 0;
     std::size_t collectEvery_ = 0; // collectEvery(), fixed by the limits
+    // The running list's count, the frame's count before the list, and the one limit the
+    // count is checked against: the list's budget or what is left of the frame's.
     std::uint64_t actions_ = 0;
-    std::uint64_t frameActions_ = 0;
+    std::uint64_t frameUsed_ = 0;
+    std::uint64_t actionLimit_ = 0;
+    void startList();
     std::unique_ptr<Interpreter> interpreter_;
     std::vector<Timer> timers_;
     int nextTimer_ = 1;
