@@ -324,6 +324,7 @@ struct Timeline {
     int declaredFrameCount = 0;
     std::vector<Frame> frames; // one for each ShowFrame (plus a trailing unfinished one, if any)
     std::optional<StreamHead> streamHead;
+    bool loops = true; // false: the timeline stops on its last frame instead of rewinding
     // Length of the timeline as played: the frames found, whatever the header declares (as
     // Flash Player plays a movie whose header counts more or fewer frames than it holds).
     int length() const;

@@ -1368,6 +1368,7 @@ void Reader::readTag(int code, ByteReader& t, Timeline& timeline, int spriteDept
 
 void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
     timeline.frames.emplace_back();
+    bool ended = false;
     while (!r.atEnd()) {
         if (r.remaining() < 2) {
             warn("a stray byte after the last tag");
@@ -1390,6 +1391,7 @@ void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
         }
         ByteReader t = r.sub(length);
         if (code == End) {
+            ended = true;
             break;
         }
         try {
@@ -1401,10 +1403,17 @@ void Reader::readTags(ByteReader& r, Timeline& timeline, int spriteDepth) {
             warn(tagName(code) + " skipped: " + e.what());
         }
     }
-    // Tags after the last ShowFrame make a frame only if they change something.
-    if (timeline.frames.size() > 1 && timeline.frames.back().commands.empty() &&
-        timeline.frames.back().sounds.empty() && !timeline.frames.back().streamBlock) {
+    // Tags after the last ShowFrame make a frame only if they change something; in a sprite,
+    // actions count too.
+    const Frame& last = timeline.frames.back();
+    const bool unfinished = !last.commands.empty() || !last.sounds.empty() || last.streamBlock ||
+                            (spriteDepth > 0 && !last.actions.empty());
+    if (timeline.frames.size() > 1 && !unfinished) {
         timeline.frames.pop_back();
+    }
+    // A sprite cut short, without its End or inside a frame, plays its last frame once and holds.
+    if (spriteDepth > 0 && (!ended || unfinished)) {
+        timeline.loops = false;
     }
 }
 

@@ -522,7 +522,7 @@ void Player::advance(TimelineState& state) {
     const int next = state.frame + 1;
     if (next < length) {
         enterFrame(state, next);
-    } else if (&state != &root_ || looping_) {
+    } else if ((&state != &root_ || looping_) && state.timeline->loops) {
         rewind(state, 0);
     }
 }
@@ -552,7 +552,8 @@ namespace {
 
 bool timelineIsStill(const TimelineState& state, bool holdsAtEnd) {
     const int length = state.timeline ? state.timeline->length() : 0;
-    if (!state.stopped && length > 1 && !(holdsAtEnd && state.frame >= length - 1)) {
+    const bool holds = holdsAtEnd || (state.timeline && !state.timeline->loops);
+    if (!state.stopped && length > 1 && !(holds && state.frame >= length - 1)) {
         return false;
     }
     for (const auto& [depth, object] : state.displayList) {

@@ -370,6 +370,11 @@ QString Interpreter::readString(const std::uint8_t*& p, const std::uint8_t* end,
 }
 
 Interpreter::Exit Interpreter::run(Frame& f, std::size_t begin, std::size_t end) {
+    struct CodeVersion {
+        Vm& vm;
+        int outer;
+        ~CodeVersion() { vm.swapCodeVersion(outer); }
+    } codeVersion{vm_, vm_.swapCodeVersion(f.version)};
     end = std::min(end, f.size);
     std::size_t pc = begin;
     while (pc < end) {

@@ -708,7 +708,7 @@ QString Vm::toString(const Value& v) {
         return QStringLiteral("null");
     case Value::Type::Boolean:
         // SWF 4 has no booleans: its true and false are the numbers 1 and 0.
-        if (version_ < 5) {
+        if (codeVersion() < 5) {
             return v.boolean() ? QStringLiteral("1") : QStringLiteral("0");
         }
         return v.boolean() ? QStringLiteral("true") : QStringLiteral("false");

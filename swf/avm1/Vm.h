@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace swf::avm1 {
@@ -93,6 +94,10 @@ public:
     Vm& operator=(const Vm&) = delete;
 
     int version() const { return version_; }
+    // The version of the code running now: a function of a SWF 4 movie runs as SWF 5 code.
+    // Booleans print by it. 0 when no code runs.
+    int codeVersion() const { return codeVersion_ ? codeVersion_ : version_; }
+    int swapCodeVersion(int v) { return std::exchange(codeVersion_, v); }
     Host& host() { return *host_; }
     const Limits& limits() const { return limits_; }
     Object* global() { return global_; }
@@ -325,6 +330,7 @@ private:
     bool clipFirst(Clip* clip, const QString& name, Value& out);
 
     int version_;
+    int codeVersion_ = 0;
     Host* host_;
     Limits limits_;
     Object* global_ = nullptr;

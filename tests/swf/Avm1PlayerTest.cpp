@@ -207,6 +207,31 @@ TEST(Avm1Events, ClipsAdvanceNewestFirstThenTheRoot) {
                      "_level0.a.inner 2\n_level0.a 3\n_level0 3");
 }
 
+// How a sprite's tags end decides whether it loops: a last frame closed by ShowFrame and then
+// End rewinds; a sprite without End, or whose last frame is unfinished (actions after the last
+// ShowFrame), plays its last frame once and holds there. The root plays 5 frames.
+struct SpriteEndCase {
+    const char* name;
+    QByteArray body;
+    const char* trace;
+};
+
+TEST(Avm1Events, ASpriteCutShortHoldsOnItsLastFrame) {
+    const QByteArray a = traceAct("a"), b = traceAct("b");
+    const std::vector<SpriteEndCase> cases = {
+        {"closed", a + showFrame() + b + showFrame() + end(), "a\nb\na\nb\na"},
+        {"without End", a + showFrame() + b + showFrame(), "a\nb"},
+        {"unfinished frame", a + showFrame() + b + end(), "a\nb"},
+        {"unfinished without End", a + showFrame() + b, "a\nb"},
+        {"one closed frame", a + showFrame() + end(), "a"},
+    };
+    for (const SpriteEndCase& c : cases) {
+        const std::string trace =
+            run({defineSprite(5, 2, c.body) + placeWithEvents(5, 1, "kid", {}), {}, {}, {}, {}}, 5);
+        EXPECT_EQ(trace, c.trace) << c.name;
+    }
+}
+
 // A clip placed with a clip of its own: the initialize handlers run as each is placed, the
 // construct handlers once both are, the outer clip's first.
 TEST(Avm1Events, ConstructHandlersWaitForTheClipsPlacedWithThem) {

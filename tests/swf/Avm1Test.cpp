@@ -353,6 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"OldLessPrintsAsNumber4", 4,
                     "push 1, 2; less; trace; push 2, 1; less; typeof; trace", "1\nboolean"},
         VersionCase{"OldLessPushesBoolean5", 5, "push 1, 2; less; trace", "true"},
+        // A function of a SWF 4 movie runs as SWF 5 code and prints its booleans as such; the
+        // timeline's code after the call prints them as numbers again.
+        VersionCase{"FunctionBooleansPrintAsSwf5", 4,
+                    "push 'f'; function () push 1, 2; less; trace end; setvariable; push 0, 'f'; "
+                    "callfunction; pop; push 1, 2; less; trace",
+                    "true\n1"},
         VersionCase{"DivideByZero4", 4, "push 1, 0; divide; trace", "#ERROR#"},
         VersionCase{"DivideByZero5", 5, "push 1, 0; divide; trace", "Infinity"},
         VersionCase{"ObjectIsZero4", 4, "push 3, 0; initobject; divide; trace", "#ERROR#"},
