@@ -638,6 +638,25 @@ TEST(Avm1Builtins, MathReadsAMissingArgumentAsNaNInEveryVersion) {
     }
 }
 
+TEST(Avm1Builtins, MathPowOfAnInfiniteBaseWithAFractionalExponentIsNaN) {
+    Machine m(7);
+    const Value math = m.global("Math");
+    const struct {
+        double base, exponent;
+        const char* expected;
+    } cases[] = {
+        {INFINITY, 0.4, "NaN"},        {-INFINITY, 0.4, "NaN"},
+        {INFINITY, -0.5, "NaN"},       {-INFINITY, -2.5, "NaN"},
+        {-0.5, 0.4, "NaN"},            {INFINITY, 2, "Infinity"},
+        {-INFINITY, 3, "-Infinity"},   {-INFINITY, -2, "0"},
+        {INFINITY, INFINITY, "Infinity"}, {0.4, INFINITY, "0"},
+        {0.4, -INFINITY, "Infinity"},  {0.5, 0.4, "0.757858283255199"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m.text(m.call(math, "pow", values({c.base, c.exponent}))), c.expected)
+            << c.base << " ^ " << c.exponent;
+}
+
 // Date: UTC fields by the ECMAScript calendar; local ones in the system's zone.
 TEST(Avm1Builtins, DateUtcFieldsAndYearsBelow100) {
     Machine m(7);
