@@ -638,6 +638,42 @@ TEST(Avm1Builtins, MathReadsAMissingArgumentAsNaNInEveryVersion) {
     }
 }
 
+TEST(Avm1Builtins, MathPowOfAnInfiniteBaseWithAFractionalExponentIsNaN) {
+    Machine m(7);
+    const Value math = m.global("Math");
+    const struct {
+        double base, exponent;
+        const char* expected;
+    } cases[] = {
+        {INFINITY, 0.4, "NaN"},        {-INFINITY, 0.4, "NaN"},
+        {INFINITY, -0.5, "NaN"},       {-INFINITY, -2.5, "NaN"},
+        {-0.5, 0.4, "NaN"},            {INFINITY, 2, "Infinity"},
+        {-INFINITY, 3, "-Infinity"},   {-INFINITY, -2, "0"},
+        {INFINITY, INFINITY, "Infinity"}, {0.4, INFINITY, "0"},
+        {0.4, -INFINITY, "Infinity"},  {0.5, 0.4, "0.757858283255199"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m.text(m.call(math, "pow", values({c.base, c.exponent}))), c.expected)
+            << c.base << " ^ " << c.exponent;
+}
+
+TEST(Avm1Builtins, UnescapeDecodesEscapesAndDropsBrokenOnes) {
+    Machine m(7);
+    const struct {
+        const char* in;
+        const char* expected;
+    } cases[] = {
+        {"%40%2a%5F", "@*_"}, {"a+b", "a b"},      {"aaa%", "aaa"},   {"aaa%z", "aaa"},
+        {"aaa%zz", "aaaz"},   {"aaa%4", "aaa"},    {"aaa%4zz", "aaaz"}, {"%%", ""},
+        {"%u0100", "0100"},   {"%_a%@b%.c", "abc"}, {"%C4%80", "\u0100"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(m.vm.toString(m.vm.call(m.global("unescape"), Value(), values({c.in}))),
+                  QString::fromUtf8(c.expected))
+            << c.in;
+    }
+}
+
 // Date: UTC fields by the ECMAScript calendar; local ones in the system's zone.
 TEST(Avm1Builtins, DateUtcFieldsAndYearsBelow100) {
     Machine m(7);

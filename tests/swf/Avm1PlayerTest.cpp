@@ -533,6 +533,11 @@ const DepthCase kMakingCases[] = {
      "push 'name'; trace; push 'n'; return end; setmember; push 2, 'm'; getvariable; push "
      "'duplicateMovieClip'; callmethod; pop; push 'n'; getvariable; trace",
      "name\ndepth\n_level0.n"},
+    {"a made clip shows the hand cursor until told otherwise",
+     "create m 1; push 'm'; getvariable; push 'useHandCursor'; getmember; trace; "
+     "push 'm'; getvariable; push 'useHandCursor', false; setmember; "
+     "push 'm'; getvariable; push 'useHandCursor'; getmember; trace",
+     "true\nfalse"},
 };
 
 class Avm1ClipDepth : public ::testing::TestWithParam<DepthCase> {};

@@ -1,6 +1,6 @@
 // The global functions.
 //   escape("a b+") -> "a%20b%2B" (letters and digits stay; other bytes, UTF-8 from SWF 6, as %XX)
-//   unescape("a%20b") -> "a b"; a broken escape stays as written
+//   unescape("a%20b") -> "a b"; a broken escape is dropped: unescape("a%zb%4zc") -> "abc"
 //   parseInt and parseFloat read as parseIntText and parseFloatText do (Value.h);
 //   parseInt("1", undefined) -> NaN, parseInt("1", 37) -> NaN, parseInt() -> undefined,
 //   parseFloat() -> undefined, isNaN() -> true, isFinite() -> false, isNaN(undefined) -> false
@@ -50,10 +50,15 @@ Value unescape(Call& c) {
     const QString s = c.vm.toString(c.arg(0));
     QByteArray bytes;
     for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'%' && i + 2 < s.size() + 0 && hexValue(s[i + 1]) >= 0 &&
-            hexValue(s[i + 2]) >= 0) {
-            bytes += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
+        if (s[i] == u'%') {
+            // A broken escape is dropped: the % and the character that breaks
+            // it go, together with the hex digit before that character.
+            const int high = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
+            const int low = high >= 0 && i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
+            if (low >= 0) {
+                bytes += static_cast<char>(high * 16 + low);
+            }
+            i += high < 0 ? 1 : 2;
         } else if (s[i] == u'+') {
             bytes += ' ';
         } else {

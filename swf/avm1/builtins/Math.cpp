@@ -10,6 +10,7 @@
 #include "../Vm.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace swf::avm1 {
@@ -61,6 +62,10 @@ Value atan2(Call& c) {
 
 Value pow(Call& c) {
     const std::vector<double> n = nums(c, 2);
+    // An infinite base raised to a finite fractional power has no defined
+    // sign, so the player answers NaN rather than an infinity or zero.
+    if (std::isinf(n[0]) && std::isfinite(n[1]) && n[1] != std::trunc(n[1]))
+        return std::numeric_limits<double>::quiet_NaN();
     return std::pow(n[0], n[1]);
 }
 

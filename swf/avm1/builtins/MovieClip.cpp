@@ -278,6 +278,7 @@ void registerMovieClip(Vm& vm, Object* global) {
     vm.method(p, "swapDepths", swapDepths);
     vm.method(p, "getNextHighestDepth", nextHighestDepth, DontEnum | DontDelete | Version7Up);
     vm.method(p, "getInstanceAtDepth", instanceAtDepth, DontEnum | DontDelete | Version7Up);
+    vm.constant(p, "useHandCursor", true, DontEnum | DontDelete);
     vm.method(p, "startDrag", startDrag);
     vm.method(p, "stopDrag", stopDrag);
     vm.method(p, "getBytesLoaded", bytes);
