@@ -1341,6 +1341,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "push 'Accessibility'; getvariable; typeof; trace; push 'Accessibility'; "
                    "getvariable; push 'isActive'; getmember; typeof; trace",
                    "object|undefined"},
+        // Number is constant, its prototype too; new Number(5) holds its __constructor__.
+        NativeCase{7,
+                   "push 'Number'; getvariable; push 'prototype', 1; setmember; push 'Number'; "
+                   "getvariable; push 'prototype'; getmember; typeof; trace; push "
+                   "'__constructor__', 1, 5, 1, 'Number'; new; push 'hasOwnProperty'; "
+                   "callmethod; trace",
+                   "object|true"},
         // toLocaleString is written in ActionScript in the player: it has a prototype.
         NativeCase{7,
                    "push 'Object'; getvariable; push 'prototype'; getmember; push "
