@@ -1348,6 +1348,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "'__constructor__', 1, 5, 1, 'Number'; new; push 'hasOwnProperty'; "
                    "callmethod; trace",
                    "object|true"},
+        // PrintJob finds no printer; its page sizes are the prototype's listed properties.
+        NativeCase{8,
+                   "push 0, 0, 'PrintJob'; new; push 'start'; callmethod; trace; push "
+                   "'pageWidth', 1, 'PrintJob'; getvariable; push 'prototype'; getmember; push "
+                   "'isPropertyEnumerable'; callmethod; trace",
+                   "false|true"},
         // toLocaleString is written in ActionScript in the player: it has a prototype.
         NativeCase{7,
                    "push 'Object'; getvariable; push 'prototype'; getmember; push "
