@@ -1354,6 +1354,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "'pageWidth', 1, 'PrintJob'; getvariable; push 'prototype'; getmember; push "
                    "'isPropertyEnumerable'; callmethod; trace",
                    "false|true"},
+        // RemoteLSOUsage.getURLPageSupport is written as the player's script methods are.
+        NativeCase{5,
+                   "push 'RemoteLSOUsage'; getvariable; push 'getURLPageSupport'; getmember; "
+                   "push 'prototype'; getmember; typeof; trace",
+                   "object"},
         // toLocaleString is written in ActionScript in the player: it has a prototype.
         NativeCase{7,
                    "push 'Object'; getvariable; push 'prototype'; getmember; push "

@@ -429,6 +429,13 @@ void registerPrintJob(Vm& vm, Object* global) {
     }
 }
 
+// RemoteLSOUsage: the settings' report of what remote shared objects use; the preview keeps
+// none, so getURLPageSupport has nothing to tell.
+void registerRemoteLsoUsage(Vm& vm, Object* global) {
+    FunctionObject* ctor = vm.defineClass(global, "RemoteLSOUsage", nothing, vm.newObject());
+    scriptStyleMethod(vm, ctor, "getURLPageSupport", nothing, DontEnum);
+}
+
 } // namespace
 
 void registerPlayerClasses(Vm& vm, Object* global) {
@@ -440,6 +447,7 @@ void registerPlayerClasses(Vm& vm, Object* global) {
     registerContextMenu(vm, global);
     registerTextSnapshot(vm, global);
     registerPrintJob(vm, global);
+    registerRemoteLsoUsage(vm, global);
 }
 
 } // namespace swf::avm1
