@@ -770,6 +770,8 @@ TEST(Avm1Builtins, XmlIgnoreWhiteAndIdsByVersion) {
     m8.call(doc, "parseXML", values({"<a>\n <b id='x'/> </a>"}));
     EXPECT_EQ(m8.text(doc), "<a><b id=\"x\" /></a>");
     EXPECT_EQ(m8.text(m8.member(m8.member(m8.member(doc, "idMap"), "x"), "nodeName")), "b");
+    // The map is a bare object: it inherits nothing, not even Object's members.
+    EXPECT_EQ(m8.member(m8.member(doc, "idMap"), "__proto__").isUndefined(), true);
     Machine m7(7);
     const Value old = m7.make("XML", values({"<b id='x'/>"}));
     EXPECT_EQ(m7.text(m7.member(m7.member(old, "x"), "nodeName")), "b");
