@@ -806,6 +806,8 @@ TEST(Avm1Builtins, XmlIgnoreWhiteAndIdsByVersion) {
     m8.call(doc, "parseXML", values({"<a>\n <b id='x'/> </a>"}));
     EXPECT_EQ(m8.text(doc), "<a><b id=\"x\" /></a>");
     EXPECT_EQ(m8.text(m8.member(m8.member(m8.member(doc, "idMap"), "x"), "nodeName")), "b");
+    // The map is a bare object: it inherits nothing, not even Object's members.
+    EXPECT_EQ(m8.member(m8.member(doc, "idMap"), "__proto__").isUndefined(), true);
     Machine m7(7);
     const Value old = m7.make("XML", values({"<b id='x'/>"}));
     EXPECT_EQ(m7.text(m7.member(m7.member(old, "x"), "nodeName")), "b");
@@ -1377,6 +1379,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "push 'Accessibility'; getvariable; typeof; trace; push 'Accessibility'; "
                    "getvariable; push 'isActive'; getmember; typeof; trace",
                    "object|undefined"},
+        // Number is constant, its prototype too; new Number(5) holds its __constructor__.
+        NativeCase{7,
+                   "push 'Number'; getvariable; push 'prototype', 1; setmember; push 'Number'; "
+                   "getvariable; push 'prototype'; getmember; typeof; trace; push "
+                   "'__constructor__', 1, 5, 1, 'Number'; new; push 'hasOwnProperty'; "
+                   "callmethod; trace",
+                   "object|true"},
+        // PrintJob finds no printer; its page sizes are the prototype's listed properties.
+        NativeCase{8,
+                   "push 0, 0, 'PrintJob'; new; push 'start'; callmethod; trace; push "
+                   "'pageWidth', 1, 'PrintJob'; getvariable; push 'prototype'; getmember; push "
+                   "'isPropertyEnumerable'; callmethod; trace",
+                   "false|true"},
+        // RemoteLSOUsage.getURLPageSupport is written as the player's script methods are.
+        NativeCase{5,
+                   "push 'RemoteLSOUsage'; getvariable; push 'getURLPageSupport'; getmember; "
+                   "push 'prototype'; getmember; typeof; trace",
+                   "object"},
         // toLocaleString is written in ActionScript in the player: it has a prototype.
         NativeCase{7,
                    "push 'Object'; getvariable; push 'prototype'; getmember; push "

@@ -69,7 +69,8 @@ Object* geomClass(Vm& vm, const char* cls);
 // script removed it.
 Value geomConstruct(Vm& vm, const char* cls, std::span<const Value> args);
 // Camera, Microphone, NetConnection, NetStream, SharedObject, LocalConnection,
-// ExternalInterface, ContextMenu, ContextMenuItem and TextSnapshot (PlayerClasses.cpp).
+// ExternalInterface, ContextMenu, ContextMenuItem, TextSnapshot, PrintJob and RemoteLSOUsage
+// (PlayerClasses.cpp).
 void registerPlayerClasses(Vm& vm, Object* global);
 
 // AsBroadcaster.initialize(o) for a built-in object (Key, Mouse, Stage): gives it _listeners,

@@ -16,7 +16,9 @@ Value construct(Call& c) {
     if (!c.constructing) {
         return n;
     }
-    return c.vm.make<WrapperObject>(c.vm.numberProto, n);
+    Object* o = c.vm.make<WrapperObject>(c.vm.numberProto, n);
+    markConstructed(c.vm, o, c.callee);
+    return o;
 }
 
 Value valueOf(Call& c) {
@@ -54,6 +56,9 @@ void registerNumber(Vm& vm, Object* global) {
     vm.constant(ctor, "NaN", NAN);
     vm.constant(ctor, "NEGATIVE_INFINITY", -INFINITY);
     vm.constant(ctor, "POSITIVE_INFINITY", INFINITY);
+    // Number itself holds everything hidden, permanent and read-only, its own
+    // __proto__, constructor and prototype too.
+    makeConstant(ctor);
 }
 
 } // namespace swf::avm1

@@ -417,6 +417,25 @@ void registerTextSnapshot(Vm& vm, Object* global) {
             0);
 }
 
+// PrintJob: the preview prints nothing, so start() finds no printer and answers false, and
+// no page is added; the page sizes are read-through properties that stay undefined.
+void registerPrintJob(Vm& vm, Object* global) {
+    Object* proto = classPrototype(vm, global, "PrintJob", nothing);
+    methods(vm, proto, {{"start", answerFalse}, {"addPage", answerFalse}, {"send", nothing}},
+            DontEnum | DontDelete);
+    for (const char* name :
+         {"orientation", "pageHeight", "pageWidth", "paperHeight", "paperWidth"}) {
+        nativeProperty(vm, proto, name, nothing, nullptr, 0);
+    }
+}
+
+// RemoteLSOUsage: the settings' report of what remote shared objects use; the preview keeps
+// none, so getURLPageSupport has nothing to tell.
+void registerRemoteLsoUsage(Vm& vm, Object* global) {
+    FunctionObject* ctor = vm.defineClass(global, "RemoteLSOUsage", nothing, vm.newObject());
+    scriptStyleMethod(vm, ctor, "getURLPageSupport", nothing, DontEnum);
+}
+
 } // namespace
 
 void registerPlayerClasses(Vm& vm, Object* global) {
@@ -427,6 +446,8 @@ void registerPlayerClasses(Vm& vm, Object* global) {
     registerExternalInterface(vm, global);
     registerContextMenu(vm, global);
     registerTextSnapshot(vm, global);
+    registerPrintJob(vm, global);
+    registerRemoteLsoUsage(vm, global);
 }
 
 } // namespace swf::avm1

@@ -242,7 +242,8 @@ void registerId(Vm& vm, XmlNode* doc, XmlNode* e) {
         const Value given = vm.get(doc, QStringLiteral("idMap"));
         map = given.object();
         if (given.isUndefined()) {
-            map = vm.newObject();
+            // The player's map is a bare object, without a prototype.
+            map = vm.make<Object>(nullptr);
             vm.set(doc, QStringLiteral("idMap"), map);
         }
     }
