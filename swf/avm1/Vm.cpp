@@ -1074,45 +1074,16 @@ void Vm::runActions(std::shared_ptr<const QByteArray> block, Clip* target) {
     if (stopped_) {
         return;
     }
-    if (depth == 0) {
-        startList();
-    }
-    try {
-        interpreter_->runBlock(std::move(block), target);
-    } catch (const ScriptAbort& e) {
-        if (depth > 0) {
-            throw;
-        }
-        stopScripts(e);
-    } catch (const ScriptThrow& t) {
-        if (depth > 0) {
-            throw;
-        }
-        reportUncaught(t);
-    }
+    guarded([&] { interpreter_->runBlock(std::move(block), target); });
 }
 
 Value Vm::callHandler(const Value& fn, const Value& self, std::span<const Value> args) {
     if (stopped_) {
         return {};
     }
-    if (depth == 0) {
-        startList();
-    }
-    try {
-        return call(fn, self, args);
-    } catch (const ScriptAbort& e) {
-        if (depth > 0) {
-            throw;
-        }
-        stopScripts(e);
-    } catch (const ScriptThrow& t) {
-        if (depth > 0) {
-            throw;
-        }
-        reportUncaught(t);
-    }
-    return {};
+    Value result;
+    guarded([&] { result = call(fn, self, args); });
+    return result;
 }
 
 // A throw no try block caught ends its action list; the debugging player prints the thrown

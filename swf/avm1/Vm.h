@@ -319,6 +319,27 @@ private:
         return false;
     }
     void adopt(Object* o);
+    // Runs the script `run` starts: at the outermost level with a fresh budget, a limit stopping
+    // every script and an uncaught throw reported; nested, both go on to the caller.
+    template <class F>
+    void guarded(F&& run) {
+        if (depth == 0) {
+            startList();
+        }
+        try {
+            run();
+        } catch (const ScriptAbort& e) {
+            if (depth > 0) {
+                throw;
+            }
+            stopScripts(e);
+        } catch (const ScriptThrow& t) {
+            if (depth > 0) {
+                throw;
+            }
+            reportUncaught(t);
+        }
+    }
     // Counts bytes a write adds to the heap at once, before the next collection sees them:
     // throws ScriptAbort past the heap's cap.
     void chargeHeap(std::size_t bytes);

@@ -36,25 +36,10 @@ QByteArray namedButton() {
 }
 
 // A stopped one-frame movie whose frame holds `frame`, then `script`; every trace line kept.
-struct Played {
+struct Played : TracedPlayer {
     Played(const QByteArray& frame, const std::string& script, int version = 8)
-        : player(std::make_shared<const swf::Movie>(swf::readMovie(movie(
-              frame + act(script) + act("stop") + showFrame() + end(), version, 8000, 8000, 1)))) {
-        swf::Player::Events events;
-        events.trace = [this](const QString& line) { lines.push_back(line.toStdString()); };
-        player.setEvents(events);
-        player.tick();
-    }
-    std::string take() {
-        std::string out;
-        for (const std::string& l : lines) {
-            out += l + "\n";
-        }
-        lines.clear();
-        return out;
-    }
-    swf::Player player;
-    std::vector<std::string> lines;
+        : TracedPlayer(movie(frame + act(script) + act("stop") + showFrame() + end(), version,
+                             8000, 8000, 1)) {}
 };
 
 std::string traceOf(const std::string& expression) {

@@ -44,25 +44,9 @@ QByteArray placeWithEvents(int id, int depth, const QByteArray& name,
 }
 
 // A stopped movie of one frame, then the player with every trace line kept.
-struct Played {
+struct Played : TracedPlayer {
     explicit Played(const QByteArray& frame)
-        : player(std::make_shared<const swf::Movie>(
-              swf::readMovie(movie(frame + act("stop") + showFrame() + end(), 8, 2000, 2000, 1)))) {
-        swf::Player::Events events;
-        events.trace = [this](const QString& line) { lines.push_back(line.toStdString()); };
-        player.setEvents(events);
-        player.tick();
-    }
-    std::string take() {
-        std::string out;
-        for (const std::string& l : lines) {
-            out += l + "\n";
-        }
-        lines.clear();
-        return out;
-    }
-    swf::Player player;
-    std::vector<std::string> lines;
+        : TracedPlayer(movie(frame + act("stop") + showFrame() + end(), 8, 2000, 2000, 1)) {}
 };
 
 // A listener object `name` on `broadcaster` that traces "<name> <message>" for each message.

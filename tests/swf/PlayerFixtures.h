@@ -3,10 +3,14 @@
 // Timeline actions, frame labels, sprites and buttons for the player's test movies, on top of
 // SwfBuilder.h.
 
+#include "MovieReader.h"
+#include "Player.h"
 #include "SwfBuilder.h"
 
 #include <QByteArray>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace swftest {
@@ -84,5 +88,27 @@ inline QByteArray defineButton(int id, const std::vector<ButtonPart>& parts,
     }
     return tag(7, body + u8(0) + actions + endActions(), true);
 }
+
+// A player of `movieBytes`, ticked once, with every trace line kept until take() hands them out
+// (each followed by a newline).
+struct TracedPlayer {
+    explicit TracedPlayer(const QByteArray& movieBytes)
+        : player(std::make_shared<const swf::Movie>(swf::readMovie(movieBytes))) {
+        swf::Player::Events events;
+        events.trace = [this](const QString& line) { lines.push_back(line.toStdString()); };
+        player.setEvents(events);
+        player.tick();
+    }
+    std::string take() {
+        std::string out;
+        for (const std::string& l : lines) {
+            out += l + "\n";
+        }
+        lines.clear();
+        return out;
+    }
+    swf::Player player;
+    std::vector<std::string> lines;
+};
 
 } // namespace swftest

@@ -37,6 +37,8 @@ void registerButton(Vm& vm, Object* global);
 void registerMovieClipDrawing(Vm& vm, Object* clipProto);
 void registerMovieClipGeometry(Vm& vm, Object* clipProto);
 void registerXml(Vm& vm, Object* global);
+// Text with & < > " ' written as XML entities, as XML and ExternalInterface print it.
+QString escapeXmlText(const QString& s);
 void registerLoadVars(Vm& vm, Object* global);
 void registerMovieClipLoader(Vm& vm, Object* global);
 void registerTextFormat(Vm& vm, Object* global);

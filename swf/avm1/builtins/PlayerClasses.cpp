@@ -171,32 +171,7 @@ void registerLocalConnection(Vm& vm, Object* global) {
 //   objects list their properties as for..in does, functions are null _argumentsToXML(a) ->
 //   "<arguments>" and the values from a[1] on, each as _toXML gives it
 QString escapeXml(const QString& s) {
-    if (s.isEmpty()) {
-        return QStringLiteral("null");
-    }
-    QString out;
-    for (const QChar ch : s) {
-        switch (ch.unicode()) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
+    return s.isEmpty() ? QStringLiteral("null") : escapeXmlText(s);
 }
 
 QString toXml(Vm& vm, const Value& v);

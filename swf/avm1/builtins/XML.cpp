@@ -18,6 +18,35 @@
 
 namespace swf::avm1 {
 
+QString escapeXmlText(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The five named entities and numeric references; anything else stays as written.
+
 namespace {
 
 constexpr int kElement = 1;
@@ -101,34 +130,6 @@ bool within(XmlNode* n, XmlNode* ancestor) {
     return false;
 }
 
-QString escape(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-// The five named entities and numeric references; anything else stays as written.
 QString unescape(const QString& s) {
     if (!s.contains(u'&')) {
         return s;
@@ -178,7 +179,7 @@ constexpr std::size_t kMaxTreeDepth = 10000;
 bool printOpening(Vm& vm, XmlNode* n, QString& out) {
     vm.countAction();
     if (n->type == kText) {
-        out += escape(vm.toString(n->value));
+        out += escapeXmlText(vm.toString(n->value));
         return false;
     }
     if (!n->name.isNullish()) {
@@ -186,7 +187,7 @@ bool printOpening(Vm& vm, XmlNode* n, QString& out) {
         const std::vector<Property>& attrs = n->attributes->properties();
         for (auto p = attrs.rbegin(); p != attrs.rend(); ++p) {
             if (!(p->flags & DontEnum)) {
-                out += u' ' + p->name + QLatin1String("=\"") + escape(vm.toString(p->value)) + u'"';
+                out += u' ' + p->name + QLatin1String("=\"") + escapeXmlText(vm.toString(p->value)) + u'"';
             }
         }
         if (n->children.empty()) {
